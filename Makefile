@@ -1,0 +1,19 @@
+.PHONY: run test bench setup build clean
+
+run:
+	scripts/run
+
+test:
+	scripts/test
+
+bench:
+	scripts/bench
+
+setup:
+	scripts/setup
+
+build: setup
+	scripts/build release
+
+clean:
+	rm -rf build build-debug build-asan dist .tmp
