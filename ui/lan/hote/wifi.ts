@@ -1,0 +1,136 @@
+// Driving the host's LAN server. The desktop answers JSON text; the mobile shell
+// wraps the same text in a `json` member. Without a host the page gets neutral answers.
+import {
+  detecterHote,
+  detecterHoteMobile,
+  type HoteBureau,
+  type PluginMireloNative,
+  type ResultatOk,
+} from './detection';
+
+export const PORT_WIFI_DEFAUT = 47820;
+
+export interface SessionWifi {
+  token: string;
+  compte_id: string;
+  identifiant: string;
+  nom_complet: string;
+  role: string;
+  device_label: string;
+  cree_le_ms: number;
+  derniere_activite_ms: number;
+  expire_le_ms: number;
+  revoquee: boolean;
+}
+
+export interface EtatServeurWifi {
+  actif: boolean;
+  ip: string;
+  port: number;
+  url_base: string;
+  sessions: SessionWifi[];
+  revision: number;
+}
+
+export type OperationWifi =
+  | { op_uuid: string; type: 'upsert'; table: string; record: Record<string, unknown>; utilisateur: string }
+  | { op_uuid: string; type: 'delete'; table: string; id: string; utilisateur: string };
+
+export interface ResultatTirage {
+  mutations: OperationWifi[];
+  // Whole lists changed on the server since the last pull, else null (absent without a host).
+  comptes_maj?: Record<string, unknown>[] | null;
+  invitations_maj?: Record<string, unknown>[] | null;
+  sessions: SessionWifi[];
+  revision: number;
+}
+
+export interface ResultatPousse {
+  ok: boolean;
+  revision: number;
+}
+
+export const etatServeurArrete: Readonly<EtatServeurWifi> = Object.freeze({
+  actif: false,
+  ip: '127.0.0.1',
+  port: PORT_WIFI_DEFAUT,
+  url_base: '',
+  sessions: [],
+  revision: 0,
+});
+
+// A fresh copy, so that no caller can change the shared constant through its list.
+const arrete = (url_base = ''): EtatServeurWifi => ({ ...etatServeurArrete, sessions: [], url_base });
+
+const analyser = <T>(texte: unknown): T => JSON.parse(String(texte)) as T;
+
+async function parHote<T>(
+  bureau: (hote: HoteBureau) => Promise<T>,
+  mobile: (plugin: PluginMireloNative) => Promise<T>,
+  sansHote: () => T,
+): Promise<T> {
+  const hote = detecterHote();
+  if (hote) return bureau(hote);
+  const plugin = detecterHoteMobile();
+  if (plugin) return mobile(plugin);
+  return sansHote();
+}
+
+export function demarrerServeurWifi(snapshotJson: string, port = PORT_WIFI_DEFAUT): Promise<EtatServeurWifi> {
+  return parHote(
+    async (h) => analyser(await h.invoke('demarrer_serveur_wifi', { port, snapshotJson })),
+    async (p) => analyser((await p.startWifiServer({ port, snapshotJson })).json),
+    () => arrete(location.origin),
+  );
+}
+
+export function arreterServeurWifi(): Promise<ResultatOk> {
+  return parHote(
+    async (h) => {
+      await h.invoke('arreter_serveur_wifi', {});
+      return { ok: true };
+    },
+    (p) => p.stopWifiServer({}),
+    () => ({ ok: true }),
+  );
+}
+
+// The status is only shown, so a failure reads as a stopped server.
+export async function lireEtatServeurWifi(): Promise<EtatServeurWifi> {
+  try {
+    return await parHote(
+      async (h) => analyser(await h.invoke('etat_serveur_wifi', {})),
+      async (p) => analyser((await p.wifiServerStatus({})).json),
+      () => arrete(),
+    );
+  } catch {
+    return arrete();
+  }
+}
+
+export function pousserSnapshotWifi(snapshotJson: string): Promise<ResultatPousse> {
+  return parHote(
+    async (h) => analyser(await h.invoke('maj_snapshot_wifi', { snapshotJson })),
+    async (p) => analyser((await p.updateWifiSnapshot({ snapshotJson })).json),
+    () => ({ ok: false, revision: 0 }),
+  );
+}
+
+export function tirerMutationsWifi(): Promise<ResultatTirage> {
+  return parHote(
+    async (h) => analyser(await h.invoke('tirer_mutations_wifi', {})),
+    async (p) => analyser((await p.pullWifiMutations({})).json),
+    () => ({ mutations: [], sessions: [], revision: 0 }),
+  );
+}
+
+export function revoquerSessionWifi(token: string): Promise<ResultatOk> {
+  return parHote(
+    async (h) => {
+      await h.invoke('revoquer_session_wifi', { token });
+      return { ok: true };
+    },
+    (p) => p.revokeWifiSession({ token }),
+    () => ({ ok: true }),
+  );
+}
