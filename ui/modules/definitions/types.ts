@@ -1,3 +1,5 @@
+import type { NomIcone } from '../../core/icones';
+
 export type TypeChamp =
   | 'texte'
   | 'textarea'
@@ -50,7 +52,7 @@ export interface DefinitionModule {
   readonly id: string;
   readonly nom: string;
   readonly nomCourt?: string;
-  readonly icone: string;
+  readonly icone: NomIcone;
   readonly table: string;
   readonly objetCentral: string;
   readonly champs: readonly DefinitionChamp[];
