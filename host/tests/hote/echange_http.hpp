@@ -1,0 +1,58 @@
+// Request -> answer logic of the test host, apart from its sockets: the embedded
+// UI with the window's fallback chain, and the command table at POST /__hote/invoke.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bridge/commandes.hpp"
+
+namespace mirelo::hote {
+
+inline constexpr std::size_t tailleMaxEntete = 64 * 1024;
+inline constexpr std::size_t tailleMaxCorps = 32 * 1024 * 1024;
+inline constexpr std::string_view cheminInvoke = "/__hote/invoke";
+
+struct EnteteRequete {
+  std::string methode;
+  std::string cible;  // origin-form target, query included
+  std::size_t longueurCorps = 0;
+  std::string typeContenu;
+  bool transfertFragmente = false;  // a Transfer-Encoding header: not supported
+};
+
+// Parses the request line and the headers; `octets` ends with the blank line.
+// nullopt when the head is malformed.
+std::optional<EnteteRequete> lireEntete(std::string_view octets);
+
+struct Reponse {
+  int statut = 200;
+  std::vector<std::pair<std::string, std::string>> entetes;
+  std::string corps;
+};
+
+// What the host shares between connections.
+struct Hote {
+  ContexteCommandes ctx;
+  std::mutex verrouCommandes;  // commands run one at a time, as on the window's main thread
+};
+
+// The answer to a request whose head announced no more than `tailleMaxCorps`.
+Reponse repondre(Hote& hote, const EnteteRequete& entete, std::string_view corps);
+
+// An answer carrying `{"ok": false, "erreur": texte}`.
+Reponse reponseErreur(int statut, std::string_view texte);
+
+// Gives the page the bridge object of the window, right after <head>.
+std::string injecterPont(std::string html);
+
+// Status line, headers (with Content-Length and Connection: close) and body,
+// the body left out for HEAD.
+std::string serialiser(const Reponse& reponse, bool avecCorps);
+
+}  // namespace mirelo::hote

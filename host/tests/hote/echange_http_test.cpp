@@ -1,0 +1,61 @@
+// Request heads and bridge injection of the test host, without sockets.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "echange_http.hpp"
+
+namespace mirelo::hote {
+namespace {
+
+TEST(LireEntete, ReadsMethodTargetAndTheHeadersItNeeds) {
+  const auto entete = lireEntete(
+      "POST /__hote/invoke?x=1 HTTP/1.1\r\nHost: a\r\ncontent-LENGTH:  42 \r\n"
+      "Content-Type: application/json\r\n\r\n");
+  ASSERT_TRUE(entete);
+  EXPECT_EQ(entete->methode, "POST");
+  EXPECT_EQ(entete->cible, "/__hote/invoke?x=1");
+  EXPECT_EQ(entete->longueurCorps, 42u);
+  EXPECT_EQ(entete->typeContenu, "application/json");
+  EXPECT_FALSE(entete->transfertFragmente);
+
+  const auto fragmente = lireEntete("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n");
+  ASSERT_TRUE(fragmente);
+  EXPECT_TRUE(fragmente->transfertFragmente);
+}
+
+TEST(LireEntete, RefusesMalformedHeads) {
+  for (const char* tete : {
+           "GET /\r\n\r\n",                                   // no version
+           "GET / FTP/1.0\r\n\r\n",                           // not HTTP
+           "GET http://ailleurs/ HTTP/1.1\r\n\r\n",           // absolute form
+           "GET / HTTP/1.1\r\nSans deux-points\r\n\r\n",      // header without ':'
+           "POST / HTTP/1.1\r\nContent-Length: 12abc\r\n\r\n",
+           "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n",
+           "POST / HTTP/1.1\r\nContent-Length:\r\n\r\n",
+           "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n",
+       })
+    EXPECT_FALSE(lireEntete(tete)) << tete;
+}
+
+TEST(InjecterPont, PutsTheBridgeRightAfterTheHeadTag) {
+  struct Cas {
+    std::string html;
+    std::string avant;  // what precedes the script
+  };
+  for (const Cas& cas : std::initializer_list<Cas>{
+           {"<!doctype html><html><head><title>t</title></head></html>", "<!doctype html><html><head>"},
+           {"<html><HEAD lang=\"fr\"><meta></HEAD></html>", "<html><HEAD lang=\"fr\">"},
+           {"<html><header>x</header><head>", "<html><header>x</header><head>"},
+           {"<p>sans en-tête</p>", ""},
+       }) {
+    const std::string resultat = injecterPont(cas.html);
+    ASSERT_TRUE(resultat.starts_with(cas.avant + "<script>window.__MIRELO__=")) << resultat;
+    const auto fin = resultat.find("</script>") + 9;
+    EXPECT_EQ(cas.avant + resultat.substr(fin), cas.html);
+  }
+}
+
+}  // namespace
+}  // namespace mirelo::hote
