@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Desktop smoke test: the real window under Xvfb (a virtual screen).
+#  1. The smoke executable (same window, asset table and commands as the
+#     application, plus a page script) runs twice on one fresh profile: the page
+#     loads from mirelo://app/, the bridge saves a file, a value written to
+#     IndexedDB in run 1 is read back in run 2; run 1 keeps a screenshot.
+#  2. The application binary stays up for 3 s, and fails with its start-up
+#     message when there is no display.
+# Usage: e2e/bureau.sh   (MIRELO_BUILD=build-x to test another build folder)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+racine=$PWD
+build=${MIRELO_BUILD:-build}
+essai="$build/bureau/mirelo-essai-bureau"
+capture="$build/bureau/capture-fenetre.png"
+
+echec() { echo "bureau: ÉCHEC: $*" >&2; exit 1; }
+for binaire in "$essai" "$build/mirelo"; do
+  [ -x "$binaire" ] || echec "$binaire introuvable (scripts/build release)"
+done
+
+mkdir -p .tmp
+profil=$(mktemp -d "$racine/.tmp/bureau.XXXXXX")
+trap 'rm -rf "$profil"' EXIT
+# Every place the window and the commands write to lies in the fresh profile.
+export HOME="$profil" XDG_DATA_HOME="$profil/donnees" USERPROFILE="$profil/utilisateur" \
+  LOCALAPPDATA="$profil/local"
+
+sous_xvfb() { timeout 90 xvfb-run -a -s "-screen 0 1280x900x24" "$@"; }
+
+rm -f "$capture"
+rapport1=$(sous_xvfb "$essai" "$capture") || echec "exécution 1 interrompue"
+rapport2=$(sous_xvfb "$essai") || echec "exécution 2 interrompue"
+
+RAPPORT1="$rapport1" RAPPORT2="$rapport2" DOCUMENTS="$USERPROFILE/Documents" python3 - <<'PY'
+import json, os, sys
+
+def lire(nom):
+    try:
+        return json.loads(os.environ[nom].strip().splitlines()[-1])
+    except (ValueError, IndexError) as e:
+        sys.exit(f"bureau: ÉCHEC: rapport illisible ({nom}): {e}")
+
+r1, r2 = lire("RAPPORT1"), lire("RAPPORT2")
+p1, p2 = r1["page"], r2["page"]
+fautes = []
+def verifier(condition, message):
+    if not condition:
+        fautes.append(message)
+
+for n, p in ((1, p1), (2, p2)):
+    verifier(p.get("adresse", "").startswith("mirelo://app/"), f"run {n}: page hors de mirelo://app/ : {p.get('adresse')}")
+    verifier(p.get("adresse_apres_navigation") == p.get("adresse"), f"run {n}: la page a pu quitter l'application")
+    verifier("exception" not in p, f"run {n}: exception dans la page : {p.get('exception')}")
+    verifier(p.get("erreurs") == [], f"run {n}: erreurs dans la page : {p.get('erreurs')}")
+    verifier(bool(p.get("texte_racine")), f"run {n}: #root vide, l'application ne s'est pas montée")
+verifier(p1.get("contexte_securise") is True, "contexte non sécurisé : pas de Web Crypto")
+verifier(isinstance(r1.get("premier_affichage_ms"), (int, float)), "premier affichage non mesuré")
+
+chemin = p1.get("chemin_fichier") or ""
+verifier(os.path.dirname(chemin) == os.path.join(os.environ["DOCUMENTS"], "MIRELO"), f"fichier hors du dossier attendu : {chemin!r}")
+try:
+    with open(chemin, "rb") as f:
+        verifier(f.read() == p1["contenu_fichier"].encode("utf-8"), "contenu du fichier enregistré différent")
+except OSError as e:
+    fautes.append(f"fichier enregistré illisible : {e}")
+verifier(p1.get("erreur_commande") == {"error": True, "message": "Caractère base64 invalide"},
+         f"erreur de commande mal transmise : {p1.get('erreur_commande')}")
+
+# The header policy is the one without WebSocket sources (the document's has them).
+entete = [v for v in p1.get("violations_csp", []) if v["directive"] == "connect-src" and "ws://" not in v["politique"]]
+verifier(entete, f"politique de sécurité de l'en-tête non appliquée : {p1.get('violations_csp')}")
+
+verifier((p1.get("compteur_lu"), p1.get("compteur_ecrit")) == (0, 1), f"run 1: compteur {p1.get('compteur_lu')} -> {p1.get('compteur_ecrit')}")
+verifier(p2.get("compteur_lu") == 1, f"run 2: IndexedDB non persistée (lu {p2.get('compteur_lu')})")
+verifier("erreur_capture" not in r1, f"capture : {r1.get('erreur_capture')}")
+
+if fautes:
+    sys.exit("bureau: ÉCHEC:\n  " + "\n  ".join(fautes))
+print(f"bureau: page, pont, fichier, politique et persistance OK (premier affichage {r1['premier_affichage_ms']:.0f} ms)")
+PY
+
+[ -s "$capture" ] || echec "capture absente : $capture"
+taille=$(identify -format '%w %h' "$capture") || echec "capture illisible : $capture"
+ecart=$(identify -format '%[fx:standard_deviation]' "$capture")
+awk -v e="$ecart" 'BEGIN { exit !(e > 0.002) }' || echec "capture uniforme (écart type $ecart) : $capture"
+echo "bureau: capture $capture ($taille, écart type $ecart)"
+
+# The application itself: up for 3 s under a display, then stopped.
+sous_xvfb bash -c '"$1" & pid=$!; sleep 3
+  if kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid" 2>/dev/null || true; exit 0; fi
+  wait "$pid"; echo "code $?" >&2; exit 1' _ "$build/mirelo" || echec "$build/mirelo s'est arrêté avant 3 s"
+echo "bureau: $build/mirelo tient 3 s sous Xvfb"
+
+# Without any display the shell cannot start: a non-zero exit and the message.
+if sortie=$(env -u DISPLAY -u WAYLAND_DISPLAY "$build/mirelo" 2>&1); then
+  echec "$build/mirelo sans affichage a réussi"
+fi
+[[ "$sortie" == "Erreur au démarrage de l'application MIRELO: "* ]] || echec "message de démarrage inattendu : $sortie"
+echo "bureau: sans affichage : $sortie"
+echo "bureau: tous les contrôles sont passés"

@@ -1,0 +1,214 @@
+// The window on Linux: a GTK window holding a WebKitGTK web view.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/dossiers.hpp"
+#include "window/fenetre.hpp"
+#include "window/pont.hpp"
+#include "window/schema_app.hpp"
+
+namespace mirelo {
+
+namespace {
+
+struct EtatFenetre final : ControleFenetre {
+  const ContexteApplication& application;
+  ContexteCommandes& commandes;
+  const OptionsFenetre& options;
+  GMainLoop* boucle = nullptr;
+  GtkWidget* fenetre = nullptr;  // null once destroyed
+  WebKitWebView* vue = nullptr;
+
+  EtatFenetre(const ContexteApplication& a, ContexteCommandes& c, const OptionsFenetre& o)
+      : application(a), commandes(c), options(o) {}
+
+  void capturer(const std::filesystem::path& png,
+                std::function<void(const std::string&)> fini) override;
+  void fermer() override { g_main_loop_quit(boucle); }
+};
+
+// Serves one request to the application's scheme from the asset table. The
+// fallback chain ends at index.html, so only another host than the
+// application's gets a 404.
+void servirRequete(WebKitURISchemeRequest* requete, gpointer donnees) {
+  const auto* etat = static_cast<const EtatFenetre*>(donnees);
+  std::optional<ReponseActif> actif;
+  if (const auto chemin = cheminDemande(webkit_uri_scheme_request_get_uri(requete)))
+    actif = servirSchema(etat->application.actifs, *chemin);
+
+  auto* corps = new std::string(actif ? std::move(actif->corps) : std::string());
+  const gsize taille = corps->size();
+  GBytes* octets = g_bytes_new_with_free_func(
+      corps->data(), taille, [](gpointer p) { delete static_cast<std::string*>(p); }, corps);
+  GInputStream* flux = g_memory_input_stream_new_from_bytes(octets);
+  WebKitURISchemeResponse* reponse = webkit_uri_scheme_response_new(flux, taille);
+  webkit_uri_scheme_response_set_status(reponse, actif ? 200 : 404, nullptr);
+
+  // The header set replaces the content type given apart: it goes in the set.
+  SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(entetes, "Content-Type",
+                              actif ? actif->typeContenu.c_str() : "text/plain; charset=utf-8");
+  soup_message_headers_append(entetes, "Content-Security-Policy",
+                              etat->application.politiqueSecurite.c_str());
+  soup_message_headers_append(entetes, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(reponse, entetes);  // takes the set
+
+  webkit_uri_scheme_request_finish_with_response(requete, reponse);
+  g_object_unref(reponse);
+  g_object_unref(flux);
+  g_bytes_unref(octets);
+}
+
+// One call from the page: answered at once with the JSON text of the value, or
+// with the error text, which rejects the page's promise.
+gboolean surMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMessageReply* reponse,
+                    gpointer donnees) {
+  auto* etat = static_cast<EtatFenetre*>(donnees);
+  ResultatCommande resultat = ResultatCommande::echec("Message du pont invalide");
+  if (jsc_value_is_string(valeur)) {
+    gchar* message = jsc_value_to_string(valeur);
+    try {
+      resultat = traiterMessagePont(message, etat->commandes, etat->options, *etat);
+    } catch (const std::exception& e) {  // no exception may unwind through WebKit
+      resultat = ResultatCommande::echec(e.what());
+    }
+    g_free(message);
+  }
+  if (resultat.ok) {
+    const std::string texte =
+        resultat.valeur.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    JSCValue* retour = jsc_value_new_string(jsc_value_get_context(valeur), texte.c_str());
+    webkit_script_message_reply_return_value(reponse, retour);
+    g_object_unref(retour);
+  } else {
+    webkit_script_message_reply_return_error_message(reponse, resultat.erreur.c_str());
+  }
+  return TRUE;
+}
+
+gboolean surDecision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                     gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri != nullptr && navigationAutorisee(uri)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+struct Capture {
+  std::filesystem::path png;
+  std::function<void(const std::string&)> fini;
+};
+
+void surCapture(GObject* source, GAsyncResult* resultat, gpointer donnees) {
+  std::unique_ptr<Capture> capture(static_cast<Capture*>(donnees));
+  GError* erreur = nullptr;
+  cairo_surface_t* surface =
+      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), resultat, &erreur);
+  std::string message;
+  if (surface == nullptr) {
+    message = erreur != nullptr ? erreur->message : "capture impossible";
+    g_clear_error(&erreur);
+  } else {
+    const cairo_status_t statut = cairo_surface_write_to_png(surface, capture->png.c_str());
+    if (statut != CAIRO_STATUS_SUCCESS) message = cairo_status_to_string(statut);
+    cairo_surface_destroy(surface);
+  }
+  capture->fini(message);
+}
+
+void EtatFenetre::capturer(const std::filesystem::path& png,
+                           std::function<void(const std::string&)> fini) {
+  webkit_web_view_get_snapshot(vue, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                               nullptr, surCapture, new Capture{png, std::move(fini)});
+}
+
+WebKitWebContext* creerContexteWeb(const ContexteApplication& application, EtatFenetre& etat) {
+  // Storage (IndexedDB, local storage) and cache persist across runs in the
+  // per-user application data folder.
+  const std::filesystem::path dossier =
+      plateforme::dossierDonneesApplication() / application.nomProduit / application.identifiant;
+  WebKitWebsiteDataManager* donnees = webkit_website_data_manager_new(
+      "base-data-directory", (dossier / "donnees-web").c_str(), "base-cache-directory",
+      (dossier / "cache-web").c_str(), nullptr);
+  WebKitWebContext* contexte = webkit_web_context_new_with_website_data_manager(donnees);
+  g_object_unref(donnees);
+
+  const std::string schema(schemaApp);
+  webkit_web_context_register_uri_scheme(contexte, schema.c_str(), servirRequete, &etat, nullptr);
+  WebKitSecurityManager* securite = webkit_web_context_get_security_manager(contexte);
+  // Secure, so that the page gets Web Crypto; CORS-enabled, for the module
+  // script that index.html loads with `crossorigin`.
+  webkit_security_manager_register_uri_scheme_as_secure(securite, schema.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, schema.c_str());
+  return contexte;
+}
+
+WebKitUserContentManager* creerContenuUtilisateur(const OptionsFenetre& options,
+                                                  EtatFenetre& etat) {
+  WebKitUserContentManager* contenu = webkit_user_content_manager_new();
+  g_signal_connect(contenu, "script-message-with-reply-received", G_CALLBACK(surMessage), &etat);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      contenu, nomGestionnairePont, nullptr);
+  std::string script = scriptPont();
+  if (!options.scriptSupplementaire.empty()) script += "\n" + options.scriptSupplementaire;
+  WebKitUserScript* injecte =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(contenu, injecte);
+  webkit_user_script_unref(injecte);
+  return contenu;
+}
+
+}  // namespace
+
+std::optional<std::string> lancerFenetre(const ContexteApplication& application,
+                                         ContexteCommandes& commandes,
+                                         const OptionsFenetre& options) {
+  if (!gtk_init_check(nullptr, nullptr))
+    return "affichage graphique indisponible (aucun serveur d'affichage joignable)";
+
+  EtatFenetre etat(application, commandes, options);
+  WebKitWebContext* contexteWeb = creerContexteWeb(application, etat);
+  WebKitUserContentManager* contenu = creerContenuUtilisateur(options, etat);
+  etat.vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexteWeb,
+                                          "user-content-manager", contenu, nullptr));
+  g_signal_connect(etat.vue, "decide-policy", G_CALLBACK(surDecision), nullptr);
+
+  const ConfigurationFenetre& config = application.fenetre;
+  etat.fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(etat.fenetre), config.titre.c_str());
+  gtk_window_set_role(GTK_WINDOW(etat.fenetre), config.etiquette.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(etat.fenetre), config.largeur, config.hauteur);
+  gtk_widget_set_size_request(GTK_WIDGET(etat.vue), config.largeurMin, config.hauteurMin);
+  gtk_container_add(GTK_CONTAINER(etat.fenetre), GTK_WIDGET(etat.vue));
+
+  etat.boucle = g_main_loop_new(nullptr, FALSE);
+  g_signal_connect(etat.fenetre, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer donnees) {
+                     auto* e = static_cast<EtatFenetre*>(donnees);
+                     e->fenetre = nullptr;
+                     g_main_loop_quit(e->boucle);
+                   }),
+                   &etat);
+
+  webkit_web_view_load_uri(etat.vue, adresseApp(config.contenu).c_str());
+  gtk_widget_show_all(etat.fenetre);
+  g_main_loop_run(etat.boucle);
+
+  if (etat.fenetre != nullptr) gtk_widget_destroy(etat.fenetre);
+  g_main_loop_unref(etat.boucle);
+  g_object_unref(contenu);
+  g_object_unref(contexteWeb);
+  return std::nullopt;
+}
+
+}  // namespace mirelo

@@ -1,0 +1,28 @@
+// The page side and the host side of the command bridge, apart from the web view.
+//
+// The page calls `window.__MIRELO__.core.invoke(cmd, args)`, which returns a
+// Promise: it resolves with the command's JSON value, or rejects with an Error
+// whose `message` is the command's French error text, exactly.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "bridge/commandes.hpp"
+#include "window/fenetre.hpp"
+
+namespace mirelo {
+
+// Name of the web view's message handler the page script posts to.
+inline constexpr const char* nomGestionnairePont = "mirelo";
+
+// Script injected at document start that defines `window.__MIRELO__`. It posts the
+// JSON text {"cmd": …, "args": {…}} and parses the JSON text it gets back.
+std::string scriptPont();
+
+// Runs one message posted by the page: a test-only command when one has that
+// name, else the command table. The value is sent back as JSON text.
+ResultatCommande traiterMessagePont(std::string_view message, ContexteCommandes& commandes,
+                                    const OptionsFenetre& options, ControleFenetre& fenetre);
+
+}  // namespace mirelo
