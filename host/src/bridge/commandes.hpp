@@ -48,4 +48,8 @@ const std::vector<Commande>& tableCommandes();
 // Checks the arguments against the table, then runs the handler. Never throws.
 ResultatCommande invoquer(std::string_view nom, const nlohmann::json& args, ContexteCommandes& ctx);
 
+// The same over another table (tests).
+ResultatCommande invoquer(const std::vector<Commande>& table, std::string_view nom, const nlohmann::json& args,
+                          ContexteCommandes& ctx);
+
 }  // namespace mirelo

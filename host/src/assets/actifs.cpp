@@ -1,0 +1,147 @@
+#include "assets/actifs.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include <brotli/decode.h>
+
+namespace mirelo {
+
+namespace {
+
+struct TypeParFin {
+  std::string_view fin;
+  const char* type;
+};
+
+// First match wins; ".html" is handled before this list.
+constexpr TypeParFin typesParFin[] = {
+    {".js", "application/javascript; charset=utf-8"},
+    {".mjs", "application/javascript; charset=utf-8"},
+    {".css", "text/css; charset=utf-8"},
+    {".svg", "image/svg+xml"},
+    {".png", "image/png"},
+    {".jpg", "image/jpeg"},
+    {".jpeg", "image/jpeg"},
+    {".json", "application/json; charset=utf-8"},
+    {".woff2", "font/woff2"},
+    {".ico", "image/x-icon"},
+};
+
+std::string minuscules(std::string_view texte) {
+  std::string r(texte);
+  std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  });
+  return r;
+}
+
+// The table key of a path without its leading "/".
+std::string cleDeTable(std::string_view reste) {
+  std::string cle(1, '/');
+  cle.append(reste);
+  return cle;
+}
+
+std::optional<ReponseActif> depuisTable(TableActifs table, std::string_view cle) {
+  const Actif* actif = trouverActif(table, cle);
+  if (!actif) return std::nullopt;
+  auto corps = decompresser(*actif);
+  if (!corps) return std::nullopt;
+  return ReponseActif{std::move(*corps), typeMime(cle)};
+}
+
+std::optional<std::string> lireFichier(const std::filesystem::path& chemin) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(chemin, ec)) return std::nullopt;
+  std::ifstream f(chemin, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::string contenu(std::istreambuf_iterator<char>(f), {});
+  if (f.bad()) return std::nullopt;
+  return contenu;
+}
+
+}  // namespace
+
+std::string typeMime(std::string_view chemin) {
+  const std::string bas = minuscules(chemin);
+  if (bas.size() < 3) return "application/octet-stream";
+  if (bas.size() > 4 && bas.ends_with(".html")) return "text/html; charset=utf-8";
+  for (const auto& [fin, type] : typesParFin)
+    if (bas.ends_with(fin)) return type;
+  return "application/octet-stream";
+}
+
+std::optional<std::string> decompresser(const Actif& actif) {
+  std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> etat(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+  if (!etat) return std::nullopt;
+
+  std::string sortie;
+  std::size_t produit = 0;
+  sortie.resize(std::max<std::size_t>(actif.taille * 4, 4096));
+  const uint8_t* entree = actif.donnees;
+  std::size_t resteEntree = actif.taille;
+  for (;;) {
+    if (produit == sortie.size()) sortie.resize(sortie.size() * 2);
+    auto* suivant = reinterpret_cast<uint8_t*>(sortie.data()) + produit;
+    std::size_t resteSortie = sortie.size() - produit;
+    const auto resultat =
+        BrotliDecoderDecompressStream(etat.get(), &resteEntree, &entree, &resteSortie, &suivant, nullptr);
+    produit = sortie.size() - resteSortie;
+    if (resultat == BROTLI_DECODER_RESULT_SUCCESS) break;
+    // Needing more input means the stream is truncated: there is no more.
+    if (resultat != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) return std::nullopt;
+  }
+  sortie.resize(produit);
+  return sortie;
+}
+
+const Actif* trouverActif(TableActifs table, std::string_view cle) {
+  auto it = std::find_if(table.begin(), table.end(), [&](const Actif& a) { return a.cle == cle; });
+  return it == table.end() ? nullptr : &*it;
+}
+
+std::optional<ReponseActif> chercherActif(TableActifs table, std::string_view chemin,
+                                          const std::optional<std::filesystem::path>& dossierDev) {
+  const std::size_t debut = chemin.find_first_not_of('/');
+  const std::string_view reste = debut == std::string_view::npos ? std::string_view{} : chemin.substr(debut);
+  if (reste.find("..") != std::string_view::npos) return std::nullopt;
+
+  const Actif* actif = trouverActif(table, cleDeTable(reste));
+  std::optional<std::string> corps;
+  if (actif) {
+    corps = decompresser(*actif);
+  } else if (dossierDev) {
+    // A rooted remainder (a drive letter on Windows) would replace the folder.
+    const std::filesystem::path relatif(reste);
+    if (relatif.has_root_name() || relatif.has_root_directory()) return std::nullopt;
+    corps = lireFichier(*dossierDev / relatif);
+  }
+  if (!corps) return std::nullopt;
+  return ReponseActif{std::move(*corps), typeMime(reste)};
+}
+
+std::optional<ReponseActif> servirSchema(TableActifs table, std::string_view chemin) {
+  chemin = chemin.substr(0, chemin.find_first_of("?#"));
+  const std::size_t debut = chemin.find_first_not_of('/');
+  if (debut == std::string_view::npos) return depuisTable(table, "/index.html");
+  chemin = chemin.substr(debut, chemin.find_last_not_of('/') + 1 - debut);
+
+  const std::string cle = cleDeTable(chemin);
+  for (const std::string& essai : {cle, cle + ".html", cle + "/index.html"})
+    if (auto reponse = depuisTable(table, essai)) return reponse;
+  return depuisTable(table, "/index.html");
+}
+
+std::optional<std::filesystem::path> dossierDeveloppement() {
+#ifdef MIRELO_DOSSIER_DEV
+  return std::filesystem::path("../dist");
+#else
+  return std::nullopt;
+#endif
+}
+
+}  // namespace mirelo

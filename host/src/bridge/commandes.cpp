@@ -1,0 +1,79 @@
+#include "bridge/commandes.hpp"
+
+#include <algorithm>
+#include <exception>
+
+#include "bridge/fichiers.hpp"
+#include "bridge/liens.hpp"
+
+namespace mirelo {
+
+namespace {
+
+bool typeConforme(const nlohmann::json& valeur, TypeArgument type) {
+  switch (type) {
+    case TypeArgument::Texte: return valeur.is_string();
+    case TypeArgument::Booleen: return valeur.is_boolean();
+    case TypeArgument::Entier16:
+      // Parsed JSON holds non-negative integers as unsigned, values built in C++ as signed.
+      if (valeur.is_number_unsigned()) return valeur.get<std::uint64_t>() <= 65535;
+      return valeur.is_number_integer() && valeur.get<std::int64_t>() >= 0 && valeur.get<std::int64_t>() <= 65535;
+  }
+  return false;
+}
+
+std::string prefixe(std::string_view nom) { return "Commande " + std::string(nom) + " : "; }
+
+}  // namespace
+
+const std::vector<Commande>& tableCommandes() {
+  static const std::vector<Commande> table = {
+      {"enregistrer_fichier_local",
+       {{"dossierApp", TypeArgument::Texte},
+        {"nomFichier", TypeArgument::Texte},
+        {"contenuBase64", TypeArgument::Texte},
+        {"ouvrirApres", TypeArgument::Booleen}},
+       [](const nlohmann::json& args, ContexteCommandes&) {
+         return enregistrerFichierLocal(args.at("dossierApp").get_ref<const std::string&>(),
+                                        args.at("nomFichier").get_ref<const std::string&>(),
+                                        args.at("contenuBase64").get_ref<const std::string&>(),
+                                        args.at("ouvrirApres").get<bool>());
+       }},
+      {"ouvrir_url_externe",
+       {{"url", TypeArgument::Texte}},
+       [](const nlohmann::json& args, ContexteCommandes&) {
+         return ouvrirUrlExterne(args.at("url").get_ref<const std::string&>());
+       }},
+  };
+  return table;
+}
+
+ResultatCommande invoquer(std::string_view nom, const nlohmann::json& args, ContexteCommandes& ctx) {
+  return invoquer(tableCommandes(), nom, args, ctx);
+}
+
+ResultatCommande invoquer(const std::vector<Commande>& table, std::string_view nom, const nlohmann::json& args,
+                          ContexteCommandes& ctx) {
+  const auto commande = std::find_if(table.begin(), table.end(), [&](const Commande& c) { return c.nom == nom; });
+  if (commande == table.end()) return ResultatCommande::echec("Commande inconnue : " + std::string(nom));
+
+  // A call without arguments may arrive as null; anything else must be an object.
+  const nlohmann::json vide = nlohmann::json::object();
+  const nlohmann::json& arguments = args.is_null() ? vide : args;
+  if (!arguments.is_object()) return ResultatCommande::echec(prefixe(nom) + "les arguments doivent former un objet");
+  for (const auto& attendu : commande->arguments) {
+    const auto it = arguments.find(attendu.cle);
+    if (it == arguments.end() || !typeConforme(*it, attendu.type))
+      return ResultatCommande::echec(prefixe(nom) + "argument « " + attendu.cle + " » manquant ou invalide");
+  }
+
+  try {
+    return commande->gestionnaire(arguments, ctx);
+  } catch (const std::exception& e) {
+    return ResultatCommande::echec(prefixe(nom) + "erreur interne : " + e.what());
+  } catch (...) {
+    return ResultatCommande::echec(prefixe(nom) + "erreur interne");
+  }
+}
+
+}  // namespace mirelo

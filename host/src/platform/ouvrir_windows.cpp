@@ -1,0 +1,28 @@
+// Windows: ShellExecuteW with the "open" verb; the target is one UTF-16 argument.
+#ifdef _WIN32
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <system_error>
+
+#include "platform/ouvrir.hpp"
+
+namespace mirelo::plateforme {
+
+std::optional<std::string> ouvrirAvecProgrammeAssocie(const std::string& cible) {
+  const int longueur = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, cible.data(),
+                                           static_cast<int>(cible.size()), nullptr, 0);
+  if (longueur <= 0 && !cible.empty()) return std::system_category().message(static_cast<int>(GetLastError()));
+  std::wstring large(static_cast<std::size_t>(longueur), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, cible.data(), static_cast<int>(cible.size()), large.data(),
+                      longueur);
+  const auto resultat = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", large.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (resultat <= 32) return std::system_category().message(static_cast<int>(GetLastError()));
+  return std::nullopt;
+}
+
+}  // namespace mirelo::plateforme
+
+#endif

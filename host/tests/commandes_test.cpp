@@ -1,0 +1,254 @@
+// Host commands: file saving, external links, the dispatcher and the folders
+// they rely on. Environment variables and PATH point at a temporary folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/commandes.hpp"
+#include "bridge/fichiers.hpp"
+#include "bridge/liens.hpp"
+#include "platform/dossiers.hpp"
+
+namespace mirelo {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string lire(const fs::path& chemin) {
+  std::ifstream f(chemin, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// A fresh folder, environment variables set for the test and restored after,
+// and a fake "xdg-open" first in PATH that records its arguments.
+class CommandesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    racine_ = fs::temp_directory_path() / ("mirelo-commandes-" + std::to_string(std::random_device{}()));
+    fs::create_directories(racine_ / "bin");
+    const fs::path script = racine_ / "bin" / "xdg-open";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" << (racine_ / "argv.tmp").string()
+                          << "' && mv '" << (racine_ / "argv.tmp").string() << "' '" << (racine_ / "argv").string()
+                          << "'\n";
+    fs::permissions(script, fs::perms::owner_all);
+
+    const char* path = std::getenv("PATH");
+    definir("PATH", (racine_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+    definir("USERPROFILE", (racine_ / "profil").string());
+    for (const char* nom : {"LOCALAPPDATA", "XDG_DOCUMENTS_DIR", "XDG_DATA_HOME"}) definir(nom, std::nullopt);
+  }
+
+  void TearDown() override {
+    for (const auto& [nom, valeur] : anciennes_) {
+      if (valeur) setenv(nom.c_str(), valeur->c_str(), 1);
+      else unsetenv(nom.c_str());
+    }
+    fs::remove_all(racine_);
+  }
+
+  void definir(const std::string& nom, const std::optional<std::string>& valeur) {
+    if (!anciennes_.count(nom)) {
+      const char* ancienne = std::getenv(nom.c_str());
+      anciennes_[nom] = ancienne ? std::optional<std::string>(ancienne) : std::nullopt;
+    }
+    if (valeur) setenv(nom.c_str(), valeur->c_str(), 1);
+    else unsetenv(nom.c_str());
+  }
+
+  // The arguments the fake opener received, waiting for it to run.
+  std::optional<std::vector<std::string>> argumentsOuvreur() {
+    const fs::path fichier = racine_ / "argv";
+    for (int i = 0; i < 500 && !fs::exists(fichier); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!fs::exists(fichier)) return std::nullopt;
+    std::vector<std::string> args;
+    const std::string brut = lire(fichier);
+    for (std::size_t debut = 0, fin; (fin = brut.find('\0', debut)) != std::string::npos; debut = fin + 1)
+      args.push_back(brut.substr(debut, fin - debut));
+    return args;
+  }
+
+  fs::path racine_;
+  std::map<std::string, std::optional<std::string>> anciennes_;
+};
+
+TEST_F(CommandesTest, EnregistreDansLesDocumentsEtRemplace) {
+  const auto premier = enregistrerFichierLocal("MIRELO Cap Solveo", "rapport été.pdf", "UHJlbWllciBjb250ZW51", false);
+  ASSERT_TRUE(premier.ok) << premier.erreur;
+  const fs::path attendu = racine_ / "profil" / "Documents" / "MIRELO Cap Solveo" / "rapport _t_.pdf";
+  EXPECT_EQ(premier.valeur, attendu.string());
+  EXPECT_EQ(lire(attendu), "Premier contenu");
+
+  const auto second = enregistrerFichierLocal("MIRELO Cap Solveo", "rapport été.pdf", "Q291cnQ=", false);
+  ASSERT_TRUE(second.ok) << second.erreur;
+  EXPECT_EQ(lire(attendu), "Court");  // replaced completely, not overwritten in place
+}
+
+TEST_F(CommandesTest, NomsQuiRemontentRestentDansLeDossier) {
+  const auto r = enregistrerFichierLocal("..", "../../x.pdf", "eA==", false);
+  ASSERT_TRUE(r.ok) << r.erreur;
+  EXPECT_EQ(r.valeur, (racine_ / "profil" / "Documents" / "MIRELO" / "document-mirelo.pdf").string());
+  EXPECT_EQ(lire(r.valeur.get<std::string>()), "x");
+}
+
+TEST_F(CommandesTest, Base64InvalideNeCreeRien) {
+  const auto r = enregistrerFichierLocal("MIRELO", "a.pdf", "QUJD-_", false);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.erreur, "Caractère base64 invalide");
+  EXPECT_FALSE(fs::exists(racine_ / "profil"));
+}
+
+TEST_F(CommandesTest, EchecsDuSystemeDeFichiers) {
+  fs::create_directories(racine_ / "profil");
+  std::ofstream(racine_ / "profil" / "Documents") << "un fichier, pas un dossier";
+  const auto dossier = enregistrerFichierLocal("MIRELO", "a.pdf", "QUJD", false);
+  EXPECT_FALSE(dossier.ok);
+  EXPECT_TRUE(dossier.erreur.starts_with("Création dossier impossible : ")) << dossier.erreur;
+  EXPECT_GT(dossier.erreur.size(), std::string("Création dossier impossible : ").size());
+
+  fs::remove(racine_ / "profil" / "Documents");
+  fs::create_directories(racine_ / "profil" / "Documents" / "MIRELO" / "a.pdf");
+  const auto ecriture = enregistrerFichierLocal("MIRELO", "a.pdf", "QUJD", false);
+  EXPECT_FALSE(ecriture.ok);
+  EXPECT_EQ(ecriture.erreur, "Écriture fichier impossible : Is a directory");
+}
+
+TEST_F(CommandesTest, OuvrirApresPasseLeCheminEntier) {
+  const auto r = enregistrerFichierLocal("MIRELO", "devis final.pdf", "QUJD", true);
+  ASSERT_TRUE(r.ok) << r.erreur;
+  EXPECT_EQ(argumentsOuvreur(), std::vector<std::string>{r.valeur.get<std::string>()});
+}
+
+TEST_F(CommandesTest, DossiersSelonLesVariables) {
+  const std::string r = racine_.string();
+  EXPECT_EQ(plateforme::dossierDocuments(), racine_ / "profil" / "Documents");
+
+  definir("USERPROFILE", "");  // empty counts as unset
+  definir("LOCALAPPDATA", r + "/local");
+  EXPECT_EQ(plateforme::dossierDocuments(), racine_ / "local");
+  EXPECT_EQ(plateforme::dossierDonneesApplication(), racine_ / "local");
+
+  definir("LOCALAPPDATA", std::nullopt);
+  definir("XDG_DOCUMENTS_DIR", r + "/docs");
+  definir("XDG_DATA_HOME", r + "/data");
+  EXPECT_EQ(plateforme::dossierDocuments(), racine_ / "docs");
+  EXPECT_EQ(plateforme::dossierDonneesApplication(), racine_ / "data");
+
+  definir("XDG_DOCUMENTS_DIR", std::nullopt);
+  definir("XDG_DATA_HOME", std::nullopt);
+  definir("HOME", r + "/maison");
+  EXPECT_EQ(plateforme::dossierDocuments(), racine_ / "maison" / "Documents");
+  EXPECT_EQ(plateforme::dossierDonneesApplication(), racine_ / "maison" / ".local" / "share");
+
+  definir("HOME", std::nullopt);
+  EXPECT_EQ(plateforme::dossierDocuments(), fs::temp_directory_path());
+}
+
+TEST_F(CommandesTest, LiensHorsListeRefuses) {
+  for (const char* url : {"https://exemple.com/", "http://wa.me/123", "http://www.mirelo.app/", "HTTPS://WA.ME/123",
+                          "https://Wa.me/123", "https://www.MIRELO.app/", "https://wa.me", "https://wa.me.evil.com/",
+                          "file:///etc/passwd", " https://wa.me/1", ""}) {
+    const auto r = ouvrirUrlExterne(url);
+    EXPECT_FALSE(r.ok) << url;
+    EXPECT_EQ(r.erreur, texteRefusLien) << url;
+  }
+  EXPECT_TRUE(std::string(texteRefusLien).starts_with("Seule l'ouverture volontaire de WhatsApp"));
+}
+
+TEST_F(CommandesTest, LienAutoriseArriveEnUnSeulArgument) {
+  const std::string url = "https://wa.me/1?text=a;touch%20x$(id)`id` && echo 'b' | sh \"c\"";
+  const auto r = ouvrirUrlExterne(url);
+  ASSERT_TRUE(r.ok) << r.erreur;
+  EXPECT_TRUE(r.valeur.is_null());
+  EXPECT_EQ(argumentsOuvreur(), std::vector<std::string>{url});
+}
+
+TEST_F(CommandesTest, SiteDuFabricantAutoriseEtOuvreurAbsent) {
+  EXPECT_TRUE(ouvrirUrlExterne("https://www.mirelo.app/aide").ok);
+  EXPECT_EQ(argumentsOuvreur(), std::vector<std::string>{"https://www.mirelo.app/aide"});
+
+  definir("PATH", (racine_ / "vide").string());
+  const auto r = ouvrirUrlExterne("https://wa.me/22500000000");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.erreur, "Ouverture externe impossible : No such file or directory");
+}
+
+TEST_F(CommandesTest, DispatcherVerifieLesArguments) {
+  ContexteCommandes ctx;
+  const json valides = {{"dossierApp", "MIRELO"}, {"nomFichier", "a.csv"}, {"contenuBase64", "QUJD"},
+                        {"ouvrirApres", false}};
+  const auto r = invoquer("enregistrer_fichier_local", valides, ctx);
+  ASSERT_TRUE(r.ok) << r.erreur;
+  EXPECT_EQ(lire(r.valeur.get<std::string>()), "ABC");
+
+  struct Cas {
+    const char* commande;
+    json args;
+    const char* erreur;
+  };
+  const Cas cas[] = {
+      {"supprimer_tout", json::object(), "Commande inconnue : supprimer_tout"},
+      {"enregistrer_fichier_local", json::object(),
+       "Commande enregistrer_fichier_local : argument « dossierApp » manquant ou invalide"},
+      {"ouvrir_url_externe", {{"url", 12}}, "Commande ouvrir_url_externe : argument « url » manquant ou invalide"},
+      {"ouvrir_url_externe", nullptr, "Commande ouvrir_url_externe : argument « url » manquant ou invalide"},
+      {"ouvrir_url_externe", json::array({"https://wa.me/1"}),
+       "Commande ouvrir_url_externe : les arguments doivent former un objet"},
+      {"ouvrir_url_externe", "https://wa.me/1", "Commande ouvrir_url_externe : les arguments doivent former un objet"},
+      {"ouvrir_url_externe", {{"url", "https://exemple.com/"}}, texteRefusLien},
+  };
+  for (const auto& c : cas) {
+    const auto resultat = invoquer(c.commande, c.args, ctx);
+    EXPECT_FALSE(resultat.ok) << c.commande << " " << c.args;
+    EXPECT_EQ(resultat.erreur, c.erreur) << c.args;
+  }
+
+  const std::pair<std::string, std::optional<json>> remplacements[] = {
+      {"nomFichier", std::nullopt}, {"nomFichier", nullptr}, {"contenuBase64", json::array()},
+      {"ouvrirApres", "true"},      {"ouvrirApres", 1},
+  };
+  for (const auto& [cle, valeur] : remplacements) {
+    json args = valides;
+    if (valeur) args[cle] = *valeur;
+    else args.erase(cle);
+    EXPECT_EQ(invoquer("enregistrer_fichier_local", args, ctx).erreur,
+              "Commande enregistrer_fichier_local : argument « " + cle + " » manquant ou invalide")
+        << args;
+  }
+}
+
+TEST(Dispatcher, EntiersSur16BitsEtExceptionsContenues) {
+  const std::vector<Commande> table = {
+      {"demarrer", {{"port", TypeArgument::Entier16}},
+       [](const json& args, ContexteCommandes&) { return ResultatCommande::succes(args["port"]); }},
+      {"casse", {}, [](const json&, ContexteCommandes&) -> ResultatCommande { throw std::runtime_error("boum"); }},
+  };
+  ContexteCommandes ctx;
+  EXPECT_EQ(invoquer(table, "demarrer", {{"port", 47820}}, ctx).valeur, 47820);
+  EXPECT_EQ(invoquer(table, "demarrer", {{"port", 0}}, ctx).valeur, 0);
+  EXPECT_EQ(invoquer(table, "demarrer", {{"port", 65535}}, ctx).valeur, 65535);
+  EXPECT_EQ(invoquer(table, "demarrer", json::parse(R"({"port": 8080})"), ctx).valeur, 8080);
+  for (const json& port : {json(65536), json(-1), json(47820.0), json("47820"), json(true),
+                           json::parse("18446744073709551615")})
+    EXPECT_EQ(invoquer(table, "demarrer", {{"port", port}}, ctx).erreur,
+              "Commande demarrer : argument « port » manquant ou invalide")
+        << port;
+
+  const auto r = invoquer(table, "casse", nullptr, ctx);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.erreur, "Commande casse : erreur interne : boum");
+}
+
+}  // namespace
+}  // namespace mirelo
