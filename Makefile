@@ -1,19 +1,20 @@
 .PHONY: run test bench setup build clean
+MAKEFLAGS += --no-print-directory
 
 run:
-	scripts/run
+	@scripts/run
 
 test:
-	scripts/test
+	@scripts/test
 
 bench:
-	scripts/bench
+	@scripts/bench
 
 setup:
-	scripts/setup
+	@scripts/setup
 
 build: setup
-	scripts/build release
+	@scripts/build release
 
 clean:
 	rm -rf build build-debug build-asan dist .tmp
