@@ -1,0 +1,333 @@
+// Date field: a masked "JJ/MM/AAAA" text input, a calendar popover and the web view's native picker.
+import type {
+  JSX,
+  TargetedEvent,
+  TargetedFocusEvent,
+  TargetedInputEvent,
+  TargetedTouchEvent,
+} from 'preact';
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { maintenant } from '../core/horloge';
+import { cheminIcone } from '../core/icones';
+import {
+  aujourdhui,
+  joursDansMois,
+  isoVersDate,
+  MESSAGE_DATE_OBLIGATOIRE,
+  masquerDate,
+  type ResultatValidationDate,
+  segmentDate,
+  validerDate,
+  validerDatePartielle,
+} from './dates';
+
+export type ProfilLargeur = 'plein' | 'compact' | 'modere' | 'genereux' | 'etendu';
+
+export interface ProprietesSaisieDateFr {
+  /** Field key: test identifiers are built from it. */
+  cle: string;
+  /** Element id of the text input; "f-" + key unless given. */
+  idSaisie?: string;
+  /** Form label of the field, without the " *" of required fields. */
+  libelle: string;
+  /** Tooltip of the label. */
+  infobulle?: string;
+  /** Current date text. */
+  valeur: string;
+  obligatoire: boolean;
+  /** The form's own message for this field, shown when the component has none. */
+  erreurExterne?: string;
+  /** Share of the form row, in percent, on wide windows. */
+  ratioLargeur?: number;
+  profilLargeur?: ProfilLargeur;
+  ligneFormulaire?: number;
+  /** On the phone layout, whether the field shares its row with a neighbour. */
+  colonneTelephone?: 'pleine' | 'demie';
+  onChange: (texte: string) => void;
+}
+
+const MOIS_FR = [
+  'Janvier',
+  'Février',
+  'Mars',
+  'Avril',
+  'Mai',
+  'Juin',
+  'Juillet',
+  'Août',
+  'Septembre',
+  'Octobre',
+  'Novembre',
+  'Décembre',
+];
+const JOURS_SEMAINE = ['Lu', 'Ma', 'Me', 'Je', 'Ve', 'Sa', 'Di'];
+const ANNEE_MIN_CALENDRIER = 1920;
+const ANNEE_MAX_CALENDRIER = 2050;
+const ANNEES = Array.from(
+  { length: ANNEE_MAX_CALENDRIER - ANNEE_MIN_CALENDRIER + 1 },
+  (_, i) => ANNEE_MIN_CALENDRIER + i,
+);
+const DELAI_DOUBLE_TOUCHER_MS = 320;
+
+const deuxChiffres = (n: number) => String(n).padStart(2, '0');
+const bornerAnnee = (annee: number) => Math.min(ANNEE_MAX_CALENDRIER, Math.max(ANNEE_MIN_CALENDRIER, annee));
+
+/** Year and month (0-11) of an ISO date. */
+function anneeMoisIso(iso: string): { annee: number; mois: number } {
+  return { annee: Number(iso.slice(0, 4)), mois: Number(iso.slice(5, 7)) - 1 };
+}
+
+export function SaisieDateFr(props: ProprietesSaisieDateFr): JSX.Element {
+  const { cle, libelle, valeur, obligatoire, onChange } = props;
+  const idSaisie = props.idSaisie ?? `f-${cle}`;
+  const idErreur = `${idSaisie}-erreur`;
+
+  const [erreur, setErreur] = useState('');
+  const [ouvert, setOuvert] = useState(false);
+  const [annee, setAnnee] = useState(() => maintenant().getFullYear());
+  const [mois, setMois] = useState(() => maintenant().getMonth());
+  const dernierToucher = useRef(0);
+  const racine = useRef<HTMLDivElement>(null);
+  const natif = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    if (!ouvert) return undefined;
+    const fermer = () => setOuvert(false);
+    const surTouche = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') fermer();
+    };
+    const surPression = (e: MouseEvent) => {
+      if (!racine.current?.contains(e.target as Node)) fermer();
+    };
+    document.addEventListener('keydown', surTouche);
+    document.addEventListener('mousedown', surPression);
+    window.addEventListener('mirelo-back-cal', fermer);
+    return () => {
+      document.removeEventListener('keydown', surTouche);
+      document.removeEventListener('mousedown', surPression);
+      window.removeEventListener('mirelo-back-cal', fermer);
+    };
+  }, [ouvert]);
+
+  const montrer = (resultat: ResultatValidationDate) => setErreur(resultat.erreur ?? '');
+
+  /** A date chosen in the popover or the native picker: validated, handed over, popover closed. */
+  const choisir = (texte: string) => {
+    const resultat = validerDate(texte);
+    montrer(resultat);
+    onChange(texte);
+    if (resultat.iso && natif.current) natif.current.value = resultat.iso;
+    setOuvert(false);
+  };
+
+  const surSaisie = (e: TargetedInputEvent<HTMLInputElement>) => {
+    const texte = masquerDate(e.currentTarget.value);
+    // When the form already holds this text it does not re-render: the input gets it here.
+    e.currentTarget.value = texte;
+    onChange(texte);
+    montrer(validerDatePartielle(texte, obligatoire));
+  };
+
+  const surSortie = (e: TargetedFocusEvent<HTMLInputElement>) => {
+    const texte = e.currentTarget.value;
+    if (texte.trim() === '') setErreur(obligatoire ? MESSAGE_DATE_OBLIGATOIRE : '');
+    else montrer(validerDate(texte));
+  };
+
+  const selectionnerSegment = (champ: HTMLInputElement) => {
+    const { debut, fin } = segmentDate(champ.selectionStart ?? 0);
+    champ.setSelectionRange(debut, fin);
+  };
+
+  const surFinToucher = (e: TargetedTouchEvent<HTMLInputElement>) => {
+    const instant = maintenant().getTime();
+    if (instant - dernierToucher.current < DELAI_DOUBLE_TOUCHER_MS) {
+      // Keeps the second tap's emulated mouse events from collapsing the selection.
+      e.preventDefault();
+      selectionnerSegment(e.currentTarget);
+      dernierToucher.current = 0;
+    } else {
+      dernierToucher.current = instant;
+    }
+  };
+
+  const basculerCalendrier = () => {
+    const resultat = validerDate(valeur);
+    if (resultat.iso && natif.current) natif.current.value = resultat.iso;
+    const jour = maintenant();
+    const cible = resultat.iso ? anneeMoisIso(resultat.iso) : { annee: jour.getFullYear(), mois: jour.getMonth() };
+    setAnnee(bornerAnnee(cible.annee));
+    setMois(cible.mois);
+    setOuvert(!ouvert);
+  };
+
+  const ouvrirSelecteurSysteme = () => {
+    const champ = natif.current;
+    if (!champ) return;
+    if (typeof champ.showPicker === 'function') {
+      try {
+        champ.showPicker();
+        return;
+      } catch {
+        // Refused (no user activation, or unsupported here): a click opens it instead.
+      }
+    }
+    champ.click();
+  };
+
+  const surDateNative = (e: TargetedEvent<HTMLInputElement>) => {
+    const iso = e.currentTarget.value;
+    if (iso) choisir(isoVersDate(iso));
+  };
+
+  const message = erreur || props.erreurExterne || '';
+  // Day of the current value to highlight, when the popover shows its month.
+  const isoCourant = validerDate(valeur).iso;
+  const courant = isoCourant ? anneeMoisIso(isoCourant) : undefined;
+  const jourCourant =
+    isoCourant && courant?.annee === annee && courant.mois === mois ? Number(isoCourant.slice(8, 10)) : 0;
+  const decalage = (new Date(annee, mois, 1).getDay() + 6) % 7;
+  const nombreJours = joursDansMois(annee, mois + 1);
+
+  const style = props.ratioLargeur === undefined ? undefined : { '--mirelo-largeur-champ': `${props.ratioLargeur}%` };
+
+  return (
+    <div
+      ref={racine}
+      class="mirelo-date-fr"
+      style={style}
+      data-profil={props.profilLargeur}
+      data-ligne={props.ligneFormulaire}
+      data-colonne-telephone={props.colonneTelephone}
+    >
+      <label for={idSaisie} title={props.infobulle ?? libelle}>
+        {obligatoire ? `${libelle} *` : libelle}
+      </label>
+      <div class="mirelo-date-fr-ligne">
+        <input
+          id={idSaisie}
+          type="text"
+          inputMode="numeric"
+          maxLength={10}
+          autoComplete="off"
+          placeholder="JJ/MM/AAAA"
+          value={valeur}
+          aria-invalid={message ? 'true' : undefined}
+          aria-describedby={message ? idErreur : undefined}
+          data-testid={`champ-${cle}`}
+          data-date-fr=""
+          onInput={surSaisie}
+          onBlur={surSortie}
+          onDblClick={(e) => selectionnerSegment(e.currentTarget)}
+          onTouchEnd={surFinToucher}
+        />
+        <button
+          type="button"
+          class="mirelo-date-fr-bouton"
+          title="Choisir dans le calendrier (sélection directe année / décennie)"
+          aria-label={`Ouvrir le calendrier pour ${libelle}`}
+          aria-expanded={ouvert}
+          data-testid={`calendrier-${cle}`}
+          onClick={basculerCalendrier}
+        >
+          <img src={cheminIcone('calendrier')} alt="" width={18} height={18} />
+        </button>
+        <input
+          ref={natif}
+          type="date"
+          class="mirelo-date-fr-natif"
+          tabIndex={-1}
+          aria-hidden="true"
+          data-testid={`datepicker-${cle}`}
+          onChange={surDateNative}
+        />
+      </div>
+      {ouvert && (
+        <div class="mirelo-calendrier" role="dialog" aria-label={`Calendrier ${libelle}`}>
+          <div class="mirelo-calendrier-entete">
+            <button
+              type="button"
+              title="Reculer de 10 ans"
+              onClick={() => setAnnee(bornerAnnee(annee - 10))}
+            >
+              -10a
+            </button>
+            <select
+              aria-label="Mois"
+              value={String(mois)}
+              onChange={(e) => setMois(Number(e.currentTarget.value))}
+            >
+              {MOIS_FR.map((nom, i) => (
+                <option key={nom} value={String(i)}>
+                  {nom}
+                </option>
+              ))}
+            </select>
+            <select
+              aria-label="Année"
+              value={String(annee)}
+              onChange={(e) => setAnnee(Number(e.currentTarget.value))}
+            >
+              {ANNEES.map((a) => (
+                <option key={a} value={String(a)}>
+                  {a}
+                </option>
+              ))}
+            </select>
+            <button
+              type="button"
+              title="Avancer de 10 ans"
+              onClick={() => setAnnee(bornerAnnee(annee + 10))}
+            >
+              +10a
+            </button>
+          </div>
+          <div class="mirelo-calendrier-grille">
+            {JOURS_SEMAINE.map((j) => (
+              <span key={j} class="mirelo-calendrier-jour-semaine">
+                {j}
+              </span>
+            ))}
+            {Array.from({ length: decalage }, (_, i) => (
+              <span key={`vide-${i}`} class="mirelo-calendrier-vide" />
+            ))}
+            {Array.from({ length: nombreJours }, (_, i) => i + 1).map((jour) => (
+              <button
+                key={jour}
+                type="button"
+                class={`mirelo-calendrier-jour${jour === jourCourant ? ' mirelo-calendrier-actif' : ''}`}
+                aria-current={jour === jourCourant ? 'date' : undefined}
+                onClick={() => choisir(`${deuxChiffres(jour)}/${deuxChiffres(mois + 1)}/${annee}`)}
+              >
+                {jour}
+              </button>
+            ))}
+          </div>
+          <div class="mirelo-calendrier-pied">
+            <button
+              type="button"
+              onClick={() => {
+                onChange(aujourdhui());
+                setErreur('');
+                setOuvert(false);
+              }}
+            >
+              Aujourd'hui
+            </button>
+            <button type="button" title="Sélecteur système" onClick={ouvrirSelecteurSysteme}>
+              Système
+            </button>
+            <button type="button" onClick={() => setOuvert(false)}>
+              Fermer
+            </button>
+          </div>
+        </div>
+      )}
+      {message && (
+        <p id={idErreur} class="mirelo-date-fr-erreur" data-testid={`erreur-date-${cle}`}>
+          {message}
+        </p>
+      )}
+    </div>
+  );
+}
