@@ -1,0 +1,52 @@
+// Digests, identifiers and random bytes for the whole UI.
+// A collaborator's browser loads the UI over plain http from a LAN address: that is not a
+// secure context, so crypto.subtle and crypto.randomUUID are missing there and only
+// getRandomValues remains. Every function therefore has a fallback that needs nothing more.
+import { sha256 } from '@noble/hashes/sha2.js';
+import { bytesToHex, utf8ToBytes } from '@noble/hashes/utils.js';
+
+let repliForce = false;
+
+/** Test seam: true makes every function take its fallback path, as in a non-secure page. */
+export function forcerRepliCrypto(actif: boolean): void {
+  repliForce = actif;
+}
+
+function subtle(): SubtleCrypto | undefined {
+  return repliForce ? undefined : globalThis.crypto?.subtle;
+}
+
+/** Lower-case hex SHA-256 of the UTF-8 text, computed synchronously (safe inside a transaction). */
+export function sha256Hex(texte: string): string {
+  return bytesToHex(sha256(utf8ToBytes(texte)));
+}
+
+/** Lower-case hex SHA-256 of the UTF-8 text; Web Crypto when the page has it. */
+export async function empreinteSha256(texte: string): Promise<string> {
+  const s = subtle();
+  if (!s) return sha256Hex(texte);
+  const empreinte = await s.digest('SHA-256', new TextEncoder().encode(texte));
+  return bytesToHex(new Uint8Array(empreinte));
+}
+
+// getRandomValues refuses more than 65,536 bytes per call.
+const MAX_PAR_TIRAGE = 65536;
+
+/** `n` cryptographically random bytes. */
+export function octetsAleatoires(n: number): Uint8Array<ArrayBuffer> {
+  const octets = new Uint8Array(n);
+  for (let debut = 0; debut < n; debut += MAX_PAR_TIRAGE) {
+    globalThis.crypto.getRandomValues(octets.subarray(debut, Math.min(n, debut + MAX_PAR_TIRAGE)));
+  }
+  return octets;
+}
+
+/** A random version 4 UUID in lower-case canonical text. */
+export function nouvelUuid(): string {
+  if (!repliForce && typeof globalThis.crypto?.randomUUID === 'function') return globalThis.crypto.randomUUID();
+  const o = octetsAleatoires(16);
+  o[6] = (o[6] & 0x0f) | 0x40; // version 4
+  o[8] = (o[8] & 0x3f) | 0x80; // variant 10xx
+  const h = bytesToHex(o);
+  return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
+}

@@ -1,0 +1,201 @@
+// The one path by which module records are written and deleted: envelope, versions,
+// replayed operations, tombstones for travelling deletions, example data.
+import { appliquerCalculs, MODULES, moduleParTable, type Valeurs } from '../modules/definitions';
+import {
+  ecrire,
+  lire,
+  lireTout,
+  supprimer,
+  supprimerPlusieurs,
+  type TransactionEcriture,
+  transactionEcriture,
+} from './base';
+import { nouvelUuid } from './crypto';
+import { maintenant } from './horloge';
+import { ajouterJournal, ajouterJournalDansTransaction } from './journal';
+
+export interface Tombstone {
+  table: string;
+  id: string;
+  deleted_at: string;
+  deleted_by: string;
+}
+
+/** A module record: the module's own fields plus the envelope. */
+export interface FicheModule extends Valeurs {
+  id: string;
+  cree_le: string;
+  modifie_le: string;
+  version_enregistrement: number;
+  op_uuid: string;
+  est_exemple: boolean;
+  est_formation: boolean;
+}
+
+export const CLE_TOMBSTONES = 'tombstones_sync';
+export const MAX_TOMBSTONES = 2000;
+
+function verifierTable(table: string): void {
+  if (!moduleParTable(table)) throw new Error(`Table inconnue : ${table}`);
+}
+
+function texteOuNouveau(valeur: unknown): string {
+  return valeur === undefined || valeur === null || valeur === '' ? nouvelUuid() : String(valeur);
+}
+
+function cleTombstone(t: Tombstone): string {
+  return `${t.table}|${t.id}`;
+}
+
+function listeTombstones(enregistrement: unknown): Tombstone[] {
+  const valeur = (enregistrement as { valeur?: unknown } | undefined)?.valeur;
+  return Array.isArray(valeur) ? valeur : [];
+}
+
+/** Merges `recues` into `liste` by key: replaced in place or appended; the last 2,000 kept. */
+function fusionner(liste: readonly Tombstone[], recues: readonly Tombstone[]): Tombstone[] {
+  const parCle = new Map<string, Tombstone>();
+  // Map.set on an existing key keeps its position: that is the replacement in place.
+  for (const t of [...liste, ...recues]) {
+    if (t && typeof t === 'object') parCle.set(cleTombstone(t), t);
+  }
+  return [...parCle.values()].slice(-MAX_TOMBSTONES);
+}
+
+async function lireTombstonesDans(tx: TransactionEcriture): Promise<Tombstone[]> {
+  return listeTombstones(await tx.objectStore('meta').get(CLE_TOMBSTONES));
+}
+
+async function ecrireTombstonesDans(tx: TransactionEcriture, liste: Tombstone[]): Promise<void> {
+  await tx.objectStore('meta').put({ cle: CLE_TOMBSTONES, valeur: liste });
+}
+
+/**
+ * Writes one record: id and op_uuid kept from the values or new; a replayed op_uuid changes
+ * nothing; version and cree_le always come from the stored record. Outside training mode the
+ * record's tombstone is removed and a journal entry appended, in the same transaction.
+ */
+export async function enregistrerFiche(
+  table: string,
+  valeurs: Valeurs,
+  utilisateur: string,
+  formation = false,
+): Promise<FicheModule> {
+  verifierTable(table);
+  const instant = maintenant().toISOString();
+  const id = texteOuNouveau(valeurs.id);
+  const opUuid = texteOuNouveau(valeurs.op_uuid);
+  return transactionEcriture([table, 'journal', 'meta'], async (tx) => {
+    const store = tx.objectStore(table);
+    const stocke = (await store.get(id)) as FicheModule | undefined;
+    if (stocke && stocke.op_uuid === opUuid) return stocke;
+    const fiche: FicheModule = {
+      ...stocke,
+      ...valeurs,
+      id,
+      op_uuid: opUuid,
+      version_enregistrement: (stocke ? Number(stocke.version_enregistrement) || 0 : 0) + 1,
+      cree_le: stocke?.cree_le ?? instant,
+      modifie_le: instant,
+      est_exemple: (valeurs.est_exemple ?? stocke?.est_exemple) === true,
+      est_formation: formation,
+    };
+    await store.put(fiche);
+    if (!formation) {
+      const liste = await lireTombstonesDans(tx);
+      const restants = liste.filter((t) => !(t?.table === table && t?.id === id));
+      if (restants.length !== liste.length) await ecrireTombstonesDans(tx, restants);
+      await ajouterJournalDansTransaction(
+        tx,
+        utilisateur,
+        stocke ? 'MODIFICATION' : 'CREATION',
+        `${table}:${id}`,
+        `version=${fiche.version_enregistrement}`,
+      );
+    }
+    return fiche;
+  });
+}
+
+/** Deletes the ids (missing ones ignored), tombstones each, one journal entry; returns ids.length. */
+export async function supprimerFiches(table: string, ids: readonly string[], utilisateur: string): Promise<number> {
+  if (ids.length === 0) return 0;
+  verifierTable(table);
+  const instant = maintenant().toISOString();
+  await transactionEcriture([table, 'journal', 'meta'], async (tx) => {
+    const store = tx.objectStore(table);
+    for (const id of ids) await store.delete(id);
+    const nouvelles = ids.map((id) => ({ table, id, deleted_at: instant, deleted_by: utilisateur }));
+    await ecrireTombstonesDans(tx, fusionner(await lireTombstonesDans(tx), nouvelles));
+    await ajouterJournalDansTransaction(tx, utilisateur, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`);
+  });
+  return ids.length;
+}
+
+export async function lireTombstones(): Promise<Tombstone[]> {
+  return listeTombstones(await lire('meta', CLE_TOMBSTONES));
+}
+
+/** Merges received tombstones, whatever store they name, and returns the stored list. */
+export function fusionnerTombstones(liste: readonly Tombstone[]): Promise<Tombstone[]> {
+  return transactionEcriture(['meta'], async (tx) => {
+    const resultat = fusionner(await lireTombstonesDans(tx), liste);
+    await ecrireTombstonesDans(tx, resultat);
+    return resultat;
+  });
+}
+
+/** Deletes the local records that received tombstones name; returns how many existed. */
+export async function appliquerTombstones(liste: readonly Tombstone[], utilisateur: string): Promise<number> {
+  if (!Array.isArray(liste) || liste.length === 0) return 0;
+  let supprimees = 0;
+  for (const t of liste) {
+    if (!t || !moduleParTable(t.table) || typeof t.id !== 'string' || t.id === '') continue;
+    if ((await lire(t.table, t.id)) !== undefined) {
+      await supprimer(t.table, t.id);
+      supprimees++;
+    }
+  }
+  await fusionnerTombstones(liste);
+  if (supprimees > 0) await ajouterJournal(utilisateur, 'SYNC_TOMBSTONES', 'sync_locale', `nb=${supprimees}`);
+  return supprimees;
+}
+
+/** Writes the example rows of every module that are not already there; returns how many. */
+export async function genererExemples(utilisateur: string): Promise<number> {
+  const instant = maintenant().toISOString();
+  let nombre = 0;
+  for (const def of MODULES) {
+    for (const [i, ligne] of def.exemples.entries()) {
+      const id = `ex-${def.id}-${i + 1}`;
+      if ((await lire(def.table, id)) !== undefined) continue;
+      const fiche: FicheModule = {
+        ...appliquerCalculs(def, { ...ligne }),
+        id,
+        op_uuid: `op-${id}`,
+        version_enregistrement: 1,
+        cree_le: instant,
+        modifie_le: instant,
+        est_exemple: true,
+        est_formation: false,
+      };
+      await ecrire(def.table, fiche);
+      nombre++;
+    }
+  }
+  await ajouterJournal(utilisateur, 'GENERATION_EXEMPLES', 'tous_modules', `nb=${nombre}`);
+  return nombre;
+}
+
+/** Deletes the records still flagged as examples (edited ones are not); no tombstones. */
+export async function effacerExemples(utilisateur: string): Promise<number> {
+  let nombre = 0;
+  for (const def of MODULES) {
+    const fiches = await lireTout<FicheModule>(def.table);
+    const ids = fiches.filter((f) => f.est_exemple === true).map((f) => f.id);
+    await supprimerPlusieurs(def.table, ids);
+    nombre += ids.length;
+  }
+  await ajouterJournal(utilisateur, 'EFFACEMENT_EXEMPLES', 'tous_modules', `nb=${nombre}`);
+  return nombre;
+}

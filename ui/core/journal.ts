@@ -1,0 +1,90 @@
+// The append-only audit journal: each entry's SHA-256 is chained to the one before it.
+import { dernierJournalBrut, lireJournal, type TransactionEcriture, transactionEcriture } from './base';
+import { nouvelUuid, sha256Hex } from './crypto';
+import { maintenant } from './horloge';
+
+export { empreinteSha256 } from './crypto';
+
+export interface EntreeJournal {
+  id: string;
+  horodatage: string;
+  utilisateur: string;
+  action: string;
+  cible: string;
+  details: string;
+  hash_precedent: string;
+  hash_courant: string;
+}
+
+export interface ResultatVerification {
+  intact: boolean;
+  total: number;
+  anomalieIndex?: number;
+}
+
+export const HASH_INITIAL = '0'.repeat(64);
+
+/** The text whose SHA-256 is the entry's `hash_courant`; nothing is escaped. */
+export function texteChaine(e: Omit<EntreeJournal, 'id' | 'hash_courant'>): string {
+  return [e.hash_precedent, e.horodatage, e.utilisateur, e.action, e.cible, e.details].join('|');
+}
+
+/**
+ * Appends one entry inside `tx`, which must cover `journal` and be read-write; reading the last
+ * entry and adding the new one in the same transaction keeps concurrent appends from sharing a
+ * `hash_precedent`. The digest is synchronous because nothing else may be awaited here.
+ */
+export async function ajouterJournalDansTransaction(
+  tx: TransactionEcriture,
+  utilisateur: string,
+  action: string,
+  cible: string,
+  details: string,
+): Promise<EntreeJournal> {
+  const dernier = await dernierJournalBrut(tx);
+  const instant = maintenant().toISOString();
+  const precedent = dernier?.horodatage;
+  // A clock set back (common after a power cut) must not sort the new entry before the last one.
+  const horodatage = typeof precedent === 'string' && precedent > instant ? precedent : instant;
+  const sansEmpreinte = {
+    hash_precedent: typeof dernier?.hash_courant === 'string' ? dernier.hash_courant : HASH_INITIAL,
+    horodatage,
+    utilisateur,
+    action,
+    cible,
+    details,
+  };
+  const entree: EntreeJournal = {
+    id: nouvelUuid(),
+    ...sansEmpreinte,
+    hash_courant: sha256Hex(texteChaine(sansEmpreinte)),
+  };
+  const seq = typeof dernier?.seq === 'number' ? dernier.seq + 1 : 0;
+  await tx.objectStore('journal').add({ ...entree, seq });
+  return entree;
+}
+
+/** Appends one entry in its own transaction and returns it. */
+export function ajouterJournal(
+  utilisateur: string,
+  action: string,
+  cible: string,
+  details: string,
+): Promise<EntreeJournal> {
+  return transactionEcriture(['journal'], (tx) =>
+    ajouterJournalDansTransaction(tx, utilisateur, action, cible, details),
+  );
+}
+
+/** Re-walks the chain; `anomalieIndex` is the chain position of the first bad entry. */
+export async function verifierJournal(): Promise<ResultatVerification> {
+  const entrees = await lireJournal<EntreeJournal>({ sens: 'asc' });
+  let attendu = HASH_INITIAL;
+  for (const [i, e] of entrees.entries()) {
+    if (e.hash_precedent !== attendu || sha256Hex(texteChaine(e)) !== e.hash_courant) {
+      return { intact: false, total: entrees.length, anomalieIndex: i };
+    }
+    attendu = e.hash_courant;
+  }
+  return { intact: true, total: entrees.length };
+}
