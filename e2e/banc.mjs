@@ -1,8 +1,10 @@
 // Shared bench of the browser tests: the test host on a free port with its own user
 // folders, Debian's Chromium on a fresh profile, and a tiny runner.
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { once } from 'node:events';
+import { closeSync, createReadStream, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { dirname, extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -85,17 +87,159 @@ export function lancerChromium() {
   });
 }
 
+// Serves a built folder on 127.0.0.1 (free port) for test pages that need no host.
+// The same server answers as http://lan.test:PORT/ through Chromium's resolver rule:
+// same files, but an origin that is not a secure context.
+const typesMime = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.svg': 'image/svg+xml',
+  '.map': 'application/json',
+};
+
+export async function servirDossier(dossier) {
+  const racine = resolve(dossier);
+  const serveur = createServer((requete, reponse) => {
+    let chemin;
+    try {
+      chemin = decodeURIComponent(new URL(requete.url, 'http://x').pathname);
+    } catch {
+      chemin = '';
+    }
+    const fichier = resolve(racine, `.${chemin.endsWith('/') ? `${chemin}index.html` : chemin}`);
+    let infos;
+    try {
+      if (fichier.startsWith(racine + sep)) infos = statSync(fichier);
+    } catch {}
+    if (!infos?.isFile()) {
+      reponse.writeHead(404, { 'Content-Type': 'text/plain' }).end('introuvable');
+      return;
+    }
+    reponse.writeHead(200, {
+      'Content-Type': typesMime[extname(fichier)] ?? 'application/octet-stream',
+      'Content-Length': infos.size,
+      'Cache-Control': 'no-store',
+    });
+    createReadStream(fichier).pipe(reponse);
+  });
+  serveur.listen(0, '127.0.0.1');
+  await once(serveur, 'listening');
+  const { port } = serveur.address();
+  return {
+    local: `http://127.0.0.1:${port}/`,
+    lan: `http://lan.test:${port}/`,
+    async arreter() {
+      serveur.closeAllConnections();
+      await new Promise((fin) => serveur.close(fin));
+    },
+  };
+}
+
+const chromiumsTuables = new Set();
+
+// Starts Chromium as our own child, in its own process group, on the given profile,
+// and connects over the DevTools protocol: unlike a Playwright launch, the whole
+// browser can then be killed at once, as a crash would stop it.
+export async function demarrerChromiumTuable(profil) {
+  // A killed browser leaves its port file and profile locks behind: remove them,
+  // or we would read the old port and the new browser would refuse the profile.
+  for (const nom of ['DevToolsActivePort', 'SingletonLock', 'SingletonSocket', 'SingletonCookie']) {
+    rmSync(join(profil, nom), { force: true });
+  }
+  const journal = openSync(join(profil, 'chromium.log'), 'a');
+  const processus = spawn(
+    '/usr/bin/chromium',
+    [...argumentsChromium, `--user-data-dir=${profil}`, '--remote-debugging-port=0', 'about:blank'],
+    { detached: true, stdio: ['ignore', journal, journal], env: { ...process.env, TMPDIR: dossierEssais } },
+  );
+  closeSync(journal);
+  chromiumsTuables.add(processus.pid);
+  const fin = once(processus, 'exit').then(() => chromiumsTuables.delete(processus.pid));
+  let port;
+  for (let attente = 0; !port; attente += 50) {
+    if (processus.exitCode !== null || processus.signalCode !== null) {
+      throw new Error(`Chromium ended before listening (see ${join(profil, 'chromium.log')})`);
+    }
+    if (attente > 20_000) {
+      process.kill(-processus.pid, 'SIGKILL');
+      throw new Error('Chromium wrote no DevToolsActivePort within 20 s');
+    }
+    await new Promise((suite) => setTimeout(suite, 50));
+    try {
+      port = Number(readFileSync(join(profil, 'DevToolsActivePort'), 'utf8').split('\n')[0]) || undefined;
+    } catch {}
+  }
+  const navigateur = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
+  return {
+    navigateur,
+    contexte: navigateur.contexts()[0],
+    // SIGKILL to the whole process group: browser, renderers and storage processes alike.
+    async tuer() {
+      try {
+        process.kill(-processus.pid, 'SIGKILL');
+      } catch {}
+      await fin;
+    },
+    // A clean shutdown, then a kill if the browser has not ended within 5 s.
+    async fermer() {
+      const session = await navigateur.newBrowserCDPSession().catch(() => null);
+      await session?.send('Browser.close').catch(() => {});
+      const delai = new Promise((suite) => setTimeout(suite, 5_000));
+      await Promise.race([fin, delai]);
+      await this.tuer();
+    },
+  };
+}
+
+// For the data core's test page (e2e/donnees/): waits for the page to expose the core;
+// with `vider`, deletes the database first and reloads, so the page starts on an empty one.
+export async function preparerPageDonnees(page, { vider = false } = {}) {
+  await page.waitForFunction(() => window.__donnees__ !== undefined);
+  if (!vider) return;
+  await page.evaluate(
+    () =>
+      new Promise((fini, echec) => {
+        const requete = indexedDB.deleteDatabase(window.__donnees__.nomBaseDeDonnees);
+        requete.onsuccess = fini;
+        requete.onerror = () => echec(requete.error);
+        requete.onblocked = () => echec(new Error('the database is still open in another page'));
+      }),
+  );
+  await page.reload();
+  await page.waitForFunction(() => window.__donnees__ !== undefined);
+}
+
+// Kills the browsers that a failed or stuck test left running.
+export function tuerChromiumsRestants() {
+  for (const pid of chromiumsTuables) {
+    try {
+      process.kill(-pid, 'SIGKILL');
+    } catch {}
+  }
+}
+
 // Runs the tests in order, one line each; sets a non-zero exit code on failure.
-export async function executer(essais) {
+// A test that hangs (a page promise that never settles) fails after `delaiMs`.
+export async function executer(essais, { delaiMs = 180_000 } = {}) {
   let echecs = 0;
   for (const [nom, essai] of essais) {
     const debut = performance.now();
+    let minuteur;
     try {
-      await essai();
+      await Promise.race([
+        essai(),
+        new Promise((_, echec) => {
+          minuteur = setTimeout(() => echec(new Error(`no answer within ${delaiMs / 1000} s`)), delaiMs);
+        }),
+      ]);
       console.log(`ok   ${nom} (${Math.round(performance.now() - debut)} ms)`);
     } catch (erreur) {
       echecs += 1;
       console.log(`FAIL ${nom}\n     ${String(erreur?.stack ?? erreur).split('\n').join('\n     ')}`);
+    } finally {
+      clearTimeout(minuteur);
     }
   }
   console.log(`${essais.length - echecs} passed, ${echecs} failed`);

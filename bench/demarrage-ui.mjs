@@ -1,0 +1,64 @@
+// UI boot figures: time from navigation start to the dashboard's quick-access buttons
+// being present and enabled (median of 7 loads, each in Chromium on a fresh profile,
+// served by the test host of MIRELO_BUILD), and the size of the main script chunk of
+// the built UI (MIRELO_DIST, default dist/) raw and through Brotli at quality 11.
+// Prints only "name: value unit" lines on stdout.
+import { execFileSync } from 'node:child_process';
+import { readdirSync, statSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { demarrerHote, nettoyer, racineProjet } from '../e2e/banc.mjs';
+import { avecNavigateurFrais } from '../e2e/outils-coquille.mjs';
+
+const CHARGEMENTS = 7;
+
+// Runs in the page before its own scripts: notes performance.now() (milliseconds since
+// performance.timeOrigin, the navigation start) at the first DOM change after which the
+// five quick-access buttons exist and none is disabled.
+function guetterAccesRapide() {
+  const pret = () => {
+    const boutons = document.querySelectorAll('[data-testid^="acces-module-"]');
+    return boutons.length === 5 && [...boutons].every((b) => !b.disabled);
+  };
+  const observateur = new MutationObserver(() => {
+    if (window.__accesRapidePret === undefined && pret()) {
+      window.__accesRapidePret = performance.now();
+      observateur.disconnect();
+    }
+  });
+  observateur.observe(document, { childList: true, subtree: true, attributes: true });
+}
+
+function mesurerDemarrage(url) {
+  return avecNavigateurFrais(async (contexte) => {
+    const page = await contexte.newPage();
+    await page.setViewportSize({ width: 1280, height: 900 });
+    await page.addInitScript(guetterAccesRapide);
+    await page.goto(url);
+    await page.waitForFunction(() => window.__accesRapidePret !== undefined, null, { timeout: 30_000 });
+    return page.evaluate(() => window.__accesRapidePret);
+  });
+}
+
+const mediane = (valeurs) => [...valeurs].sort((a, b) => a - b)[Math.floor(valeurs.length / 2)];
+
+const hote = await demarrerHote();
+const mesures = [];
+try {
+  for (let i = 0; i < CHARGEMENTS; i += 1) mesures.push(await mesurerDemarrage(hote.url));
+} finally {
+  await hote.arreter();
+}
+nettoyer();
+console.error(`ui boot loads (ms): ${mesures.map(Math.round).join(' ')}`);
+console.log(`ui_boot_to_dashboard_median: ${Math.round(mediane(mesures))} ms`);
+
+const dist = resolve(racineProjet, process.env.MIRELO_DIST ?? 'dist');
+const dossierScripts = join(dist, 'assets');
+const principal = readdirSync(dossierScripts)
+  .filter((nom) => nom.endsWith('.js'))
+  .map((nom) => ({ chemin: join(dossierScripts, nom), taille: statSync(join(dossierScripts, nom)).size }))
+  .sort((a, b) => b.taille - a.taille)[0];
+if (!principal) throw new Error(`no script in ${dossierScripts}`);
+const compresse = execFileSync('brotli', ['-c', '-q', '11', principal.chemin], { maxBuffer: 1 << 28 });
+console.log(`ui_main_chunk_size: ${principal.taille} bytes`);
+console.log(`ui_main_chunk_brotli: ${compresse.length} bytes`);
