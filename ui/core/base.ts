@@ -100,7 +100,8 @@ export async function transactionEcriture<T>(
   travail: (tx: TransactionEcriture) => Promise<T>,
 ): Promise<T> {
   const db = await ouvrirBase();
-  const tx = db.transaction(stores, 'readwrite');
+  // Strict: once a save is reported, it must survive a power cut (frequent where the application is used).
+  const tx = db.transaction(stores, 'readwrite', { durability: 'strict' });
   const fin = tx.done;
   fin.catch(() => {}); // awaited below; an abort must not also surface as unhandled
   try {

@@ -2,6 +2,7 @@
 // replayed operations, tombstones for travelling deletions, example data.
 import { appliquerCalculs, MODULES, moduleParTable, type Valeurs } from '../modules/definitions';
 import {
+  dernierJournalBrut,
   ecrire,
   lire,
   lireTout,
@@ -87,7 +88,12 @@ export async function enregistrerFiche(
   const opUuid = texteOuNouveau(valeurs.op_uuid);
   return transactionEcriture([table, 'journal', 'meta'], async (tx) => {
     const store = tx.objectStore(table);
-    const stocke = (await store.get(id)) as FicheModule | undefined;
+    // All reads are requested at once: each round trip to the storage costs more than the work.
+    const lectureFiche = store.get(id);
+    const lectureTombstones = formation ? undefined : lireTombstonesDans(tx);
+    const lectureDernier = formation ? undefined : dernierJournalBrut(tx);
+    for (const lecture of [lectureTombstones, lectureDernier]) lecture?.catch(() => {}); // settled on abort
+    const stocke = (await lectureFiche) as FicheModule | undefined;
     if (stocke && stocke.op_uuid === opUuid) return stocke;
     const fiche: FicheModule = {
       ...stocke,
@@ -100,9 +106,9 @@ export async function enregistrerFiche(
       est_exemple: (valeurs.est_exemple ?? stocke?.est_exemple) === true,
       est_formation: formation,
     };
-    await store.put(fiche);
-    if (!formation) {
-      const liste = await lireTombstonesDans(tx);
+    const ecriture = store.put(fiche);
+    if (lectureTombstones && lectureDernier) {
+      const liste = await lectureTombstones;
       const restants = liste.filter((t) => !(t?.table === table && t?.id === id));
       if (restants.length !== liste.length) await ecrireTombstonesDans(tx, restants);
       await ajouterJournalDansTransaction(
@@ -111,8 +117,10 @@ export async function enregistrerFiche(
         stocke ? 'MODIFICATION' : 'CREATION',
         `${table}:${id}`,
         `version=${fiche.version_enregistrement}`,
+        lectureDernier,
       );
     }
+    await ecriture;
     return fiche;
   });
 }

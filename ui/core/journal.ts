@@ -33,6 +33,7 @@ export function texteChaine(e: Omit<EntreeJournal, 'id' | 'hash_courant'>): stri
  * Appends one entry inside `tx`, which must cover `journal` and be read-write; reading the last
  * entry and adding the new one in the same transaction keeps concurrent appends from sharing a
  * `hash_precedent`. The digest is synchronous because nothing else may be awaited here.
+ * `dernierLu` is the last entry already requested from `tx` by the caller.
  */
 export async function ajouterJournalDansTransaction(
   tx: TransactionEcriture,
@@ -40,8 +41,9 @@ export async function ajouterJournalDansTransaction(
   action: string,
   cible: string,
   details: string,
+  dernierLu?: Promise<Record<string, unknown> | undefined>,
 ): Promise<EntreeJournal> {
-  const dernier = await dernierJournalBrut(tx);
+  const dernier = await (dernierLu ?? dernierJournalBrut(tx));
   const instant = maintenant().toISOString();
   const precedent = dernier?.horodatage;
   // A clock set back (common after a power cut) must not sort the new entry before the last one.
