@@ -1,6 +1,6 @@
 // UI boot figures: time from navigation start to the dashboard's quick-access buttons
-// being present and enabled (median of 7 loads, each in Chromium on a fresh profile,
-// served by the test host of MIRELO_BUILD), and the size of the main script chunk of
+// being present and enabled (median of 7 loads of a page whose database exists, and the
+// first load on a fresh profile, in Chromium served by the test host of MIRELO_BUILD), and the size of the main script chunk of
 // the built UI (MIRELO_DIST, default dist/) raw and through Brotli at quality 11.
 // Prints only "name: value unit" lines on stdout.
 import { execFileSync } from 'node:child_process';
@@ -28,29 +28,37 @@ function guetterAccesRapide() {
   observateur.observe(document, { childList: true, subtree: true, attributes: true });
 }
 
-function mesurerDemarrage(url) {
+// One fresh profile: the first load creates the database (a user's very first start), the
+// following loads open it as every later start does.
+function mesurerDemarrages(url) {
   return avecNavigateurFrais(async (contexte) => {
     const page = await contexte.newPage();
     await page.setViewportSize({ width: 1280, height: 900 });
     await page.addInitScript(guetterAccesRapide);
-    await page.goto(url);
-    await page.waitForFunction(() => window.__accesRapidePret !== undefined, null, { timeout: 30_000 });
-    return page.evaluate(() => window.__accesRapidePret);
+    const mesures = [];
+    for (let i = 0; i <= CHARGEMENTS; i += 1) {
+      await page.goto(url);
+      await page.waitForFunction(() => window.__accesRapidePret !== undefined, null, { timeout: 30_000 });
+      mesures.push(await page.evaluate(() => window.__accesRapidePret));
+    }
+    return mesures;
   });
 }
 
 const mediane = (valeurs) => [...valeurs].sort((a, b) => a - b)[Math.floor(valeurs.length / 2)];
 
 const hote = await demarrerHote();
-const mesures = [];
+let premier;
+let suivants;
 try {
-  for (let i = 0; i < CHARGEMENTS; i += 1) mesures.push(await mesurerDemarrage(hote.url));
+  [premier, ...suivants] = await mesurerDemarrages(hote.url);
 } finally {
   await hote.arreter();
 }
 nettoyer();
-console.error(`ui boot loads (ms): ${mesures.map(Math.round).join(' ')}`);
-console.log(`ui_boot_to_dashboard_median: ${Math.round(mediane(mesures))} ms`);
+console.error(`ui boot loads (ms): first ${Math.round(premier)}, then ${suivants.map(Math.round).join(' ')}`);
+console.log(`ui_boot_to_dashboard_median: ${Math.round(mediane(suivants))} ms`);
+console.log(`ui_boot_first_start: ${Math.round(premier)} ms`);
 
 const dist = resolve(racineProjet, process.env.MIRELO_DIST ?? 'dist');
 const dossierScripts = join(dist, 'assets');

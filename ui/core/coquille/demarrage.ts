@@ -42,16 +42,22 @@ export async function demarrer(
   let structure = structureParDefaut();
   let compteurs: Compteurs = {};
   let erreurBase: string | null = null;
+  // The host and the database are asked at once: the boot waits for the slower of the two only.
+  const lectureWifi = hotePresent() ? lireEtatServeurWifi().catch(() => null) : Promise.resolve(null);
   // A collaborator's browser keeps no data of its own: everything comes from the owner's server.
   if (!modeCollaborateur) {
     try {
-      structure = lireStructure((await lire<{ valeur?: unknown }>('parametres', 'structure'))?.valeur);
-      compteurs = await lireCompteurs();
+      const [stockee, lus] = await Promise.all([
+        lire<{ valeur?: unknown }>('parametres', 'structure'),
+        lireCompteurs(),
+      ]);
+      structure = lireStructure(stockee?.valeur);
+      compteurs = lus;
     } catch (e) {
       erreurBase = `Lecture de la base locale impossible : ${texteErreur(e)}`;
     }
   }
-  const etatWifi = hotePresent() ? await lireEtatServeurWifi().catch(() => null) : null;
+  const etatWifi = await lectureWifi;
   // Owner accounts and the collaborator sign-in do not exist yet: the owner's device counts as one
   // unlocked account (the main layout as "proprietaire") and a collaborator is never signed in.
   const decision = decisionApresDemarrage({
