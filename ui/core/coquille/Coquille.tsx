@@ -5,6 +5,7 @@ import { droitsDuRole } from '../../accounts/roles';
 import { paysParCode } from '../../documents/organisation';
 import type { ResultatDetection } from '../../lan/collaborateur';
 import { moduleParId } from '../../modules/definitions';
+import { EcranModule } from '../../modules/ecran/EcranModule';
 import { TableauDeBord } from '../accueil/TableauDeBord';
 import { ECRANS, type IdEcran } from '../ecrans';
 import { largeurLarge, largeurTablette } from '../disposition';
@@ -22,7 +23,9 @@ import {
   etapeRetour,
   etatNavigationInitial,
   fermerMenus,
+  fixerFormulaireModifie,
   fixerModeFormation,
+  fixerVueModule,
   naviguer,
   repondreGarde,
 } from '../navigation';
@@ -225,7 +228,23 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   } else if (nav.ecran === 'journal') {
     ecran = <EcranJournal />;
   } else if (nav.ecran === 'module') {
-    ecran = <EcranEnAttente titre={moduleParId(nav.moduleId).nom} testId="ecran-module" />;
+    ecran = (
+      <EcranModule
+        // A new module or a change of training mode starts the screen afresh.
+        key={`${nav.moduleId}|${nav.modeFormation}`}
+        definition={moduleParId(nav.moduleId)}
+        utilisateur={utilisateur.identifiant}
+        role={utilisateur.role}
+        devise={demarrage.structure.devise}
+        nomOrganisme={demarrage.structure.nomOrganisme}
+        formation={nav.modeFormation}
+        telephone={telephone}
+        onVue={(vue) => changerNav(fixerVueModule(navRef.current, vue))}
+        onFormulaireModifie={(modifie) => changerNav(fixerFormulaireModifie(navRef.current, modifie))}
+        onDonneesModifiees={rafraichirCompteurs}
+        onEntrainer={() => changerNav(fixerModeFormation(navRef.current, true))}
+      />
+    );
   } else {
     ecran = <EcranEnAttente titre={modele.titreDefaut} testId={`ecran-${nav.ecran}`} />;
   }

@@ -1,0 +1,514 @@
+// The one screen of every business module: list with indicators, search, filter and sort; the record
+// sheet; the form; deletion after confirmation; CSV exchange. Writes go to the local record store, or
+// in collaborator mode to the owner's device through the external mutation function.
+import './ecran.css';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { droitsDuRole } from '../../accounts/roles';
+import { nouvelUuid } from '../../core/crypto';
+import { type FicheModule, supprimerFiches } from '../../core/fiches';
+import { maintenant } from '../../core/horloge';
+import type { VueModule } from '../../core/navigation';
+import { ouvrirWhatsApp } from '../../lan/hote/whatsapp';
+import { type DefinitionModule, evaluerIndicateurs, fichesPourIndicateurs, type Valeurs } from '../definitions';
+import { exporterCsv, importerCsv } from '../echangeCsv';
+import { formaterMontant } from '../formats';
+import { demandeUpsert, issueEnregistrementCollaborateur } from '../formulaire';
+import { FormulaireModule, type MutationExterne } from '../formulaire/FormulaireModule';
+import {
+  champStatut,
+  type EtatListe,
+  etatListeInitial,
+  etatVide,
+  FILTRE_TOUS,
+  filtrerFiches,
+  libelleEnregistrement,
+  libelleSelection,
+  ligneEntete,
+  MESSAGE_CHARGEMENT,
+  MESSAGE_CREATION_REFUSEE,
+  MESSAGE_MODIFICATION_REFUSEE,
+  MESSAGE_SUPPRESSION_REFUSEE,
+  MESSAGE_SUPPRESSION_REFUSEE_PAR_MAITRE,
+  messageSuppression,
+  triApresClic,
+  trierFiches,
+} from '../liste';
+import { chargerDonnees, type TablesExternes } from './chargement';
+import { FicheDetail } from './FicheDetail';
+import { ModaleSuppression } from './ModaleSuppression';
+import { MESSAGE_WHATSAPP_FICHE, recapitulatifFiche } from './recapitulatif';
+import { TableBureau } from './TableBureau';
+import { TableTelephone } from './TableTelephone';
+
+export interface PropsEcranModule {
+  definition: DefinitionModule;
+  /** `identifiant` of the signed-in account, written into journal entries and tombstones. */
+  utilisateur: string;
+  role: string;
+  devise: string;
+  /** Organisation name heading the shared summary. */
+  nomOrganisme: string;
+  formation: boolean;
+  telephone: boolean;
+  /** Collaborator mode only: the latest copy of the owner's stores, by store name. */
+  tablesExternes?: TablesExternes;
+  /** Collaborator mode only: sends one operation to the owner's device. */
+  mutationExterne?: MutationExterne;
+  onVue?: (vue: VueModule, titre: string) => void;
+  onFormulaireModifie?: (modifie: boolean) => void;
+  onDonneesModifiees?: () => void;
+  onEntrainer?: () => void;
+}
+
+type MemoireListe = EtatListe & { defilement: number };
+
+// Search, filter, sort and scroll of each module, kept for the life of the page.
+const memoireListes = new Map<string, MemoireListe>();
+
+interface Suppression {
+  ids: string[];
+  libelle: string;
+}
+
+function titreVue(def: DefinitionModule, vue: VueModule, edition: FicheModule | null): string {
+  if (vue === 'formulaire') return `${edition ? 'Modifier' : 'Nouveau'} — ${def.objetCentral}`;
+  if (vue === 'fiche') return `Fiche — ${def.objetCentral}`;
+  return def.nom;
+}
+
+export function EcranModule(p: PropsEcranModule) {
+  const def = p.definition;
+  const droits = droitsDuRole(p.role);
+  const collaborateur = p.tablesExternes !== undefined && !p.formation;
+
+  const [fiches, setFiches] = useState<FicheModule[] | null>(null);
+  const [references, setReferences] = useState<Record<string, Valeurs[]>>({});
+  const [liste, setListe] = useState<EtatListe>(() => memoireListes.get(def.id) ?? etatListeInitial(def));
+  const [selection, setSelection] = useState<Set<string>>(() => new Set());
+  const [vue, setVue] = useState<VueModule>('liste');
+  const [fiche, setFiche] = useState<FicheModule | null>(null);
+  const [edition, setEdition] = useState<FicheModule | null>(null);
+  const [message, setMessage] = useState<string | null>(null);
+  const [suppression, setSuppression] = useState<Suppression | null>(null);
+  const [outilsOuverts, setOutilsOuverts] = useState(false);
+  const [rechargement, setRechargement] = useState(0);
+  const defilementARestaurer = useRef<number | null>(memoireListes.get(def.id)?.defilement ?? null);
+
+  const recharger = () => setRechargement((n) => n + 1);
+
+  useEffect(() => {
+    let actif = true;
+    chargerDonnees(def, p.formation, collaborateur ? p.tablesExternes : undefined).then(
+      (donnees) => {
+        if (!actif) return;
+        setFiches(donnees.fiches);
+        setReferences(donnees.references);
+        // The sheet shows the fresh copy of its record.
+        setFiche((courante) => (courante && donnees.fiches.find((f) => f.id === courante.id)) || courante);
+      },
+      (e) => {
+        if (!actif) return;
+        setFiches([]);
+        setMessage(`Lecture des enregistrements impossible : ${e instanceof Error ? e.message : String(e)}`);
+      },
+    );
+    return () => {
+      actif = false;
+    };
+  }, [def, p.formation, p.tablesExternes, rechargement]);
+
+  useEffect(() => p.onVue?.(vue, titreVue(def, vue, edition)), [vue, edition]);
+  useEffect(() => () => p.onFormulaireModifie?.(false), []);
+
+  useLayoutEffect(() => {
+    if (vue !== 'liste' || fiches === null || defilementARestaurer.current === null) return;
+    window.scrollTo?.(0, defilementARestaurer.current);
+    defilementARestaurer.current = null;
+  }, [vue, fiches]);
+
+  const listees = useMemo(
+    () => trierFiches(def, filtrerFiches(def, fiches ?? [], liste.recherche, liste.filtreStatut), liste.colonneTri, liste.sensTri),
+    [def, fiches, liste],
+  );
+  const indicateurs = useMemo(() => evaluerIndicateurs(def, fichesPourIndicateurs(listees)), [def, listees]);
+
+  function memoriser(etat: EtatListe) {
+    memoireListes.set(def.id, { ...etat, defilement: window.scrollY ?? 0 });
+  }
+  function changerListe(changement: Partial<EtatListe>) {
+    const suivant = { ...liste, ...changement };
+    setListe(suivant);
+    memoriser(suivant);
+  }
+
+  function trier(cle: string) {
+    const tri = triApresClic({ colonne: liste.colonneTri, sens: liste.sensTri }, cle);
+    changerListe({ colonneTri: tri.colonne, sensTri: tri.sens });
+  }
+
+  function quitterListe(suivante: VueModule) {
+    memoriser(liste);
+    setOutilsOuverts(false);
+    setVue(suivante);
+  }
+  function ouvrirFiche(f: FicheModule) {
+    setFiche(f);
+    quitterListe('fiche');
+  }
+  function ouvrirFormulaire(f: FicheModule | null) {
+    if (!droits.peutEcrire) {
+      setMessage(f ? MESSAGE_MODIFICATION_REFUSEE : MESSAGE_CREATION_REFUSEE);
+      return;
+    }
+    setEdition(f);
+    quitterListe('formulaire');
+  }
+  function retourListe() {
+    setEdition(null);
+    p.onFormulaireModifie?.(false);
+    defilementARestaurer.current = memoireListes.get(def.id)?.defilement ?? null;
+    setVue('liste');
+  }
+  // The form decides itself whether it may be left (unsaved changes); an absent handler lets it go.
+  function quitterSousVue() {
+    if (vue === 'formulaire') {
+      const evenement = new Event('mirelo-back-module', { cancelable: true });
+      window.dispatchEvent(evenement);
+      if (evenement.defaultPrevented) return;
+    }
+    retourListe();
+  }
+
+  function demanderSuppression(ids: string[], libelle: string) {
+    if (!droits.peutSupprimer) {
+      setMessage(MESSAGE_SUPPRESSION_REFUSEE);
+      return;
+    }
+    setSuppression({ ids, libelle });
+  }
+
+  async function confirmerSuppression() {
+    const demande = suppression;
+    if (!demande) return;
+    setSuppression(null);
+    try {
+      if (collaborateur && p.mutationExterne) {
+        for (const id of demande.ids) {
+          const issue = await p.mutationExterne({ type: 'delete', table: def.table, id });
+          if (!issue.ok && !issue.horsLigne) {
+            setMessage(issue.message || MESSAGE_SUPPRESSION_REFUSEE_PAR_MAITRE);
+            return;
+          }
+        }
+      } else {
+        await supprimerFiches(def.table, demande.ids, p.utilisateur);
+      }
+    } catch (e) {
+      setMessage(`Suppression impossible : ${e instanceof Error ? e.message : String(e)}`);
+      return;
+    }
+    const supprimes = new Set(demande.ids);
+    setSelection((s) => new Set([...s].filter((id) => !supprimes.has(id))));
+    if (vue === 'fiche' && fiche && supprimes.has(fiche.id)) retourListe();
+    recharger();
+    p.onDonneesModifiees?.();
+    setMessage(messageSuppression(demande.ids.length));
+  }
+
+  // Back: close what is open on this screen first; the form handles the event itself while shown.
+  useEffect(() => {
+    if (vue === 'formulaire') return;
+    const surRetour = (e: Event) => {
+      if (outilsOuverts) setOutilsOuverts(false);
+      else if (suppression) setSuppression(null);
+      else if (vue === 'fiche') retourListe();
+      else return;
+      e.preventDefault();
+    };
+    window.addEventListener('mirelo-back-module', surRetour);
+    return () => window.removeEventListener('mirelo-back-module', surRetour);
+  });
+
+  async function exporter() {
+    setOutilsOuverts(false);
+    const resultat = await exporterCsv(def, listees);
+    if (resultat) setMessage(resultat.message);
+  }
+
+  async function importer(e: Event) {
+    const champ = e.currentTarget as HTMLInputElement;
+    const fichier = champ.files?.[0];
+    // Reset at once so that the same file can be chosen again.
+    champ.value = '';
+    setOutilsOuverts(false);
+    if (!fichier) return;
+    const mutation = collaborateur ? p.mutationExterne : undefined;
+    const resultat = await importerCsv(def, fichier, {
+      peutEcrire: droits.peutEcrire,
+      utilisateur: p.utilisateur,
+      formation: p.formation,
+      enregistrer: mutation
+        ? async (_table, valeurs) => {
+            const demande = demandeUpsert(def, valeurs, undefined, nouvelUuid, maintenant().toISOString());
+            return issueEnregistrementCollaborateur(await mutation({ ...demande }), demande.record);
+          }
+        : undefined,
+    });
+    setMessage(resultat.message);
+    if (droits.peutEcrire) {
+      recharger();
+      p.onDonneesModifiees?.();
+    }
+  }
+
+  async function partager(f: FicheModule) {
+    await ouvrirWhatsApp(recapitulatifFiche(def, f, p.nomOrganisme, p.devise));
+    setMessage(MESSAGE_WHATSAPP_FICHE);
+  }
+
+  const barreMessage = message !== null && (
+    <div class="mirelo-info mirelo-info-module" role="status" data-testid="message-info-module">
+      <span>{message}</span>
+      <button type="button" class="mirelo-bouton-icone" aria-label="Fermer le message" onClick={() => setMessage(null)}>
+        Fermer
+      </button>
+    </div>
+  );
+
+  const modaleSuppression = suppression && (
+    <ModaleSuppression
+      libelle={suppression.libelle}
+      onAnnuler={() => setSuppression(null)}
+      onConfirmer={confirmerSuppression}
+    />
+  );
+
+  if (vue !== 'liste') {
+    const titreContexte =
+      vue === 'fiche' ? `Fiche · ${def.objetCentral}` : `${edition ? 'Modifier' : 'Nouveau'} · ${def.objetCentral}`;
+    return (
+      <section class="mirelo-ecran-module" data-testid="ecran-module" aria-label={def.nom}>
+        <nav class="mirelo-contexte-module" aria-label="Navigation de la fiche">
+          <button type="button" class="mirelo-bouton" data-testid="contexte-module-retour" onClick={quitterSousVue}>
+            Retour
+          </button>
+          <p class="mirelo-contexte-module-titre">{titreContexte}</p>
+          <button type="button" class="mirelo-bouton" data-testid="contexte-module-fermer" onClick={quitterSousVue}>
+            {vue === 'fiche' ? 'Fermer' : 'Annuler'}
+          </button>
+        </nav>
+        {barreMessage}
+        {vue === 'fiche' && fiche && (
+          <>
+            <FicheDetail
+              definition={def}
+              fiche={fiche}
+              devise={p.devise}
+              peutEcrire={droits.peutEcrire}
+              peutSupprimer={droits.peutSupprimer}
+              onSupprimer={() => demanderSuppression([fiche.id], `cette fiche (${def.objetCentral})`)}
+              onModifier={() => ouvrirFormulaire(fiche)}
+              onWhatsApp={() => partager(fiche)}
+            />
+            {!p.telephone && (
+              <button type="button" class="mirelo-bouton" data-testid="bouton-retour-liste" onClick={retourListe}>
+                Retour à la liste
+              </button>
+            )}
+          </>
+        )}
+        {vue === 'formulaire' && (
+          <FormulaireModule
+            definition={def}
+            fiche={edition}
+            utilisateur={p.utilisateur}
+            role={p.role}
+            devise={p.devise}
+            formation={p.formation}
+            tablesReference={references}
+            mutationExterne={collaborateur ? p.mutationExterne : undefined}
+            onEnregistre={(r) => {
+              setMessage(r.message);
+              if (r.fiche) setFiche(r.fiche as FicheModule);
+              recharger();
+              p.onDonneesModifiees?.();
+              retourListe();
+            }}
+            onFermer={retourListe}
+            onModifie={(modifie) => p.onFormulaireModifie?.(modifie)}
+            onEntrainer={() => p.onEntrainer?.()}
+            onDonneesModifiees={() => {
+              recharger();
+              p.onDonneesModifiees?.();
+            }}
+          />
+        )}
+        {modaleSuppression}
+      </section>
+    );
+  }
+
+  const statut = champStatut(def);
+  const vide = fiches === null ? null : etatVide(def, fiches.length, listees.length, droits.peutEcrire);
+  const outils = (
+    <div class="mirelo-outils-module" data-testid="outils-module">
+      {droits.peutEcrire && (
+        <label class="mirelo-bouton mirelo-bouton-fichier">
+          Importer CSV
+          <input type="file" accept=".csv,text/csv" data-testid="import-csv" onChange={importer} />
+        </label>
+      )}
+      <button
+        type="button"
+        class="mirelo-bouton"
+        data-testid="bouton-exporter-csv"
+        disabled={listees.length === 0}
+        onClick={exporter}
+      >
+        CSV
+      </button>
+    </div>
+  );
+
+  return (
+    <section class="mirelo-ecran-module" data-testid="ecran-module" aria-labelledby="titre-ecran-module">
+      <header class="mirelo-carte-entete mirelo-entete-module">
+        <div>
+          <h1 id="titre-ecran-module">{def.nom}</h1>
+          <p class="mirelo-ligne-module" data-testid="ligne-entete-module">
+            {ligneEntete(listees, droits.peutEcrire)}
+          </p>
+        </div>
+        {p.telephone ? (
+          <div class="mirelo-tiroir-outils">
+            <button
+              type="button"
+              class="mirelo-bouton"
+              data-testid="btn-outils-mobile"
+              aria-expanded={outilsOuverts}
+              onClick={() => setOutilsOuverts(!outilsOuverts)}
+            >
+              {` Outils ${outilsOuverts ? '▴' : '▾'}`}
+            </button>
+            {outilsOuverts && outils}
+          </div>
+        ) : (
+          outils
+        )}
+      </header>
+      {barreMessage}
+      {indicateurs.length > 0 && (
+        <ul class="mirelo-indicateurs" aria-label="Indicateurs">
+          {indicateurs.map((ind, i) => (
+            <li key={ind.libelle} class="mirelo-carte-indicateur" data-testid={`indicateur-${i}`}>
+              <span class="mirelo-indicateur-libelle">{ind.libelle}</span>
+              <span class="mirelo-indicateur-valeur">
+                {ind.estMontant ? formaterMontant(ind.valeur, p.devise) : String(ind.valeur)}
+              </span>
+            </li>
+          ))}
+        </ul>
+      )}
+      <div class="mirelo-barre-liste">
+        <input
+          type="search"
+          class="mirelo-champ-recherche"
+          aria-label={`Rechercher dans ${def.nom}`}
+          placeholder="Rechercher…"
+          data-testid={`recherche-${def.id}`}
+          value={liste.recherche}
+          onInput={(e) => changerListe({ recherche: e.currentTarget.value })}
+        />
+        {statut?.options && statut.options.length > 0 && (
+          <select
+            aria-label="Filtrer par statut"
+            data-testid={`filtre-${def.id}`}
+            value={liste.filtreStatut}
+            onChange={(e) => changerListe({ filtreStatut: e.currentTarget.value })}
+          >
+            <option value={FILTRE_TOUS}>Tous</option>
+            {statut.options.map((o) => (
+              <option key={o} value={o}>
+                {o}
+              </option>
+            ))}
+          </select>
+        )}
+        {droits.peutEcrire && (
+          <button
+            type="button"
+            class="mirelo-bouton mirelo-bouton-principal mirelo-bouton-ajouter"
+            aria-label={`Ajouter ${def.objetCentral}`}
+            data-testid={`ajouter-${def.id}`}
+            onClick={() => ouvrirFormulaire(null)}
+          >
+            +
+          </button>
+        )}
+      </div>
+      {selection.size > 0 && (
+        <div class="mirelo-barre-selection" data-testid="barre-selection">
+          <span>{libelleSelection(selection.size)}</span>
+          {droits.peutSupprimer && (
+            <button
+              type="button"
+              class="mirelo-bouton mirelo-bouton-danger"
+              data-testid="bouton-supprimer-selection"
+              onClick={() => demanderSuppression([...selection], libelleSelection(selection.size))}
+            >
+              Supprimer ({selection.size})
+            </button>
+          )}
+        </div>
+      )}
+      {fiches === null ? (
+        <p role="status" class="mirelo-texte-doux">
+          {MESSAGE_CHARGEMENT}
+        </p>
+      ) : vide ? (
+        <div class="mirelo-carte mirelo-vide" data-testid="etat-vide">
+          <p>{vide.texte}</p>
+          {vide.action === 'creer' && (
+            <button type="button" class="mirelo-bouton mirelo-bouton-principal" onClick={() => ouvrirFormulaire(null)}>
+              Créer le premier élément
+            </button>
+          )}
+          {vide.action === 'effacer-filtres' && (
+            <button type="button" class="mirelo-bouton" onClick={() => changerListe({ recherche: '', filtreStatut: FILTRE_TOUS })}>
+              Effacer les filtres
+            </button>
+          )}
+        </div>
+      ) : p.telephone ? (
+        <TableTelephone
+          definition={def}
+          fiches={listees}
+          devise={p.devise}
+          peutEcrire={droits.peutEcrire}
+          peutSupprimer={droits.peutSupprimer}
+          colonneTri={liste.colonneTri}
+          sensTri={liste.sensTri}
+          onTri={trier}
+          onOuvrir={ouvrirFiche}
+          onModifier={ouvrirFormulaire}
+          onSupprimer={(f) => demanderSuppression([f.id], libelleEnregistrement(f))}
+        />
+      ) : (
+        <TableBureau
+          definition={def}
+          fiches={listees}
+          selection={selection}
+          devise={p.devise}
+          peutEcrire={droits.peutEcrire}
+          colonneTri={liste.colonneTri}
+          sensTri={liste.sensTri}
+          onTri={trier}
+          onSelection={setSelection}
+          onOuvrir={ouvrirFiche}
+          onModifier={ouvrirFormulaire}
+        />
+      )}
+      {modaleSuppression}
+    </section>
+  );
+}

@@ -1,0 +1,141 @@
+// Phone layout: at most three columns, a tap opens the sheet, "⋮" opens the row's action sheet,
+// and a totals row under the money columns.
+import { useState } from 'preact/hooks';
+import type { FicheModule } from '../../core/fiches';
+import type { DefinitionModule } from '../definitions';
+import { formaterMontant } from '../formats';
+import { colonnesTelephone, libelleEnregistrement, type SensTri, totalColonne } from '../liste';
+import { BadgeExemple, Valeur } from './Valeur';
+
+export interface PropsTableTelephone {
+  definition: DefinitionModule;
+  fiches: readonly FicheModule[];
+  devise: string;
+  peutEcrire: boolean;
+  peutSupprimer: boolean;
+  colonneTri: string | null;
+  sensTri: SensTri;
+  onTri: (cle: string) => void;
+  onOuvrir: (fiche: FicheModule) => void;
+  onModifier: (fiche: FicheModule) => void;
+  onSupprimer: (fiche: FicheModule) => void;
+}
+
+export function TableTelephone(p: PropsTableTelephone) {
+  const [menu, setMenu] = useState<FicheModule | null>(null);
+  const def = p.definition;
+  const colonnes = colonnesTelephone(def);
+  const avecTotaux = p.fiches.length > 0 && colonnes.some((c) => c.estMontant);
+  const action = (faire: (f: FicheModule) => void) => () => {
+    const fiche = menu;
+    setMenu(null);
+    if (fiche) faire(fiche);
+  };
+  return (
+    <div class="mirelo-table-defilante">
+      <table class="mirelo-table mirelo-table-module mirelo-table-telephone" data-testid="table-module">
+        <caption class="mirelo-invisible">{def.nom}</caption>
+        <thead>
+          <tr>
+            {colonnes.map((c) => {
+              const trie = p.colonneTri === c.cle;
+              return (
+                <th
+                  scope="col"
+                  key={c.cle}
+                  class={`mirelo-align-${c.alignement}`}
+                  aria-sort={trie ? (p.sensTri === 'asc' ? 'ascending' : 'descending') : undefined}
+                >
+                  <button type="button" class="mirelo-tri" data-testid={`tri-${c.cle}`} onClick={() => p.onTri(c.cle)}>
+                    {c.libelleCourt}
+                    {trie ? (p.sensTri === 'asc' ? ' ▲' : ' ▼') : ''}
+                  </button>
+                </th>
+              );
+            })}
+            <th scope="col">
+              <span class="mirelo-invisible">Actions</span>
+            </th>
+          </tr>
+        </thead>
+        <tbody>
+          {p.fiches.map((fiche) => (
+            <tr key={fiche.id} data-testid={`ligne-${fiche.id}`}>
+              {colonnes.map((c, i) => (
+                <td key={c.cle} class={`mirelo-align-${c.alignement} mirelo-cellule-tactile`} onClick={() => p.onOuvrir(fiche)}>
+                  {i === 0 && fiche.est_exemple === true && <BadgeExemple court />}
+                  <Valeur champ={def.champs.find((ch) => ch.cle === c.cle)} fiche={fiche} devise={p.devise} />
+                </td>
+              ))}
+              <td class="mirelo-cellule-actions">
+                <button
+                  type="button"
+                  class="mirelo-bouton-icone"
+                  aria-label={`Actions pour ${libelleEnregistrement(fiche)}`}
+                  data-testid={`bouton-actions-${fiche.id}`}
+                  onClick={() => setMenu(fiche)}
+                >
+                  ⋮
+                </button>
+              </td>
+            </tr>
+          ))}
+        </tbody>
+        {avecTotaux && (
+          <tfoot>
+            <tr data-testid="ligne-totaux">
+              {colonnes.map((c, i) => (
+                <td key={c.cle} class={`mirelo-align-${c.alignement}`}>
+                  {i === 0
+                    ? `Total (${p.fiches.length})`
+                    : c.estMontant
+                      ? formaterMontant(totalColonne(p.fiches, c.cle), p.devise)
+                      : ''}
+                </td>
+              ))}
+              <td />
+            </tr>
+          </tfoot>
+        )}
+      </table>
+      {menu && (
+        <div class="mirelo-voile mirelo-voile-bas" onClick={() => setMenu(null)}>
+          <div
+            class="mirelo-modale mirelo-feuille-actions"
+            role="dialog"
+            aria-modal="true"
+            aria-labelledby="titre-feuille-actions"
+            data-testid="feuille-actions"
+            onClick={(e) => e.stopPropagation()}
+            onKeyDown={(e) => {
+              if (e.key === 'Escape') setMenu(null);
+            }}
+          >
+            <div class="mirelo-feuille-barre">
+              <button type="button" class="mirelo-bouton-icone" onClick={() => setMenu(null)}>
+                Retour
+              </button>
+              <h2 id="titre-feuille-actions">{libelleEnregistrement(menu)}</h2>
+              <button type="button" class="mirelo-bouton-icone" onClick={() => setMenu(null)}>
+                Fermer
+              </button>
+            </div>
+            <button type="button" class="mirelo-menu-item" onClick={action(p.onOuvrir)}>
+              Ouvrir la fiche détaillée
+            </button>
+            {p.peutEcrire && (
+              <button type="button" class="mirelo-menu-item" onClick={action(p.onModifier)}>
+                Modifier l'enregistrement
+              </button>
+            )}
+            {p.peutSupprimer && (
+              <button type="button" class="mirelo-menu-item mirelo-texte-danger" onClick={action(p.onSupprimer)}>
+                Supprimer
+              </button>
+            )}
+          </div>
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,21 @@
+// How one value of a record is shown in tables and on the sheet.
+import type { DefinitionChamp, Valeurs } from '../definitions';
+import { estChampMontant, formaterMontant } from '../formats';
+import { couleurStatut } from '../liste';
+
+export function BadgeStatut({ statut }: { statut: unknown }) {
+  return <span class={`mirelo-statut mirelo-statut-${couleurStatut(statut)}`}>{String(statut ?? '')}</span>;
+}
+
+export function BadgeExemple({ court }: { court?: boolean }) {
+  return <span class="mirelo-badge-exemple">{court ? 'EX' : 'EXEMPLE'}</span>;
+}
+
+/** A status as a coloured badge, an amount in the money format, anything else as text. */
+export function Valeur({ champ, fiche, devise }: { champ: DefinitionChamp | undefined; fiche: Valeurs; devise: string }) {
+  if (!champ) return null;
+  const valeur = fiche[champ.cle];
+  if (champ.type === 'statut') return valeur == null || valeur === '' ? null : <BadgeStatut statut={valeur} />;
+  if (estChampMontant(champ.cle, champ.type)) return <>{formaterMontant(valeur, devise)}</>;
+  return <>{valeur == null ? '' : String(valeur)}</>;
+}

@@ -1,0 +1,299 @@
+// The module form: creates or edits one record of any module from its definition alone.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { droitsDuRole } from '../../accounts/roles';
+import { useFenetre } from '../../core/coquille/fenetre';
+import type { FicheModule } from '../../core/fiches';
+import { type DefinitionChamp, type DefinitionModule, moduleParTable, type Valeurs } from '../definitions';
+import {
+  type CelluleRangee,
+  champsAffiches,
+  cleBrouillon,
+  ecrireBrouillon,
+  ficheAEnregistrer,
+  lireBrouillon,
+  MESSAGE_CREATION_REUSSIE,
+  MESSAGE_ENREGISTREMENT_REFUSE,
+  MESSAGE_MODIFICATIONS_ENREGISTREES,
+  MESSAGE_NON_APPLIQUE,
+  modifierValeur,
+  rangeesLarges,
+  rangeesTelephone,
+  supprimerBrouillon,
+  validerFormulaire,
+  valeursEdition,
+  valeursNouvelleFiche,
+  versionDeBase,
+} from '../formulaire';
+import { libelleEnregistrement } from '../liste';
+import { ChampFormulaire } from './ChampFormulaire';
+import { CreationRapide } from './CreationRapide';
+import { enregistrerDepuisFormulaire, type MutationExterne } from './enregistrement';
+import { ModaleQuitterFormulaire } from './ModaleQuitterFormulaire';
+import './formulaire.css';
+
+export type { MutationExterne } from './enregistrement';
+
+export interface PropsFormulaireModule {
+  definition: DefinitionModule;
+  fiche: FicheModule | null; // null = new record
+  utilisateur: string;
+  role: string;
+  devise: string;
+  formation: boolean;
+  tablesReference: Readonly<Record<string, readonly Valeurs[]>>; // records of referenced stores (suggestions)
+  mutationExterne?: MutationExterne; // collaborator mode
+  /**
+   * Saved: the screen reloads, shows the message, back to the list. Also called without `fiche` after a
+   * version conflict, which abandons the form with its message.
+   */
+  onEnregistre: (r: { message: string; fiche?: Valeurs }) => void;
+  onFermer: () => void; // left without saving (after the unsaved-changes dialog)
+  onModifie: (modifie: boolean) => void; // dirty flag
+  onEntrainer: () => void; // "S'entraîner sur ce formulaire"
+  onDonneesModifiees: () => void; // quick-create wrote a record: reload lists, counters
+}
+
+const LARGEUR_MIN_RANGEES = 768;
+
+function stockageLocal(): Storage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+/** Rows of the form for this window: weighted rows when wide, phone pairs, otherwise one field per row. */
+function rangees(champs: readonly DefinitionChamp[], largeur: number, telephone: boolean, devise: string) {
+  if (largeur >= LARGEUR_MIN_RANGEES) return rangeesLarges(champs);
+  const cles = telephone ? rangeesTelephone(champs, devise) : champs.map((c) => [c.cle]);
+  return cles.map((rangee): CelluleRangee[] => rangee.map((cle) => ({ cle, largeur: 100 / rangee.length })));
+}
+
+export function FormulaireModule(props: PropsFormulaireModule) {
+  const { definition, fiche, devise } = props;
+  const idEdition = fiche?.id;
+  const cleDraft = cleBrouillon(definition.id, props.formation);
+  const peutEcrire = droitsDuRole(props.role).peutEcrire;
+
+  const [valeurs, setValeurs] = useState<Valeurs>(() =>
+    fiche ? valeursEdition(definition, fiche) : valeursNouvelleFiche(definition, lireBrouillon(stockageLocal(), cleDraft)),
+  );
+  // Read synchronously by changes that follow each other before a render.
+  const valeursCourantes = useRef(valeurs);
+  // Fixed when the form opens: a fresher copy of the record handed in later must not hide a conflict.
+  const [baseVersion] = useState(() => (fiche ? versionDeBase(fiche) : undefined));
+  const [erreurs, setErreurs] = useState<Record<string, string>>({});
+  const [modifie, setModifie] = useState(false);
+  const [modaleQuitter, setModaleQuitter] = useState(false);
+  const [creationRapide, setCreationRapide] = useState<{ cle: string; cible: DefinitionModule } | null>(null);
+  const [message, setMessage] = useState('');
+  const [enCours, setEnCours] = useState(false);
+  const enregistrementEnCours = useRef(false);
+  const fenetre = useFenetre();
+
+  const changer = (cle: string, valeur: unknown) => {
+    const suivantes = modifierValeur(definition, valeursCourantes.current, cle, valeur);
+    valeursCourantes.current = suivantes;
+    setValeurs(suivantes);
+    if (!modifie) {
+      setModifie(true);
+      props.onModifie(true);
+    }
+    ecrireBrouillon(stockageLocal(), cleDraft, suivantes, idEdition);
+    if (erreurs[cle]) setErreurs(({ [cle]: _corrigee, ...autres }) => autres);
+  };
+
+  const quitter = (force = false) => {
+    if (modifie && !force) {
+      setModaleQuitter(true);
+      return;
+    }
+    props.onModifie(false);
+    props.onFermer();
+  };
+
+  const enregistrer = async () => {
+    // A second press while the first save runs would create the record twice.
+    if (enregistrementEnCours.current) return;
+    if (!peutEcrire) {
+      setMessage(MESSAGE_ENREGISTREMENT_REFUSE);
+      setModaleQuitter(false);
+      return;
+    }
+    const courantes = valeursCourantes.current;
+    const fautes = validerFormulaire(definition, courantes);
+    setErreurs(fautes);
+    if (Object.keys(fautes).length > 0) {
+      setModaleQuitter(false);
+      return;
+    }
+    enregistrementEnCours.current = true;
+    setEnCours(true);
+    const issue = await enregistrerDepuisFormulaire({
+      definition,
+      fiche: ficheAEnregistrer(definition, courantes, idEdition),
+      baseVersion,
+      utilisateur: props.utilisateur,
+      formation: props.formation,
+      mutationExterne: props.mutationExterne,
+    });
+    enregistrementEnCours.current = false;
+    setEnCours(false);
+    setModaleQuitter(false);
+    if (!issue.ok) {
+      const texte = issue.message || MESSAGE_NON_APPLIQUE;
+      if (issue.conflit) {
+        // The other version wins until the user chooses in the conflict dialog: the form is abandoned.
+        props.onModifie(false);
+        props.onEnregistre({ message: texte });
+      } else {
+        setMessage(texte);
+      }
+      return;
+    }
+    if (!idEdition) supprimerBrouillon(stockageLocal(), cleDraft);
+    props.onModifie(false);
+    props.onEnregistre({
+      message: issue.message || (idEdition ? MESSAGE_MODIFICATIONS_ENREGISTREES : MESSAGE_CREATION_REUSSIE),
+      fiche: issue.record,
+    });
+  };
+
+  // Back: the form's dialogs close first, then the form itself is left.
+  const surRetour = useRef(() => {});
+  surRetour.current = () => {
+    if (modaleQuitter) setModaleQuitter(false);
+    else if (creationRapide) setCreationRapide(null);
+    else quitter();
+  };
+  useEffect(() => {
+    const ecouter = (e: Event) => {
+      e.preventDefault();
+      surRetour.current();
+    };
+    window.addEventListener('mirelo-back-module', ecouter);
+    return () => window.removeEventListener('mirelo-back-module', ecouter);
+  }, []);
+
+  const champs = champsAffiches(definition, valeurs);
+  const parCle = new Map(champs.map((c) => [c.cle, c]));
+
+  const boutonCreationRapide = (champ: DefinitionChamp) => {
+    const cible = champ.reference ? moduleParTable(champ.reference) : undefined;
+    if (!cible || !peutEcrire) return undefined;
+    const titre = `Créer rapidement : ${cible.objetCentral}`;
+    return (
+      <button
+        type="button"
+        class="mirelo-bouton mirelo-formulaire-creation-rapide"
+        title={titre}
+        aria-label={titre}
+        data-testid={`bouton-creation-rapide-${champ.cle}`}
+        onClick={() => setCreationRapide({ cle: champ.cle, cible })}
+      >
+        +
+      </button>
+    );
+  };
+
+  const suggestions = (champ: DefinitionChamp) => {
+    const fiches = champ.reference ? (props.tablesReference[champ.reference] ?? []) : [];
+    return [...new Set(fiches.map(libelleEnregistrement).filter((l) => l !== ''))];
+  };
+
+  return (
+    <div class="mirelo-formulaire" data-testid="formulaire-module">
+      <form
+        noValidate
+        aria-labelledby="mirelo-formulaire-titre"
+        onSubmit={(e) => {
+          e.preventDefault();
+          void enregistrer();
+        }}
+      >
+        <div class="mirelo-formulaire-entete">
+          <h2 id="mirelo-formulaire-titre" data-testid="titre-formulaire">
+            {idEdition ? 'Modifier' : 'Enregistrer'} — {definition.objetCentral}
+          </h2>
+          {!idEdition && !props.formation && (
+            <button type="button" class="mirelo-bouton" data-testid="bouton-entrainer" onClick={props.onEntrainer}>
+              S'entraîner sur ce formulaire
+            </button>
+          )}
+        </div>
+        {rangees(champs, fenetre.largeur, fenetre.telephone, devise).map((rangee) => (
+          <div key={rangee[0].cle} class="mirelo-formulaire-rangee">
+            {rangee.map(({ cle, largeur }) => {
+              const champ = parCle.get(cle) as DefinitionChamp;
+              return (
+                <div
+                  key={cle}
+                  class="mirelo-formulaire-champ"
+                  style={{ '--mirelo-largeur-champ': `${largeur}%` }}
+                  data-largeur={largeur}
+                >
+                  <ChampFormulaire
+                    champ={champ}
+                    idSaisie={`f-${cle}`}
+                    testId={`champ-${cle}`}
+                    valeur={valeurs[cle]}
+                    devise={devise}
+                    erreur={erreurs[cle]}
+                    avecVide
+                    suggestions={champ.type === 'reference' ? suggestions(champ) : undefined}
+                    action={champ.type === 'reference' ? boutonCreationRapide(champ) : undefined}
+                    onChange={(valeur) => changer(cle, valeur)}
+                  />
+                </div>
+              );
+            })}
+          </div>
+        ))}
+        {message && (
+          <p class="mirelo-formulaire-message" role="status" data-testid="message-formulaire">
+            {message}
+          </p>
+        )}
+        <div class="mirelo-formulaire-actions">
+          <button type="button" class="mirelo-bouton" data-testid="bouton-annuler-formulaire" onClick={() => quitter()}>
+            Annuler
+          </button>
+          <button
+            type="submit"
+            class="mirelo-bouton mirelo-bouton-principal"
+            data-testid="bouton-enregistrer"
+            disabled={enCours}
+          >
+            {idEdition ? 'Mettre à jour' : 'Enregistrer'}
+          </button>
+        </div>
+      </form>
+      {modaleQuitter && (
+        <ModaleQuitterFormulaire
+          enCours={enCours}
+          onContinuer={() => setModaleQuitter(false)}
+          onAbandonner={() => quitter(true)}
+          onEnregistrer={() => void enregistrer()}
+        />
+      )}
+      {creationRapide && (
+        <CreationRapide
+          definition={creationRapide.cible}
+          utilisateur={props.utilisateur}
+          role={props.role}
+          devise={devise}
+          formation={props.formation}
+          mutationExterne={props.mutationExterne}
+          onFermer={() => setCreationRapide(null)}
+          onCree={({ libelle, message: texte }) => {
+            changer(creationRapide.cle, libelle);
+            setCreationRapide(null);
+            setMessage(texte);
+            props.onDonneesModifiees();
+          }}
+        />
+      )}
+    </div>
+  );
+}
