@@ -40,6 +40,9 @@ import { MESSAGE_WHATSAPP_FICHE, recapitulatifFiche } from './recapitulatif';
 import { TableBureau } from './TableBureau';
 import { TableTelephone } from './TableTelephone';
 
+/** Rows drawn at a time in the list. */
+const PAS_AFFICHAGE = 200;
+
 export interface PropsEcranModule {
   definition: DefinitionModule;
   /** `identifiant` of the signed-in account, written into journal entries and tombstones. */
@@ -131,6 +134,14 @@ export function EcranModule(p: PropsEcranModule) {
     [def, fiches, liste],
   );
   const indicateurs = useMemo(() => evaluerIndicateurs(def, fichesPourIndicateurs(listees)), [def, listees]);
+  // Laying out thousands of rows takes seconds: rows are drawn by steps, each new list starts again
+  // at the first step, and the button below the table reaches every record.
+  const [affichage, setAffichage] = useState<{ pour: readonly FicheModule[]; limite: number }>({
+    pour: [],
+    limite: PAS_AFFICHAGE,
+  });
+  const limite = affichage.pour === listees ? affichage.limite : PAS_AFFICHAGE;
+  const restants = listees.length - limite;
 
   function memoriser(etat: EtatListe) {
     memoireListes.set(def.id, { ...etat, defilement: window.scrollY ?? 0 });
@@ -483,6 +494,7 @@ export function EcranModule(p: PropsEcranModule) {
         <TableTelephone
           definition={def}
           fiches={listees}
+          limite={limite}
           devise={p.devise}
           peutEcrire={droits.peutEcrire}
           peutSupprimer={droits.peutSupprimer}
@@ -497,6 +509,7 @@ export function EcranModule(p: PropsEcranModule) {
         <TableBureau
           definition={def}
           fiches={listees}
+          limite={limite}
           selection={selection}
           devise={p.devise}
           peutEcrire={droits.peutEcrire}
@@ -507,6 +520,16 @@ export function EcranModule(p: PropsEcranModule) {
           onOuvrir={ouvrirFiche}
           onModifier={ouvrirFormulaire}
         />
+      )}
+      {vue === 'liste' && restants > 0 && (
+        <button
+          type="button"
+          class="mirelo-bouton mirelo-afficher-plus"
+          data-testid="bouton-afficher-plus"
+          onClick={() => setAffichage({ pour: listees, limite: limite + PAS_AFFICHAGE })}
+        >
+          Afficher {Math.min(PAS_AFFICHAGE, restants)} lignes de plus ({restants} restantes)
+        </button>
       )}
       {modaleSuppression}
     </section>

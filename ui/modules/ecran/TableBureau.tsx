@@ -7,6 +7,8 @@ import { BadgeExemple, Valeur } from './Valeur';
 export interface PropsTableBureau {
   definition: DefinitionModule;
   fiches: readonly FicheModule[];
+  /** Rows drawn; selection and totals still cover every listed record. */
+  limite?: number;
   selection: ReadonlySet<string>;
   devise: string;
   peutEcrire: boolean;
@@ -69,7 +71,7 @@ export function TableBureau(p: PropsTableBureau) {
           </tr>
         </thead>
         <tbody>
-          {p.fiches.map((fiche) => {
+          {p.fiches.slice(0, p.limite).map((fiche) => {
             const libelle = libelleEnregistrement(fiche);
             return (
               <tr key={fiche.id} data-testid={`ligne-${fiche.id}`} aria-selected={p.selection.has(fiche.id)}>

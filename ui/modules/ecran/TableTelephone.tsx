@@ -10,6 +10,8 @@ import { BadgeExemple, Valeur } from './Valeur';
 export interface PropsTableTelephone {
   definition: DefinitionModule;
   fiches: readonly FicheModule[];
+  /** Rows drawn; selection and totals still cover every listed record. */
+  limite?: number;
   devise: string;
   peutEcrire: boolean;
   peutSupprimer: boolean;
@@ -59,7 +61,7 @@ export function TableTelephone(p: PropsTableTelephone) {
           </tr>
         </thead>
         <tbody>
-          {p.fiches.map((fiche) => (
+          {p.fiches.slice(0, p.limite).map((fiche) => (
             <tr key={fiche.id} data-testid={`ligne-${fiche.id}`}>
               {colonnes.map((c, i) => (
                 <td key={c.cle} class={`mirelo-align-${c.alignement} mirelo-cellule-tactile`} onClick={() => p.onOuvrir(fiche)}>

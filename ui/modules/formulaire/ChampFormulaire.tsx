@@ -44,7 +44,16 @@ function SaisieNombre(props: PropsChampFormulaire & { type: TypeNumerique; decri
       aria-invalid={props.erreur ? 'true' : undefined}
       aria-describedby={props.decritPar}
       data-testid={props.testId}
-      onFocus={() => setTape(texte(valeur))}
+      onFocus={(e) => {
+        // The grouped display turns into raw digits at once, keeping a select-all made by
+        // tabbing in, so that typing replaces the amount instead of being appended to it.
+        const champ = e.currentTarget;
+        const brut = texte(valeur);
+        const toutSelectionne = champ.value !== '' && champ.selectionStart === 0 && champ.selectionEnd === champ.value.length;
+        champ.value = brut;
+        if (toutSelectionne) champ.select();
+        setTape(brut);
+      }}
       onBlur={() => setTape(null)}
       onInput={(e) => {
         setTape(e.currentTarget.value);
