@@ -2,7 +2,7 @@ import 'fake-indexeddb/auto';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
-import { lireJournal, lireTout, utiliserFabrique } from '../../core/base';
+import { ecrirePlusieurs, lireJournal, lireTout, utiliserFabrique } from '../../core/base';
 import { type FicheModule, genererExemples, lireTombstones } from '../../core/fiches';
 import { moduleParId, type Valeurs } from '../definitions';
 import type { IssueMutation } from '../formulaire';
@@ -44,6 +44,25 @@ const premieresCellules = (table: HTMLElement, colonne = 1) =>
   lignes(table).map((l) => within(l).getAllByRole('cell')[colonne].textContent);
 
 describe('list', () => {
+  test('a long list draws 200 rows at a time; "select all" and the button reach every record', async () => {
+    const fiches = Array.from({ length: 450 }, (_, i) => ({
+      id: `f${String(i).padStart(3, '0')}`,
+      nom_complet: `Projet ${i}`,
+      statut: 'En cours',
+      est_exemple: false,
+      est_formation: false,
+    }));
+    await ecrirePlusieurs(m1.table, fiches);
+    const { table } = await afficher();
+    expect(lignes(table)).toHaveLength(200);
+    fireEvent.click(within(table).getByRole('checkbox', { name: 'Tout sélectionner' }));
+    expect(screen.getByTestId('barre-selection').textContent).toContain('454 élément(s) sélectionné(s)');
+    fireEvent.click(screen.getByTestId('bouton-afficher-plus'));
+    fireEvent.click(screen.getByTestId('bouton-afficher-plus'));
+    expect(lignes(table)).toHaveLength(454);
+    expect(screen.queryByTestId('bouton-afficher-plus')).toBeNull();
+  });
+
   test('examples of module 1: header line, badges, indicators, column headers', async () => {
     const { table } = await afficher();
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe(m1.nom);
