@@ -151,7 +151,7 @@ export function viderStore(page, table) {
 /**
  * Arms a timer in the page: it starts at the first `evenement` (capture phase, so before the
  * application's own handlers) and stops at the first frame painted after the page reaches
- * `fin`: { lignes: n } (n rows in the module table) or { message: text } (the information
+ * `fin`: { lignes: n } (n records listed, their first rows drawn) or { message: text } (the information
  * line contains text). Returns a function that waits for the measure, in ms.
  */
 export async function armerMesure(page, evenement, fin) {
@@ -161,8 +161,14 @@ export async function armerMesure(page, evenement, fin) {
         let debut;
         const atteinte = () => {
           if (fin.lignes !== undefined) {
+            // The list draws at most 200 rows at first; the header line gives the listed count.
             const table = document.querySelector('[data-testid="table-module"]');
-            return table !== null && table.querySelectorAll('tbody tr').length === fin.lignes;
+            const entete = document.querySelector('[data-testid="ligne-entete-module"]');
+            return (
+              table !== null &&
+              table.querySelectorAll('tbody tr').length === Math.min(fin.lignes, 200) &&
+              (entete?.textContent.startsWith(`${fin.lignes} `) ?? false)
+            );
           }
           const message = document.querySelector('[data-testid="message-info-module"]');
           return message?.textContent.includes(fin.message) ?? false;
