@@ -2,6 +2,7 @@
 // A collaborator's browser loads the UI over plain http from a LAN address: that is not a
 // secure context, so crypto.subtle and crypto.randomUUID are missing there and only
 // getRandomValues remains. Every function therefore has a fallback that needs nothing more.
+import { pbkdf2Async } from '@noble/hashes/pbkdf2.js';
 import { sha256 } from '@noble/hashes/sha2.js';
 import { bytesToHex, utf8ToBytes } from '@noble/hashes/utils.js';
 
@@ -27,6 +28,16 @@ export async function empreinteSha256(texte: string): Promise<string> {
   if (!s) return sha256Hex(texte);
   const empreinte = await s.digest('SHA-256', new TextEncoder().encode(texte));
   return bytesToHex(new Uint8Array(empreinte));
+}
+
+/** PBKDF2-HMAC-SHA-256 of the UTF-8 secret, 256 bits, as lower-case hex; Web Crypto when the page has it. */
+export async function pbkdf2Sha256Hex(secret: string, sel: Uint8Array<ArrayBuffer>, iterations: number): Promise<string> {
+  const motDePasse = utf8ToBytes(secret);
+  const s = subtle();
+  if (!s) return bytesToHex(await pbkdf2Async(sha256, motDePasse, sel, { c: iterations, dkLen: 32 }));
+  const cle = await s.importKey('raw', new Uint8Array(motDePasse), 'PBKDF2', false, ['deriveBits']);
+  const bits = await s.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt: sel, iterations }, cle, 256);
+  return bytesToHex(new Uint8Array(bits));
 }
 
 // getRandomValues refuses more than 65,536 bytes per call.
