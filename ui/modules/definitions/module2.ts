@@ -1,5 +1,6 @@
 import { aujourdhui } from '../dates';
 import { codeAutomatique, nombreAuStatut, nombreTotal } from './calculs';
+import { champCodeProjet } from './champs';
 import type { DefinitionModule } from './types';
 
 export const module2: DefinitionModule = {
@@ -18,14 +19,7 @@ export const module2: DefinitionModule = {
       court: true,
       auto: () => codeAutomatique('ETA'),
     },
-    {
-      cle: 'code_projet',
-      libelle: 'Code projet',
-      type: 'reference',
-      obligatoire: true,
-      court: true,
-      reference: 'projets_vie',
-    },
+    champCodeProjet,
     { cle: 'designation', libelle: 'Étape ou tâche clé', type: 'texte', obligatoire: true },
     {
       cle: 'phase',

@@ -1,5 +1,6 @@
 import { aujourdhui } from '../dates';
 import { codeAutomatique, nombreAuStatut, nombreOperande, nombreTotal, sommeMontant } from './calculs';
+import { champCodeProjet } from './champs';
 import type { DefinitionModule, Valeurs } from './types';
 
 const coutTotal = (v: Valeurs) => Math.max(0, nombreOperande(v.quantite) * nombreOperande(v.prix_unitaire));
@@ -21,14 +22,7 @@ export const module3: DefinitionModule = {
       auto: () => codeAutomatique('BUD'),
     },
     { cle: 'date_depense', libelle: 'Date dépense', type: 'date', obligatoire: true, court: true, auto: aujourdhui },
-    {
-      cle: 'code_projet',
-      libelle: 'Code projet',
-      type: 'reference',
-      obligatoire: true,
-      court: true,
-      reference: 'projets_vie',
-    },
+    champCodeProjet,
     { cle: 'designation', libelle: 'Poste ou achat', type: 'texte', obligatoire: true },
     {
       cle: 'categorie_budget',

@@ -1,5 +1,6 @@
 import { aujourdhui } from '../dates';
 import { codeAutomatique, nombreAuStatut, nombreOperande, nombreTotal, sommeMontant } from './calculs';
+import { champCodeProjet } from './champs';
 import type { DefinitionModule } from './types';
 
 export const module4: DefinitionModule = {
@@ -35,14 +36,7 @@ export const module4: DefinitionModule = {
         'Membre famille / Témoin',
       ],
     },
-    {
-      cle: 'code_projet',
-      libelle: 'Code projet',
-      type: 'reference',
-      obligatoire: true,
-      court: true,
-      reference: 'projets_vie',
-    },
+    champCodeProjet,
     { cle: 'telephone', libelle: 'Téléphone', type: 'texte', obligatoire: true, court: true },
     { cle: 'ville_quartier', libelle: 'Quartier / Ville', type: 'texte', obligatoire: true, court: true },
     { cle: 'date_engagement', libelle: 'Date accord', type: 'date', obligatoire: true, court: true, auto: aujourdhui },

@@ -1,5 +1,6 @@
 import { aujourdhui } from '../dates';
 import { codeAutomatique, nombreAuStatut, nombreTotal, sommeMontant } from './calculs';
+import { champCodeProjet } from './champs';
 import type { DefinitionModule } from './types';
 
 export const module5: DefinitionModule = {
@@ -19,14 +20,7 @@ export const module5: DefinitionModule = {
       auto: () => codeAutomatique('CAI'),
     },
     { cle: 'date_operation', libelle: 'Date suivi', type: 'date', obligatoire: true, court: true, auto: aujourdhui },
-    {
-      cle: 'code_projet',
-      libelle: 'Code projet',
-      type: 'reference',
-      obligatoire: true,
-      court: true,
-      reference: 'projets_vie',
-    },
+    champCodeProjet,
     {
       cle: 'type_suivi',
       libelle: 'Nature du suivi',
