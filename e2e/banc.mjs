@@ -222,7 +222,10 @@ export function tuerChromiumsRestants() {
 
 // Runs the tests in order, one line each; sets a non-zero exit code on failure.
 // A test that hangs (a page promise that never settles) fails after `delaiMs`.
-export async function executer(essais, { delaiMs = 180_000 } = {}) {
+export async function executer(tous, { delaiMs = 180_000 } = {}) {
+  // An argument keeps only the tests whose name contains it: node e2e/coquille.mjs journal
+  const filtre = process.argv[2] ?? '';
+  const essais = tous.filter(([nom]) => nom.includes(filtre));
   let echecs = 0;
   for (const [nom, essai] of essais) {
     const debut = performance.now();

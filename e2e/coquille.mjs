@@ -360,11 +360,9 @@ const essais = [
   ],
 ];
 
-// An argument keeps only the tests whose name contains it: node e2e/coquille.mjs journal
-const filtre = process.argv[2] ?? '';
 let reussi = false;
 try {
-  reussi = await executer(essais.filter(([nom]) => nom.includes(filtre)));
+  reussi = await executer(essais);
 } finally {
   await hote.arreter();
   if (reussi) nettoyer();

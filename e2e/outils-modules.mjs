@@ -95,10 +95,10 @@ export function fichesBudget(nombre, { prefixe = 'banc' } = {}) {
   return fiches;
 }
 
-/** Puts records into a store of the application's database, in one transaction. */
-export function ecrireFiches(page, table, fiches) {
+/** Puts records into a store of the application's database, in one transaction; `vider` empties it first. */
+export function ecrireFiches(page, table, fiches, { vider = false } = {}) {
   return page.evaluate(
-    ({ nomBase, table, fiches }) =>
+    ({ nomBase, table, fiches, vider }) =>
       new Promise((fini, echec) => {
         const ouverture = indexedDB.open(nomBase);
         ouverture.onerror = () => echec(ouverture.error);
@@ -106,6 +106,7 @@ export function ecrireFiches(page, table, fiches) {
           const base = ouverture.result;
           const tx = base.transaction(table, 'readwrite');
           const store = tx.objectStore(table);
+          if (vider) store.clear();
           for (const fiche of fiches) store.put(fiche);
           tx.oncomplete = () => {
             base.close();
@@ -117,34 +118,12 @@ export function ecrireFiches(page, table, fiches) {
           };
         };
       }),
-    { nomBase: NOM_BASE, table, fiches },
+    { nomBase: NOM_BASE, table, fiches, vider },
   );
 }
 
 /** Empties a store of the application's database. */
-export function viderStore(page, table) {
-  return page.evaluate(
-    ({ nomBase, table }) =>
-      new Promise((fini, echec) => {
-        const ouverture = indexedDB.open(nomBase);
-        ouverture.onerror = () => echec(ouverture.error);
-        ouverture.onsuccess = () => {
-          const base = ouverture.result;
-          const tx = base.transaction(table, 'readwrite');
-          tx.objectStore(table).clear();
-          tx.oncomplete = () => {
-            base.close();
-            fini();
-          };
-          tx.onerror = tx.onabort = () => {
-            base.close();
-            echec(tx.error);
-          };
-        };
-      }),
-    { nomBase: NOM_BASE, table },
-  );
-}
+export const viderStore = (page, table) => ecrireFiches(page, table, [], { vider: true });
 
 // ------------------------------------------------------------------ timing inside the page
 
