@@ -1,0 +1,41 @@
+// The LAN API over the shared state: endpoints, sessions, snapshot pushes,
+// pulls and revocations. Every function here expects the caller to hold the
+// state lock; none does I/O (the clock, tokens and the state file come through
+// ServicesLan).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "lan/etat_serveur_wifi.hpp"
+#include "lan/http.hpp"
+
+namespace mirelo {
+
+// True when the method and the decoded path name an endpoint (both exact).
+bool estRouteApi(std::string_view methode, std::string_view chemin);
+
+// Answers an endpoint request (estRouteApi holds).
+ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLan& services);
+
+void appliquerSnapshot(EtatServeurWifi& etat, const nlohmann::ordered_json& snapshot);
+
+// The status object; `actif` is the server's running flag.
+nlohmann::ordered_json objetStatut(const EtatServeurWifi& etat, bool actif, std::uint64_t maintenantMs);
+
+// The pull result; empties the pending operations and clears the change flags it reports.
+nlohmann::ordered_json tirerMutations(EtatServeurWifi& etat, std::uint64_t maintenantMs);
+
+void revoquerSession(EtatServeurWifi& etat, std::string_view token);
+
+// The state file: what is written, and how a read file is merged at start.
+std::string contenuFichierEtat(const EtatServeurWifi& etat);
+void fusionnerFichierEtat(EtatServeurWifi& etat, std::string_view contenu, std::uint64_t maintenantMs);
+
+// Equal non-empty texts of equal length, compared in a time that does not depend on where they differ.
+bool egauxTempsConstant(std::string_view a, std::string_view b);
+
+}  // namespace mirelo

@@ -1,0 +1,75 @@
+// The LAN server's HTTP layer without sockets: reading one request through a
+// read function, the answer's bytes, and routing to the API or the UI files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "assets/actifs.hpp"
+#include "lan/etat_serveur_wifi.hpp"
+
+namespace mirelo {
+
+inline constexpr std::size_t TAILLE_LECTURE_HTTP = 4096;
+inline constexpr std::size_t TAILLE_MAX_ENTETES_HTTP = 65535;
+inline constexpr std::uint64_t TAILLE_MAX_CORPS_HTTP = 4 * 1024 * 1024;
+
+struct RequeteHttp {
+  std::string methode;
+  std::string chemin;                 // decoded path
+  std::string requete;                // raw text after the first "?", "" when none
+  std::optional<std::string> jeton;   // bearer token, when the authorization header carries one
+  std::string corps;                  // cut to the announced length
+};
+
+struct ReponseHttp {
+  int code = 200;
+  std::string typeContenu;
+  std::string corps;
+};
+
+// One read of at most n bytes into the buffer: the count read, 0 at the end of
+// the stream, negative on failure (a timeout included).
+using FonctionLecture = std::function<std::ptrdiff_t(char* tampon, std::size_t n)>;
+
+// Reads one request; nullopt when the connection must be closed without an answer.
+std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire);
+
+// Pieces of the reader, public for the tests, the fuzz target and the API.
+std::uint64_t longueurContenu(std::string_view valeur);
+std::optional<std::string> jetonBearer(std::string_view valeur);
+std::string decoderChemin(std::string_view brut);  // "%xx" and "+", then UTF-8 with replacements
+std::string texteUtf8Valide(std::string_view octets);  // invalid sequences replaced by U+FFFD
+
+// The answer's bytes. A HEAD answer keeps the headers of the GET answer and drops the body.
+std::string ecrireReponse(const ReponseHttp& reponse, bool avecCorps = true);
+ReponseHttp reponseJson(int code, const nlohmann::ordered_json& corps);
+ReponseHttp reponseTexte(int code, std::string corps);
+
+// What the API needs from outside: the clock, fresh tokens and the state file.
+struct ServicesLan {
+  std::function<std::uint64_t()> maintenantMs;                      // ms since 1970-01-01 UTC
+  std::function<std::string()> nouveauJeton;                        // 64 lower-case hex characters
+  std::function<void(const EtatServeurWifi&)> ecrireFichierEtat;    // called with the lock held; silent
+};
+
+// Everything a connection needs to be answered.
+struct ContexteServeur {
+  TableActifs actifs;
+  std::optional<std::filesystem::path> dossierDev;  // development builds only
+  std::shared_ptr<EtatPartage> etat;
+  ServicesLan services;
+};
+
+// OPTIONS, then the API (under the state lock), then GET/HEAD static serving, else 405.
+ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte);
+
+}  // namespace mirelo
