@@ -1,0 +1,262 @@
+import 'fake-indexeddb/auto';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
+import { IDBFactory } from 'fake-indexeddb';
+import { useState } from 'preact/hooks';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { lire, lireJournal, utiliserFabrique } from '../../core/base';
+import { genererExemples } from '../../core/fiches';
+import type { EntreeJournal } from '../../core/journal';
+import { type PreferencesAffichage, preferencesParDefaut } from '../../core/preferences';
+import { MODULES } from '../../modules/definitions';
+import { type StructureOrganisation, structureParDefaut } from '../organisation';
+import { EcranParametres, type ProprietesEcranParametres } from './EcranParametres';
+
+beforeEach(() => utiliserFabrique(new IDBFactory()));
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+});
+
+const PNG = 'data:image/png;base64,iVBORw0KGgo=';
+const NOMBRE_EXEMPLES = MODULES.reduce((n, m) => n + m.exemples.length, 0);
+
+/** Holds the identity and preferences as the shell does, and shows what the screen gave it. */
+function afficher(options: { telephone?: boolean; structure?: StructureOrganisation; preferences?: PreferencesAffichage } = {}) {
+  const telephone = options.telephone ?? false;
+  const etat = {
+    structure: options.structure ?? structureParDefaut(),
+    preferences: options.preferences ?? preferencesParDefaut(telephone),
+  };
+  const rappels = {
+    onExemplesModifies: vi.fn(),
+    publierSnapshot: vi.fn(async () => {}),
+  };
+  function Coquille(props: Partial<ProprietesEcranParametres>) {
+    const [structure, setStructure] = useState(etat.structure);
+    const [preferences, setPreferences] = useState(etat.preferences);
+    return (
+      <EcranParametres
+        structure={structure}
+        onStructure={(s) => {
+          etat.structure = s;
+          setStructure(s);
+        }}
+        acteur="awa"
+        telephone={telephone}
+        preferences={preferences}
+        onPreferences={(prefs) => {
+          etat.preferences = prefs;
+          setPreferences(prefs);
+        }}
+        {...rappels}
+        {...props}
+      />
+    );
+  }
+  render(<Coquille />);
+  return { etat, ...rappels };
+}
+
+const champ = (libelle: string) => screen.getByLabelText(libelle) as HTMLInputElement;
+const saisir = (libelle: string, valeur: string) => fireEvent.input(champ(libelle), { target: { value: valeur } });
+const message = () => screen.findByTestId('message-parametres');
+const stockee = async () => (await lire<{ valeur: StructureOrganisation }>('parametres', 'structure'))?.valeur;
+const journal = async () => (await lireJournal<EntreeJournal>()).map((e) => `${e.utilisateur} ${e.action} ${e.cible} ${e.details}`);
+const choisirFichier = (libelle: string, fichier: File) => fireEvent.change(champ(libelle), { target: { files: [fichier] } });
+const fichierPng = () => new File([new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])], 'sig.png', { type: 'image/png' });
+
+describe('identity', () => {
+  test('every control is named by its label and shows the identity', () => {
+    afficher({ structure: { ...structureParDefaut(), nomOrganisme: 'Bâtir Ensemble', paysCode: 'ZZ', signataireNom: 'Awa' } });
+    expect(screen.getByTestId('param-nom-org')).toBe(champ('Entreprise *'));
+    expect(champ('Entreprise *').value).toBe('Bâtir Ensemble');
+    // An unknown stored country shows the one documents fall back to.
+    expect(champ('Pays & devise').value).toBe('CG');
+    expect(within(champ('Pays & devise')).getAllByRole('option')[3].textContent).toBe('Gabon (+241 — FCFA)');
+    expect(champ('Ville signature').value).toBe('Brazzaville');
+    expect(champ('Fonction').value).toBe('Le Responsable');
+    expect(champ('Signataire').value).toBe('Awa');
+    expect(champ('Mentions en-tête A4').value).toBe('République du Congo\nDevise : FCFA (XAF)');
+    for (const libelle of ['Importer mon logo', 'Importer ma signature', 'Importer mon cachet']) {
+      expect(champ(libelle).type).toBe('file');
+      expect(champ(libelle).accept).toBe('image/png,image/jpeg,image/webp');
+    }
+    for (const libelle of ['Afficher mon logo sur les PDF', 'Apposer ma signature', 'Apposer mon cachet']) {
+      expect(screen.getByRole('checkbox', { name: libelle })).toHaveProperty('checked', false);
+    }
+    expect(screen.queryByRole('navigation', { name: 'Sections des paramètres' })).toBeNull();
+  });
+
+  test('choosing a country rewrites currency and mentions in memory; saving stores, journals, publishes and says so', async () => {
+    const { etat, publierSnapshot } = afficher();
+    saisir('Mentions en-tête A4', 'Texte saisi avant');
+    fireEvent.change(champ('Pays & devise'), { target: { value: 'CD' } });
+    expect(champ('Mentions en-tête A4').value).toBe('République démocratique du Congo\nDevise : CDF (CDF)');
+    expect(etat.structure).toMatchObject({ paysCode: 'CD', devise: 'CDF' });
+    saisir('Entreprise *', '');
+    // Typing alone stores nothing.
+    expect(await stockee()).toBeUndefined();
+
+    fireEvent.click(screen.getByRole('button', { name: "Enregistrer l'identité" }));
+    expect((await message()).textContent).toContain('Identité et préférences documentaires enregistrées.');
+    expect(await stockee()).toEqual(etat.structure);
+    expect(await stockee()).toMatchObject({ nomOrganisme: '', paysCode: 'CD', devise: 'CDF' });
+    expect(await journal()).toEqual(['awa MAJ_PARAMETRES structure ']);
+    expect(publierSnapshot).toHaveBeenCalledTimes(1);
+
+    fireEvent.click(within(await message()).getByRole('button', { name: 'Fermer' }));
+    expect(screen.queryByTestId('message-parametres')).toBeNull();
+  });
+
+  test('a failed write keeps the in-memory change, stores nothing and shows no message', async () => {
+    const { etat, publierSnapshot } = afficher();
+    fireEvent.click(screen.getByTestId('btn-sauver-structure'));
+    await message();
+    const put = vi.spyOn(IDBObjectStore.prototype, 'put').mockImplementation(() => {
+      throw new DOMException('Quota dépassé', 'QuotaExceededError');
+    });
+    saisir('Ville signature', 'Pointe-Noire');
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Afficher mon logo sur les PDF' }));
+    await waitFor(() => expect(put).toHaveBeenCalled());
+    await act(() => new Promise((fin) => setTimeout(fin, 30)));
+
+    expect(etat.structure).toMatchObject({ villeSignature: 'Pointe-Noire', afficherLogo: true });
+    expect(screen.queryByTestId('message-parametres')).toBeNull();
+    expect(await stockee()).toEqual(structureParDefaut());
+    expect(await journal()).toHaveLength(1);
+    expect(publierSnapshot).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('visuals', () => {
+  test('ticking a flag also stores the identity form’s unsaved edits', async () => {
+    afficher();
+    saisir('Ville signature', 'Dolisie');
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Afficher mon logo sur les PDF' }));
+    expect((await message()).textContent).toContain('Identité et préférences documentaires enregistrées.');
+    expect(await stockee()).toMatchObject({ villeSignature: 'Dolisie', afficherLogo: true });
+    expect(screen.getByRole('checkbox', { name: 'Afficher mon logo sur les PDF' })).toHaveProperty('checked', true);
+  });
+
+  test('importing a signature applies it; "Retour au manuscrit" turns signature and stamp off and keeps the images', async () => {
+    const { etat, publierSnapshot } = afficher({ structure: { ...structureParDefaut(), cachetDataUrl: PNG, apposerCachet: true } });
+    choisirFichier('Importer ma signature', fichierPng());
+    // Typed while the file is being read: the save that follows the read keeps it.
+    saisir('Signataire', 'Awa Ndiaye');
+    expect((await message()).textContent).toContain('Visuel importé et activé pour vos documents A4.');
+    const apercu = screen.getByRole('img', { name: 'Aperçu signature' }) as HTMLImageElement;
+    expect(apercu.src).toBe('data:image/png;base64,iVBORw0KGgo=');
+    expect(apercu.style.maxWidth).toBe('80px');
+    expect((screen.getByRole('img', { name: 'Aperçu cachet' }) as HTMLImageElement).style.maxWidth).toBe('44px');
+    expect(screen.queryByRole('img', { name: 'Aperçu logo' })).toBeNull();
+    expect(screen.getByRole('checkbox', { name: 'Apposer ma signature' })).toHaveProperty('checked', true);
+    expect(await stockee()).toMatchObject({ signatureDataUrl: PNG, apposerSignature: true, signataireNom: 'Awa Ndiaye' });
+
+    fireEvent.click(screen.getByRole('button', { name: 'Retour au manuscrit' }));
+    await waitFor(async () => expect(await stockee()).toMatchObject({ apposerSignature: false, apposerCachet: false }));
+    expect(screen.getByTestId('message-parametres').textContent).toContain(
+      'Retour au manuscrit activé : vos documents laissent un espace libre pour signature manuelle.',
+    );
+    expect(etat.structure).toMatchObject({ signatureDataUrl: PNG, cachetDataUrl: PNG });
+    expect(screen.getByRole('img', { name: 'Aperçu signature' })).toBeTruthy();
+    expect(screen.getByRole('checkbox', { name: 'Apposer ma signature' })).toHaveProperty('checked', false);
+    expect(await journal()).toEqual(['awa MAJ_PARAMETRES structure Mon Entreprise', 'awa MAJ_PARAMETRES structure Mon Entreprise']);
+    expect(publierSnapshot).toHaveBeenCalledTimes(2);
+  });
+
+  test('an unreadable file shows the error and changes nothing', async () => {
+    vi.stubGlobal(
+      'FileReader',
+      class extends EventTarget {
+        readAsDataURL() {
+          setTimeout(() => this.dispatchEvent(new Event('error')));
+        }
+      },
+    );
+    const { etat } = afficher();
+    choisirFichier('Importer mon logo', fichierPng());
+    const ligne = await message();
+    expect(ligne.textContent).toContain('Impossible de charger ce fichier image.');
+    expect(etat.structure).toEqual(structureParDefaut());
+    expect(screen.queryByRole('img', { name: 'Aperçu logo' })).toBeNull();
+    expect(await stockee()).toBeUndefined();
+    expect(await journal()).toEqual([]);
+  });
+});
+
+describe('display and examples', () => {
+  test.each([
+    [false, 'px', true, 'Rétablir les valeurs par défaut', 'Saisie confortable 16 px — hauteur et espacement appliqués', [44, 8]],
+    [true, 'dp', false, 'Rétablir par défaut (40 dp / 2 dp)', 'Saisie 40 dp / 2 dp — compacte et confortable', [40, 2]],
+  ])('phone %s: sliders in %s keep the customised mark (%s), the preview follows, reset gives the defaults', (telephone, unite, personnalise, reset, exemple, [h, g]) => {
+    const { etat } = afficher({
+      telephone,
+      preferences: { hauteurChampPx: 48, espacementLibellePx: 6, personnaliseParUtilisateur: personnalise, versionSchema: 2 },
+    });
+    const hauteur = screen.getByRole('slider', { name: `Hauteur (48 ${unite})` });
+    expect(hauteur).toBe(screen.getByTestId('slider-hauteur-champs'));
+    expect([hauteur.getAttribute('min'), hauteur.getAttribute('max'), hauteur.getAttribute('step')]).toEqual(['40', '56', '1']);
+    fireEvent.input(hauteur, { target: { value: '53' } });
+    fireEvent.input(screen.getByRole('slider', { name: `Écart libellé (6 ${unite})` }), { target: { value: '15' } });
+    expect(etat.preferences).toEqual({
+      hauteurChampPx: 53,
+      espacementLibellePx: 15,
+      personnaliseParUtilisateur: personnalise,
+      versionSchema: 2,
+    });
+    expect(screen.getByRole('slider', { name: `Hauteur (53 ${unite})` })).toBeTruthy();
+    const apercu = screen.getByTestId('apercu-reglages-form');
+    expect(apercu.textContent).toContain('Aperçu immédiat (mémorisé pour votre compte)');
+    expect(apercu.style.getPropertyValue('--mirelo-field-height')).toBe('53px');
+    expect(apercu.style.getPropertyValue('--mirelo-label-gap')).toBe('15px');
+    expect(within(apercu).getByLabelText('Exemple de libellé')).toMatchObject({ value: exemple, readOnly: true });
+
+    fireEvent.click(screen.getByRole('button', { name: reset }));
+    expect(etat.preferences).toEqual(preferencesParDefaut(telephone));
+    expect(etat.preferences).toMatchObject({ hauteurChampPx: h, espacementLibellePx: g });
+    expect(screen.getByRole('slider', { name: `Écart libellé (${g} ${unite})` })).toBeTruthy();
+  });
+
+  test('phone layout offers anchors to the cards', () => {
+    afficher({ telephone: true });
+    const liens = within(screen.getByRole('navigation', { name: 'Sections des paramètres' })).getAllByRole('link');
+    expect(liens.map((a) => [a.textContent, a.getAttribute('href')])).toEqual([
+      ['Identité', '#param-identite'],
+      ['Visuels A4', '#param-visuels'],
+      ['Affichage', '#param-affichage'],
+    ]);
+    for (const lien of liens) expect(document.querySelector(lien.getAttribute('href') ?? '')).not.toBeNull();
+  });
+
+  test('example buttons report their counts and refresh the counters; real records are kept', async () => {
+    const { onExemplesModifies } = afficher();
+    fireEvent.click(screen.getByRole('button', { name: 'Générer des exemples' }));
+    await waitFor(() => expect(screen.getByTestId('message-parametres').textContent).toContain(`${NOMBRE_EXEMPLES} exemples créés.`));
+    expect(onExemplesModifies).toHaveBeenCalledTimes(1);
+
+    fireEvent.click(screen.getByTestId('btn-effacer-exemples'));
+    await waitFor(() =>
+      expect(screen.getByTestId('message-parametres').textContent).toContain(
+        `${NOMBRE_EXEMPLES} exemples supprimés (vos fiches réelles sont préservées).`,
+      ),
+    );
+    expect(onExemplesModifies).toHaveBeenCalledTimes(2);
+    expect(await journal()).toEqual([
+      `awa GENERATION_EXEMPLES tous_modules nb=${NOMBRE_EXEMPLES}`,
+      `awa EFFACEMENT_EXEMPLES tous_modules nb=${NOMBRE_EXEMPLES}`,
+    ]);
+  });
+
+  test('a failed erasing shows why and still refreshes the counters', async () => {
+    await genererExemples('awa');
+    const { onExemplesModifies } = afficher();
+    vi.spyOn(IDBObjectStore.prototype, 'delete').mockImplementation(() => {
+      throw new DOMException('Base fermée', 'InvalidStateError');
+    });
+    fireEvent.click(screen.getByRole('button', { name: 'Effacer les exemples' }));
+    const ligne = await message();
+    expect(ligne.textContent).toContain('Effacement des exemples impossible : Base fermée');
+    expect(onExemplesModifies).toHaveBeenCalledTimes(1);
+  });
+});
