@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { decisionApresDemarrage } from './demarrage';
 
 describe('decisionApresDemarrage', () => {
-  // Columns: collaborator mode, collaborator signed in, accounts, locked.
+  // Columns: collaborator mode, collaborator signed in, accounts (null: unreadable), locked.
   it.each([
     [true, false, 0, true, 'rejoindre'],
     [true, true, 0, true, 'principal'],
@@ -10,6 +10,7 @@ describe('decisionApresDemarrage', () => {
     [false, true, 0, false, 'assistant'],
     [false, false, 2, true, 'verrouillage'],
     [false, false, 1, false, 'principal'],
+    [false, false, null, false, 'verrouillage'],
   ] as const)('collaborator %s, signed in %s, %s accounts, locked %s → %s', (mode, connecte, comptes, verrouille, attendu) => {
     expect(
       decisionApresDemarrage({ modeCollaborateur: mode, collaborateurConnecte: connecte, nombreComptes: comptes, verrouille }),

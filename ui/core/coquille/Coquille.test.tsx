@@ -2,9 +2,11 @@ import 'fake-indexeddb/auto';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { ajouterCompte, ouvrirSessionProprietaire, PIN_TEST } from '../../accounts/test-outils';
 import type { ResultatDetection } from '../../lan/collaborateur';
 import { MODULES } from '../../modules/definitions';
-import { ecrire, lireJournal, ouvrirBase, utiliserFabrique } from '../base';
+import { ecrire, lireJournal, lireTout, ouvrirBase, utiliserFabrique } from '../base';
+import { fixerHorloge } from '../horloge';
 import { horodatageAffiche } from '../journal/EcranJournal';
 import { Coquille } from './Coquille';
 import { lireCompteurs } from './demarrage';
@@ -16,7 +18,9 @@ function largeurFenetre(width: number) {
   (window as unknown as { happyDOM: { setViewport(v: object): void } }).happyDOM.setViewport({ width, height: 900 });
 }
 
+/** Boots an owner's device whose owner is signed in for this tab, on the dashboard. */
 async function demarrerA(largeur: number) {
+  await ouvrirSessionProprietaire();
   largeurFenetre(largeur);
   render(<Coquille detecter={proprietaire} />);
   return screen.findByTestId('tableau-de-bord');
@@ -25,9 +29,13 @@ async function demarrerA(largeur: number) {
 beforeEach(() => {
   utiliserFabrique(new IDBFactory());
   localStorage.clear();
+  sessionStorage.clear();
   document.documentElement.setAttribute('data-theme', 'clair');
 });
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  fixerHorloge(null);
+});
 
 describe('boot and dashboard', () => {
   test('shows the loading line, then the dashboard with the stored organisation and the session', async () => {
@@ -35,6 +43,7 @@ describe('boot and dashboard', () => {
       cle: 'structure',
       valeur: { nomOrganisme: 'Atelier Béa', paysCode: 'SN', devise: 'FCFA' },
     });
+    await ouvrirSessionProprietaire({ nom_complet: 'Awa Béa' });
     largeurFenetre(1280);
     render(<Coquille detecter={proprietaire} />);
     expect(screen.getByText('Chargement de MIRELO Cap Solveo...')).toBeTruthy();
@@ -42,7 +51,7 @@ describe('boot and dashboard', () => {
     expect(screen.queryByText('Chargement de MIRELO Cap Solveo...')).toBeNull();
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Tableau de bord — Atelier Béa');
     expect(screen.getByTestId('ligne-session').textContent).toBe(
-      'Sénégal · FCFA · Session : proprietaire (Propriétaire)',
+      'Sénégal · FCFA · Session : Awa Béa (Propriétaire)',
     );
     expect(screen.getByTestId('carte-modules-integres').textContent).toContain('5');
   });
@@ -72,6 +81,170 @@ describe('boot and dashboard', () => {
     expect(ecran.textContent).toContain("n'est pas encore disponible");
     expect(screen.queryByTestId('tableau-de-bord')).toBeNull();
     expect(screen.queryByTestId('barre-laterale')).toBeNull();
+  });
+});
+
+describe('set-up, lock and unlock', () => {
+  const CLE_SESSION = 'mirelo-session-uid';
+  const champ = (libelle: string) => screen.getByLabelText(libelle) as HTMLInputElement;
+  const saisir = (libelle: string, valeur: string) => fireEvent.input(champ(libelle), { target: { value: valeur } });
+  const raison = () => screen.getByTestId('raison-verrouillage').textContent;
+
+  async function deverrouiller(pin = PIN_TEST) {
+    await screen.findByTestId('ecran-verrouillage');
+    saisir('Code PIN (6 chiffres) *', pin);
+    fireEvent.click(screen.getByRole('button', { name: "Déverrouiller l'application" }));
+    return screen.findByTestId('tableau-de-bord', {}, { timeout: 5000 });
+  }
+
+  test('a device without accounts opens the set-up, whatever the session storage holds', async () => {
+    sessionStorage.setItem(CLE_SESSION, 'compte-proprietaire');
+    render(<Coquille detecter={proprietaire} />);
+    await screen.findByTestId('ecran-assistant');
+    expect(screen.getByTestId('entete').textContent).toBe('MIRELO Cap Solveo');
+    expect(screen.queryByTestId('barre-laterale')).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Verrouiller la session' })).toBeNull();
+  });
+
+  test.each([
+    ['no session key', null],
+    ['a session key naming no account', 'inconnu'],
+    ['a session key naming a revoked account', 'compte-ancien'],
+  ])('accounts and %s: the lock screen with the start-up reason, and no session key left', async (_cas, cle) => {
+    await ajouterCompte();
+    await ajouterCompte({ identifiant: 'ancien', actif: false });
+    if (cle) sessionStorage.setItem(CLE_SESSION, cle);
+    render(<Coquille detecter={proprietaire} />);
+    await screen.findByTestId('ecran-verrouillage');
+    expect(raison()).toBe('Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.');
+    expect(sessionStorage.getItem(CLE_SESSION)).toBeNull();
+    expect(screen.queryByTestId('tableau-de-bord')).toBeNull();
+  });
+
+  test('an unreadable database shows the lock screen under the error, never a set-up that would add an owner', async () => {
+    utiliserFabrique({
+      open: () => {
+        throw new Error('disque illisible');
+      },
+    } as unknown as IDBFactory);
+    render(<Coquille detecter={proprietaire} />);
+    await screen.findByTestId('ecran-verrouillage');
+    expect(screen.getByTestId('bandeau-erreur-base').textContent).toBe(
+      'Lecture de la base locale impossible : disque illisible',
+    );
+    expect(screen.queryByTestId('ecran-assistant')).toBeNull();
+  });
+
+  test('the set-up creates the owner, signs them in on the dashboard and leaves no trace of the PIN', async () => {
+    const PIN = '482913';
+    largeurFenetre(1280);
+    render(<Coquille detecter={proprietaire} />);
+    await screen.findByTestId('ecran-assistant');
+    saisir('Identifiant du Propriétaire *', 'Admin');
+    saisir('Code PIN personnel (6 chiffres) *', PIN);
+    fireEvent.change(screen.getByLabelText('Pays et devise (CFA / RDC hors ligne) *'), { target: { value: 'GA' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Configurer ma structure' }));
+    saisir('Nom de votre structure', 'Atelier Béa');
+    saisir('Nom complet du signataire', 'Awa Béa');
+    fireEvent.click(screen.getByRole('button', { name: 'Créer le compte et démarrer' }));
+    await screen.findByTestId('tableau-de-bord', {}, { timeout: 5000 });
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Tableau de bord — Atelier Béa');
+    expect(screen.getByTestId('ligne-session').textContent).toBe('Gabon · FCFA · Session : Awa Béa (Propriétaire)');
+    expect(screen.getByRole('button', { name: 'Verrouiller la session' }).title).toBe('Verrouiller (Admin)');
+    const [compte] = await lireTout<{ id: string }>('comptes');
+    expect(sessionStorage.getItem(CLE_SESSION)).toBe(compte.id);
+    expect(localStorage.getItem('mirelo-assistant-draft-v1')).toBeNull();
+    const journal = await lireJournal<{ utilisateur: string; action: string }>();
+    expect(journal.map((e) => [e.utilisateur, e.action])).toEqual([['Admin', 'INITIALISATION']]);
+
+    const db = await ouvrirBase();
+    const traces: string[] = [];
+    for (const store of db.objectStoreNames) {
+      if (JSON.stringify(await db.getAll(store)).includes(PIN)) traces.push(store);
+    }
+    for (const stockage of [localStorage, sessionStorage]) {
+      for (let i = 0; i < stockage.length; i++) {
+        const cle = stockage.key(i) ?? '';
+        if (`${cle}=${stockage.getItem(cle)}`.includes(PIN)) traces.push(cle);
+      }
+    }
+    expect(traces).toEqual([]);
+  });
+
+  test('the lock button and the menu entry lock; unlocking opens the dashboard whatever was open', async () => {
+    await demarrerA(800);
+    fireEvent.click(within(screen.getByTestId('barre-laterale')).getByTestId('nav-module-module2'));
+    screen.getByTestId('ecran-module');
+    fireEvent.click(screen.getByRole('button', { name: 'Verrouiller la session' }));
+    expect(raison()).toBe('Session verrouillée manuellement.');
+    expect(sessionStorage.getItem(CLE_SESSION)).toBeNull();
+    expect(screen.queryByTestId('ecran-module')).toBeNull();
+    expect(screen.queryByTestId('barre-laterale')).toBeNull();
+
+    await deverrouiller();
+    expect(sessionStorage.getItem(CLE_SESSION)).toBe('compte-proprietaire');
+    expect(screen.queryByRole('button', { name: 'Retour' })).toBeNull();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Menu principal' }));
+    fireEvent.click(within(screen.getByTestId('menu-modules')).getByRole('button', { name: 'Verrouiller la session' }));
+    expect(raison()).toBe('Session verrouillée manuellement.');
+    await deverrouiller();
+    expect(screen.queryByTestId('menu-modules')).toBeNull();
+  });
+
+  test('another active account takes over the device with its own rights; one added since the start is offered', async () => {
+    await demarrerA(1280);
+    await ajouterCompte({ identifiant: 'koffi', nom_complet: 'Koffi Mensah', role: 'operateur' }, '246810');
+    fireEvent.click(screen.getByRole('button', { name: 'Verrouiller la session' }));
+    const compte = (await screen.findByRole('option', { name: 'Koffi Mensah (koffi)' })).closest('select');
+    fireEvent.change(compte as HTMLSelectElement, { target: { value: 'koffi' } });
+    await deverrouiller('246810');
+    expect(screen.getByTestId('ligne-session').textContent).toContain('Session : Koffi Mensah (Opérateur)');
+    expect(screen.getByRole('button', { name: 'Verrouiller la session' }).title).toBe('Verrouiller (koffi)');
+    expect(screen.queryByRole('button', { name: 'Paramètres' })).toBeNull();
+    expect(within(screen.getByTestId('barre-laterale')).queryByTestId('nav-journal')).toBeNull();
+  });
+
+  test('15 minutes in the background lock the session when the page shows again', async () => {
+    let instant = Date.parse('2026-03-01T08:00:00.000Z');
+    fixerHorloge(() => instant);
+    let cachee = false;
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => cachee });
+    try {
+      await demarrerA(1280);
+      const basculer = (valeur: boolean) => {
+        cachee = valeur;
+        document.dispatchEvent(new Event('visibilitychange'));
+      };
+      // The watch starts with the effects that follow the first paint: try until it is there.
+      await waitFor(() => {
+        basculer(true);
+        instant += 15 * 60_000;
+        basculer(false);
+        screen.getByTestId('ecran-verrouillage');
+      });
+      expect(raison()).toBe('Verrouillage automatique après 15 minutes en arrière-plan.');
+      expect(sessionStorage.getItem(CLE_SESSION)).toBeNull();
+    } finally {
+      delete (document as { hidden?: boolean }).hidden;
+    }
+  });
+});
+
+describe('settings screen', () => {
+  test('edits the identity the dashboard shows and the display preferences of the signed-in account', async () => {
+    await demarrerA(1280);
+    fireEvent.click(screen.getByRole('button', { name: 'Paramètres' }));
+    const nom = (await screen.findByTestId('param-nom-org')) as HTMLInputElement;
+    expect(nom.value).toBe('Mon Entreprise');
+    fireEvent.input(nom, { target: { value: 'Atelier Béa' } });
+    fireEvent.input(screen.getByTestId('slider-hauteur-champs'), { target: { value: '50' } });
+    await waitFor(() =>
+      expect(document.documentElement.style.getPropertyValue('--mirelo-field-height')).toBe('50px'),
+    );
+    expect(JSON.parse(localStorage.getItem('mirelo-form-affichage-compte-proprietaire') ?? '{}').hauteurChampPx).toBe(50);
+    fireEvent.click(within(screen.getByTestId('barre-laterale')).getByTestId('nav-accueil'));
+    expect((await screen.findByRole('heading', { level: 1 })).textContent).toBe('Tableau de bord — Atelier Béa');
   });
 });
 
@@ -211,6 +384,14 @@ describe('theme', () => {
     localStorage.setItem('mirelo-theme', 'sombre');
     await demarrerA(1280);
     expect(document.documentElement.getAttribute('data-theme')).toBe('sombre');
+  });
+
+  test("the signed-in account gets its own theme back, whatever the device's last theme", async () => {
+    localStorage.setItem('mirelo-theme', 'clair');
+    localStorage.setItem('mirelo-theme-compte-proprietaire', 'sombre');
+    await demarrerA(1280);
+    expect(document.documentElement.getAttribute('data-theme')).toBe('sombre');
+    expect(localStorage.getItem('mirelo-theme')).toBe('sombre');
   });
 });
 

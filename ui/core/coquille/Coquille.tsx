@@ -1,12 +1,26 @@
-// Root of the UI: boots the page, then holds the application state (navigation, counters, theme,
-// layout) and lays out the header, bars, menus, banners, the current screen and the guard dialog.
+// Root of the UI: boots the page, then holds the application state (session, organisation identity,
+// navigation, counters, theme, display preferences, layout) and shows the first set-up, the PIN lock
+// or the main layout: header, bars, menus, banners, the current screen and the guard dialog.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { AssistantInitialisation } from '../../accounts/AssistantInitialisation';
+import {
+  type Compte,
+  creerProprietaire,
+  ecrireSession,
+  effacerSession,
+  lireComptes,
+  RAISON_MANUELLE,
+} from '../../accounts/comptes';
+import { EcranVerrouillage } from '../../accounts/EcranVerrouillage';
 import { droitsDuRole } from '../../accounts/roles';
-import { paysParCode } from '../../documents/organisation';
+import { demarrerVeille } from '../../accounts/veille';
+import { paysParCode, type StructureOrganisation, structureParDefaut } from '../../documents/organisation';
+import { EcranParametres } from '../../documents/parametres/EcranParametres';
 import type { ResultatDetection } from '../../lan/collaborateur';
 import { moduleParId } from '../../modules/definitions';
 import { EcranModule } from '../../modules/ecran/EcranModule';
 import { TableauDeBord } from '../accueil/TableauDeBord';
+import { decisionApresDemarrage } from '../demarrage';
 import { ECRANS, type IdEcran } from '../ecrans';
 import { largeurLarge, largeurTablette } from '../disposition';
 import { genererExemples } from '../fiches';
@@ -29,7 +43,7 @@ import {
   naviguer,
   repondreGarde,
 } from '../navigation';
-import { appliquerPreferences, ecrirePreferences, lirePreferences } from '../preferences';
+import { appliquerPreferences, ecrirePreferences, lirePreferences, type PreferencesAffichage } from '../preferences';
 import { appliquerTheme, ecrireTheme, lireTheme, stockageLocal, type Theme } from '../theme';
 import { BarreContextuelle } from './BarreContextuelle';
 import { BarreInferieure } from './BarreInferieure';
@@ -43,26 +57,46 @@ import { MenuModules } from './MenuModules';
 import { MenuPlus } from './MenuPlus';
 import { ModaleProtectionNavigation } from './ModaleProtectionNavigation';
 
-// Until owner accounts exist the owner's device is used by this one account.
-const UTILISATEUR_PROPRIETAIRE = Object.freeze({
-  identifiant: 'proprietaire',
-  nomComplet: 'proprietaire',
-  role: 'proprietaire',
-});
-
 /** A date field's calendar popover is open somewhere on the page. */
 function calendrierOuvert(): boolean {
   return document.querySelector('[data-calendrier-ouvert], [role="dialog"][aria-label^="Calendrier "]') !== null;
 }
 
+/** Who uses the owner's device: the accounts, the current one, and whether the lock screen shows. */
+interface Session {
+  /** null when the accounts could not be read at start. */
+  comptes: Compte[] | null;
+  compteCourant: Compte | null;
+  verrouille: boolean;
+  raisonVerrouillage: string;
+}
+
+/** The header shown above the first set-up, the PIN lock and the join page. */
+function EnteteAcces() {
+  return (
+    <header class="mirelo-barre-superieure" data-testid="entete">
+      <img src="./medias/logos/logo-cap-solveo-hdr.svg" alt="" width={36} height={36} />
+      <p class="mirelo-titre-app">{identiteApplication.nom}</p>
+    </header>
+  );
+}
+
 export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetection> }) {
   const [demarrage, setDemarrage] = useState<Demarrage | null>(null);
+  const [session, setSession] = useState<Session>({
+    comptes: [],
+    compteCourant: null,
+    verrouille: false,
+    raisonVerrouillage: '',
+  });
+  const [structure, setStructure] = useState<StructureOrganisation>(structureParDefaut);
   const [compteurs, setCompteurs] = useState<Compteurs>({});
   const [nav, setNav] = useState<EtatNavigation>(etatNavigationInitial);
   const [theme, setTheme] = useState<Theme>(() => lireTheme(stockageLocal()));
   // Bumped on every navigation that lands, so the screen is mounted afresh (the journal re-reads).
   const [visite, setVisite] = useState(0);
   const { largeur, telephone } = useFenetre();
+  const [preferences, setPreferences] = useState<PreferencesAffichage>(() => lirePreferences(stockageLocal(), telephone));
   useClavierVirtuel();
 
   // Event handlers read the latest state here, so two events in one tick never act on a stale copy.
@@ -73,9 +107,18 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     setNav(suivant);
   };
 
-  const utilisateur = UTILISATEUR_PROPRIETAIRE;
   const modeCollaborateur = demarrage?.modeCollaborateur ?? false;
-  const ctx: ContexteDroits = { droits: droitsDuRole(utilisateur.role), modeCollaborateur };
+  const decision = demarrage
+    ? decisionApresDemarrage({
+        modeCollaborateur,
+        collaborateurConnecte: false,
+        nombreComptes: session.comptes?.length ?? null,
+        verrouille: session.verrouille,
+      })
+    : null;
+  // Signed in: the current account while the main layout shows; nobody otherwise.
+  const utilisateur = decision === 'principal' ? session.compteCourant : null;
+  const ctx: ContexteDroits = { droits: droitsDuRole(utilisateur?.role), modeCollaborateur };
 
   const rafraichirCompteurs = () =>
     lireCompteurs().then(setCompteurs, (e) => console.error('Lecture des compteurs impossible', e));
@@ -84,6 +127,10 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     let actif = true;
     demarrer(detecter).then((d) => {
       if (!actif) return;
+      const { comptes, session: s } = d;
+      if (s.compteCourant && !s.verrouille) setTheme(lireTheme(stockageLocal(), s.compteCourant.id));
+      setSession({ comptes, ...s });
+      setStructure(d.structure);
       setCompteurs(d.compteurs);
       setDemarrage(d);
     });
@@ -95,15 +142,18 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   // Before the first paint, so a dark theme does not flash light.
   useLayoutEffect(() => {
     appliquerTheme(document.documentElement, theme);
-    ecrireTheme(stockageLocal(), theme);
-  }, [theme]);
+    ecrireTheme(stockageLocal(), theme, utilisateur?.id);
+  }, [theme, utilisateur?.id]);
 
+  // Re-read for the layout family and the signed-in account; applied to every form and stored.
+  useEffect(
+    () => setPreferences(lirePreferences(stockageLocal(), telephone, utilisateur?.id)),
+    [telephone, utilisateur?.id],
+  );
   useEffect(() => {
-    const stockage = stockageLocal();
-    const prefs = lirePreferences(stockage, telephone);
-    ecrirePreferences(stockage, prefs, telephone);
-    appliquerPreferences(document.documentElement, prefs);
-  }, [telephone]);
+    appliquerPreferences(document.documentElement, preferences);
+    ecrirePreferences(stockageLocal(), preferences, telephone, utilisateur?.id);
+  }, [preferences]);
 
   // Effects of a navigation that landed on a screen.
   function arrivee(etat: EtatNavigation) {
@@ -151,8 +201,42 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     basculerTheme();
     changerNav(fermerMenus(navRef.current));
   };
-  // Locking the session comes with owner accounts; until then the button only closes the menus.
-  const verrouiller = () => changerNav(fermerMenus(navRef.current));
+
+  // Nothing but the lock screen shows until a PIN is accepted; the account list is read again so
+  // that accounts added or revoked since are known to it.
+  const verrouiller = (raison: string) => {
+    effacerSession();
+    setSession((s) => ({ ...s, verrouille: true, raisonVerrouillage: raison }));
+    changerNav(fermerMenus(navRef.current));
+    lireComptes().then(
+      (comptes) => setSession((s) => ({ ...s, comptes })),
+      (e) => console.error('Lecture des comptes impossible', e),
+    );
+  };
+  const verrouillerManuellement = () => verrouiller(RAISON_MANUELLE);
+
+  // The account becomes current, unlocked, with its own theme, on the dashboard with an empty
+  // history whatever was open before (an unsaved form included).
+  function connecter(compte: Compte, comptes: Compte[] | null) {
+    ecrireSession(compte.id);
+    setTheme(lireTheme(stockageLocal(), compte.id));
+    setSession({ comptes, compteCourant: compte, verrouille: false, raisonVerrouillage: '' });
+    const depart = { ...navRef.current, formulaireModifie: false, navigationEnAttente: null };
+    appliquer(naviguer(depart, { type: 'ecran', ecran: 'accueil' }, ctx));
+  }
+
+  async function terminerAssistant(identifiant: string, pin: string, identite: StructureOrganisation) {
+    const resultat = await creerProprietaire(identifiant, pin, identite);
+    if (resultat.ok) {
+      setStructure(identite);
+      connecter(resultat.compte, [resultat.compte]);
+    }
+    return resultat;
+  }
+
+  // The inactivity and background watch runs while an account works unlocked on the owner's device.
+  const surveiller = decision === 'principal' && !modeCollaborateur;
+  useEffect(() => (surveiller ? demarrerVeille(verrouiller) : undefined), [surveiller]);
 
   if (!demarrage) {
     return (
@@ -162,13 +246,10 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     );
   }
 
-  if (demarrage.decision === 'rejoindre') {
+  if (decision === 'rejoindre') {
     return (
       <>
-        <header class="mirelo-barre-superieure">
-          <img src="./medias/logos/logo-cap-solveo-hdr.svg" alt="" width={36} height={36} />
-          <p class="mirelo-titre-app">{identiteApplication.nom}</p>
-        </header>
+        <EnteteAcces />
         <main class="mirelo-contenu">
           <section class="mirelo-carte" data-testid="ecran-rejoindre-equipe" aria-labelledby="titre-rejoindre">
             <h1 id="titre-rejoindre">Rejoindre l'équipe</h1>
@@ -182,7 +263,27 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     );
   }
 
-  // Owner's device ("assistant" and "verrouillage" cannot come out before owner accounts exist).
+  // Without a signed-in account nothing of the main layout shows.
+  if (decision === 'assistant' || decision === 'verrouillage' || !utilisateur) {
+    return (
+      <div class={telephone ? 'mirelo-app mirelo-telephone' : 'mirelo-app'}>
+        <Bandeaux modeFormation={false} onQuitterFormation={() => {}} erreurBase={demarrage.erreurBase} />
+        <EnteteAcces />
+        <main class="mirelo-contenu">
+          {decision === 'assistant' ? (
+            <AssistantInitialisation onTerminer={terminerAssistant} />
+          ) : (
+            <EcranVerrouillage
+              comptes={session.comptes ?? []}
+              raisonVerrouillage={session.raisonVerrouillage}
+              onConnecte={(compte) => connecter(compte, session.comptes)}
+            />
+          )}
+        </main>
+      </div>
+    );
+  }
+
   const modele = ECRANS[nav.ecran];
   const large = !telephone && largeurLarge(largeur);
   const tablette = !telephone && largeurTablette(largeur);
@@ -200,19 +301,18 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     ...propsNavigation,
     theme,
     onTheme: basculerThemeMenu,
-    onVerrouiller: verrouiller,
+    onVerrouiller: verrouillerManuellement,
     onFermer: () => changerNav(fermerMenus(navRef.current)),
   };
 
   let ecran;
   if (nav.ecran === 'accueil') {
-    const pays = paysParCode(demarrage.structure.paysCode);
     ecran = (
       <TableauDeBord
-        nomOrganisme={demarrage.structure.nomOrganisme}
-        nomPays={pays.nom}
-        devise={demarrage.structure.devise}
-        nomUtilisateur={utilisateur.nomComplet}
+        nomOrganisme={structure.nomOrganisme}
+        nomPays={paysParCode(structure.paysCode).nom}
+        devise={structure.devise}
+        nomUtilisateur={utilisateur.nom_complet}
         role={utilisateur.role}
         compteurs={compteurs}
         telephone={telephone}
@@ -227,6 +327,18 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     );
   } else if (nav.ecran === 'journal') {
     ecran = <EcranJournal />;
+  } else if (nav.ecran === 'parametres') {
+    ecran = (
+      <EcranParametres
+        structure={structure}
+        onStructure={setStructure}
+        acteur={utilisateur.identifiant}
+        telephone={telephone}
+        preferences={preferences}
+        onPreferences={setPreferences}
+        onExemplesModifies={rafraichirCompteurs}
+      />
+    );
   } else if (nav.ecran === 'module') {
     ecran = (
       <EcranModule
@@ -235,8 +347,8 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         definition={moduleParId(nav.moduleId)}
         utilisateur={utilisateur.identifiant}
         role={utilisateur.role}
-        devise={demarrage.structure.devise}
-        nomOrganisme={demarrage.structure.nomOrganisme}
+        devise={structure.devise}
+        nomOrganisme={structure.nomOrganisme}
         formation={nav.modeFormation}
         telephone={telephone}
         onVue={(vue) => changerNav(fixerVueModule(navRef.current, vue))}
@@ -277,7 +389,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         onBarreLaterale={() => changerNav(basculerBarreLaterale(navRef.current))}
         onTheme={basculerTheme}
         onParametres={() => ouvrirEcran('parametres')}
-        onVerrouiller={verrouiller}
+        onVerrouiller={verrouillerManuellement}
       />
       <div class="mirelo-corps">
         {afficherBarreLaterale && <BarreLaterale {...propsNavigation} large={large} />}

@@ -1,7 +1,15 @@
 // What the shell reads once at page start, before it shows anything but the loading line.
+import {
+  type Compte,
+  effacerSession,
+  type EtatSession,
+  lireComptes,
+  lireSession,
+  RAISON_DEMARRAGE,
+  sessionAuDemarrage,
+} from '../../accounts/comptes';
 import { MODULES } from '../../modules/definitions';
 import { lire, lireTout } from '../base';
-import { type DecisionAffichage, decisionApresDemarrage } from '../demarrage';
 import { lireStructure, type StructureOrganisation, structureParDefaut } from '../../documents/organisation';
 import { detecterModeCollaborateur, type ResultatDetection } from '../../lan/collaborateur';
 import { hotePresent } from '../../lan/hote/detection';
@@ -10,9 +18,12 @@ import { type EtatServeurWifi, lireEtatServeurWifi } from '../../lan/hote/wifi';
 export type Compteurs = Readonly<Record<string, number>>;
 
 export interface Demarrage {
-  decision: DecisionAffichage;
   modeCollaborateur: boolean;
   inviteParam?: string;
+  /** Accounts of the owner's device; null when they could not be read. */
+  comptes: Compte[] | null;
+  /** Who is current and whether the lock screen shows; with the accounts, it decides what the page shows. */
+  session: EtatSession;
   structure: StructureOrganisation;
   /** LAN server state when a host carries the page; the owner's relay will need it. */
   etatWifi: EtatServeurWifi | null;
@@ -40,6 +51,7 @@ export async function demarrer(
   const detection = await detecter().catch((): ResultatDetection => ({ estSecondaire: false }));
   const modeCollaborateur = detection.estSecondaire;
   let structure = structureParDefaut();
+  let comptes: Compte[] | null = [];
   let compteurs: Compteurs = {};
   let erreurBase: string | null = null;
   // The host and the database are asked at once: the boot waits for the slower of the two only.
@@ -47,29 +59,30 @@ export async function demarrer(
   // A collaborator's browser keeps no data of its own: everything comes from the owner's server.
   if (!modeCollaborateur) {
     try {
-      const [stockee, lus] = await Promise.all([
+      const [lus, stockee, nombres] = await Promise.all([
+        lireComptes(),
         lire<{ valeur?: unknown }>('parametres', 'structure'),
         lireCompteurs(),
       ]);
+      comptes = lus;
       structure = lireStructure(stockee?.valeur);
-      compteurs = lus;
+      compteurs = nombres;
     } catch (e) {
+      comptes = null;
       erreurBase = `Lecture de la base locale impossible : ${texteErreur(e)}`;
     }
   }
   const etatWifi = await lectureWifi;
-  // Owner accounts and the collaborator sign-in do not exist yet: the owner's device counts as one
-  // unlocked account (the main layout as "proprietaire") and a collaborator is never signed in.
-  const decision = decisionApresDemarrage({
-    modeCollaborateur,
-    collaborateurConnecte: false,
-    nombreComptes: 1,
-    verrouille: false,
-  });
+  const session: EtatSession =
+    comptes === null
+      ? { compteCourant: null, verrouille: true, raisonVerrouillage: RAISON_DEMARRAGE }
+      : sessionAuDemarrage(comptes, lireSession());
+  if (session.verrouille) effacerSession(); // a key naming no active account is of no use
   return {
-    decision,
     modeCollaborateur,
     ...(detection.inviteParam ? { inviteParam: detection.inviteParam } : {}),
+    comptes,
+    session,
     structure,
     etatWifi,
     compteurs,
