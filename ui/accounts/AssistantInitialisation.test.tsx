@@ -44,6 +44,8 @@ describe('fields, defaults and steps', () => {
     cliquer('Configurer ma structure');
     expect(champ('Nom de votre structure').value).toBe('');
     expect(champ('Ville de signature').value).toBe('Brazzaville');
+    // Step 2's fields are its own, not step 1's inputs reused (the PIN's length limit would stay).
+    expect(champ('Ville de signature').hasAttribute('maxlength')).toBe(false);
     expect(champ('Nom complet du signataire').value).toBe('');
     expect(champ('Fonction du signataire').value).toBe('Le Directeur');
     screen.getByRole('button', { name: 'Créer le compte et démarrer' });

@@ -2,6 +2,7 @@
 // organisation identity. The fields other than the PIN are kept as a draft between visits.
 import '../modules/formulaire/formulaire.css';
 import './comptes.css';
+import { Fragment } from 'preact';
 import { useState } from 'preact/hooks';
 import { identiteApplication } from '../core/identite';
 import { stockageLocal } from '../core/theme';
@@ -76,8 +77,9 @@ export function AssistantInitialisation({ onTerminer }: PropsAssistantInitialisa
       <p class="mirelo-acces-sous-titre">Initialisation de l'appareil maître</p>
       <p class="mirelo-acces-etape">Étape {brouillon.etape} / 2</p>
       <form noValidate onSubmit={soumettre}>
+        {/* Keyed: unkeyed steps would reuse step 1's inputs (the PIN's maxLength then blocks the city). */}
         {brouillon.etape === 1 ? (
-          <>
+          <Fragment key="etape-1">
             <Champ id="assistant-identifiant" libelle="Identifiant du Propriétaire *">
               <input {...texte('identifiant')} autoComplete="username" aria-required="true" />
             </Champ>
@@ -110,9 +112,9 @@ export function AssistantInitialisation({ onTerminer }: PropsAssistantInitialisa
                 ))}
               </select>
             </Champ>
-          </>
+          </Fragment>
         ) : (
-          <>
+          <Fragment key="etape-2">
             <Champ id="assistant-nomOrganisme" libelle="Nom de votre structure">
               <input {...texte('nomOrganisme')} />
             </Champ>
@@ -125,7 +127,7 @@ export function AssistantInitialisation({ onTerminer }: PropsAssistantInitialisa
             <Champ id="assistant-signataireFonction" libelle="Fonction du signataire">
               <input {...texte('signataireFonction')} />
             </Champ>
-          </>
+          </Fragment>
         )}
         {erreur && (
           <p class="mirelo-info mirelo-info-erreur" role="alert" data-testid="message-assistant">
