@@ -1,45 +1,51 @@
-// UI boot figures: time from navigation start to the dashboard's quick-access buttons
-// being present and enabled (median of 7 loads of a page whose database exists, and the
-// first load on a fresh profile, in Chromium served by the test host of MIRELO_BUILD), and the size of the main script chunk of
-// the built UI (MIRELO_DIST, default dist/) raw and through Brotli at quality 11.
+// UI boot figures, in Chromium served by the test host of MIRELO_BUILD: the time from
+// navigation start to the dashboard's quick-access buttons being present and enabled, median of
+// 7 loads of an unlocked page (the owner set up, then reloads of the same tab, which keep the
+// session: no PIN is typed, the lock screen never shows); the first load on a fresh profile,
+// to the first set-up form being ready; and the size of the main script chunk of the built UI
+// (MIRELO_DIST, default dist/) raw and through Brotli at quality 11.
 // Prints only "name: value unit" lines on stdout.
 import { execFileSync } from 'node:child_process';
 import { readdirSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { demarrerHote, nettoyer, racineProjet } from '../e2e/banc.mjs';
-import { avecNavigateurFrais } from '../e2e/outils-coquille.mjs';
+import { atteindreTableauDeBord, avecNavigateurFrais } from '../e2e/outils-coquille.mjs';
 
 const CHARGEMENTS = 7;
 
 // Runs in the page before its own scripts: notes performance.now() (milliseconds since
-// performance.timeOrigin, the navigation start) at the first DOM change after which the
-// five quick-access buttons exist and none is disabled.
-function guetterAccesRapide() {
+// performance.timeOrigin, the navigation start) at the first DOM change after which the five
+// quick-access buttons exist and none is disabled, or the first set-up's submit button is there.
+function guetterPremierEcran() {
   const pret = () => {
     const boutons = document.querySelectorAll('[data-testid^="acces-module-"]');
-    return boutons.length === 5 && [...boutons].every((b) => !b.disabled);
+    if (boutons.length === 5 && [...boutons].every((b) => !b.disabled)) return true;
+    return [...document.querySelectorAll('button[type="submit"]')].some(
+      (b) => b.textContent.trim() === 'Créer le compte et démarrer' && !b.disabled,
+    );
   };
   const observateur = new MutationObserver(() => {
-    if (window.__accesRapidePret === undefined && pret()) {
-      window.__accesRapidePret = performance.now();
+    if (window.__premierEcranPret === undefined && pret()) {
+      window.__premierEcranPret = performance.now();
       observateur.disconnect();
     }
   });
   observateur.observe(document, { childList: true, subtree: true, attributes: true });
 }
 
-// One fresh profile: the first load creates the database (a user's very first start), the
-// following loads open it as every later start does.
+// One fresh profile: the first load creates the database and shows the first set-up (a user's
+// very first start); once the owner is set up, the following loads open the dashboard unlocked.
 function mesurerDemarrages(url) {
   return avecNavigateurFrais(async (contexte) => {
     const page = await contexte.newPage();
     await page.setViewportSize({ width: 1280, height: 900 });
-    await page.addInitScript(guetterAccesRapide);
+    await page.addInitScript(guetterPremierEcran);
     const mesures = [];
     for (let i = 0; i <= CHARGEMENTS; i += 1) {
       await page.goto(url);
-      await page.waitForFunction(() => window.__accesRapidePret !== undefined, null, { timeout: 30_000 });
-      mesures.push(await page.evaluate(() => window.__accesRapidePret));
+      await page.waitForFunction(() => window.__premierEcranPret !== undefined, null, { timeout: 30_000 });
+      mesures.push(await page.evaluate(() => window.__premierEcranPret));
+      if (i === 0) await atteindreTableauDeBord(page);
     }
     return mesures;
   });

@@ -78,8 +78,9 @@ export async function demarrerHote() {
   };
 }
 
-export function lancerChromium() {
-  return chromium.launchPersistentContext(dossierFrais('chromium'), {
+// A fresh profile by default; the same folder again is the same browser restarted.
+export function lancerChromium(profil = dossierFrais('chromium')) {
+  return chromium.launchPersistentContext(profil, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: argumentsChromium,

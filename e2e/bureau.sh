@@ -2,8 +2,10 @@
 # Desktop smoke test: the real window under Xvfb (a virtual screen).
 #  1. The smoke executable (same window, asset table and commands as the
 #     application, plus a page script) runs twice on one fresh profile: the page
-#     loads from mirelo://app/, the bridge saves a file, a value written to
-#     IndexedDB in run 1 is read back in run 2; run 1 keeps a screenshot.
+#     loads from mirelo://app/; run 1 goes through the owner's first set-up to the
+#     dashboard, run 2 (a restart) meets the PIN lock and unlocks with that PIN;
+#     the bridge saves a file, a value written to IndexedDB in run 1 is read back
+#     in run 2; run 1 keeps a screenshot of the dashboard.
 #  2. The application binary stays up for 3 s, and fails with its start-up
 #     message when there is no display.
 # Usage: e2e/bureau.sh   (MIRELO_BUILD=build-x to test another build folder)
@@ -55,6 +57,13 @@ for n, p in ((1, p1), (2, p2)):
     verifier(p.get("erreurs") == [], f"run {n}: erreurs dans la page : {p.get('erreurs')}")
     verifier(bool(p.get("texte_racine")), f"run {n}: #root vide, l'application ne s'est pas montée")
 verifier(p1.get("contexte_securise") is True, "contexte non sécurisé : pas de Web Crypto")
+
+# A new profile starts with the set-up; a restart asks for the PIN set there, which unlocks.
+verifier(p1.get("ecran_initial") == "initialisation", f"run 1: écran initial {p1.get('ecran_initial')}, pas l'initialisation")
+verifier(p2.get("ecran_initial") == "verrouillage", f"run 2: écran initial {p2.get('ecran_initial')}, pas le verrouillage")
+verifier(p2.get("raison_demarrage") is True, "run 2: raison du verrouillage au démarrage absente")
+for n, p in ((1, p1), (2, p2)):
+    verifier(p.get("titre_tableau") == "Tableau de bord — Atelier Bureau", f"run {n}: tableau de bord non atteint : {p.get('titre_tableau')}")
 verifier(isinstance(r1.get("premier_affichage_ms"), (int, float)), "premier affichage non mesuré")
 
 chemin = p1.get("chemin_fichier") or ""
@@ -77,7 +86,7 @@ verifier("erreur_capture" not in r1, f"capture : {r1.get('erreur_capture')}")
 
 if fautes:
     sys.exit("bureau: ÉCHEC:\n  " + "\n  ".join(fautes))
-print(f"bureau: page, pont, fichier, politique et persistance OK (premier affichage {r1['premier_affichage_ms']:.0f} ms)")
+print(f"bureau: page, initialisation, verrouillage, pont, fichier, politique et persistance OK (premier affichage {r1['premier_affichage_ms']:.0f} ms)")
 PY
 
 [ -s "$capture" ] || echec "capture absente : $capture"

@@ -1,10 +1,12 @@
 // Browser tests of the application shell: boot, dashboard and examples, layouts by window
-// width, navigation and back, theme, audit journal screen, date field, accessibility.
+// width, navigation and back, theme, audit journal screen, date field, accessibility. Each
+// test reaches the dashboard through the owner's first set-up (e2e/comptes.mjs tests it).
 // The built UI is served by the test host (build folder from MIRELO_BUILD) to Debian's
 // Chromium, each test on a fresh profile. Run: node e2e/coquille.mjs [part of a test name]
 import assert from 'node:assert/strict';
 import { demarrerHote, executer, nettoyer, servirDossier } from './banc.mjs';
 import {
+  atteindreTableauDeBord,
   attendreTableauDeBord,
   avecNavigateurFrais,
   capturer,
@@ -59,7 +61,7 @@ const essais = [
           }).observe(document, { childList: true, subtree: true });
         });
         const { page, erreurs } = await ouvrirApplication(contexte, hote.url);
-        await attendreTableauDeBord(page);
+        await atteindreTableauDeBord(page);
         assert.equal(await page.evaluate(() => window.__chargementVu), true, 'loading line never shown');
         assert.equal(await page.getByText('Chargement de MIRELO Cap Solveo...').count(), 0);
         assert.match(await texte(titreTableauDeBord(page)), /^Tableau de bord — \S/);

@@ -1,8 +1,11 @@
 // Desktop smoke run: the real window, the real asset table and the real command
-// table, plus a page script that exercises storage and the bridge once the page
-// has loaded. Prints one JSON line on stdout, then closes the window.
+// table, plus a page script that, once the page has loaded, goes through the
+// owner's first set-up or the PIN lock to the dashboard, then exercises storage
+// and the bridge. Prints one JSON line on stdout, then closes the window.
+// With --mesure-pin the page script instead times PIN derivations (PBKDF2-HMAC-
+// SHA-256, 600,000 iterations, through the page's Web Crypto) and reports them.
 //
-// Usage: mirelo-essai-bureau [capture.png]
+// Usage: mirelo-essai-bureau [capture.png] | mirelo-essai-bureau --mesure-pin
 #include <time.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "window/contexte_application.hpp"
 #include "window/fenetre.hpp"
@@ -61,12 +65,61 @@ constexpr const char* scriptEssai = R"JS((() => {
     try { await promesse; return null; } catch (e) { return { error: e instanceof Error, message: String(e?.message ?? e) }; }
   };
 
+  // The screens are driven as a user would: by the visible texts of labels and buttons.
+  const PIN = '739418';
+  const attendreQue = async (condition, ms = 20000) => {
+    for (let t = 0; t < ms; t += 50) {
+      const valeur = condition();
+      if (valeur) return valeur;
+      await attendre(50);
+    }
+    return null;
+  };
+  const bouton = (texte) => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === texte);
+  const champ = (debut) => {
+    const libelle = [...document.querySelectorAll('label')].find((l) => l.textContent.trim().startsWith(debut));
+    return libelle ? document.getElementById(libelle.htmlFor) : null;
+  };
+  // One change event as typing or choosing gives, then a pause for the page to draw it.
+  const saisir = async (debut, valeur) => {
+    const controle = champ(debut);
+    if (!controle) throw new Error(`champ absent : ${debut}`);
+    controle.value = valeur;
+    controle.dispatchEvent(new Event(controle.tagName === 'SELECT' ? 'change' : 'input', { bubbles: true }));
+    await attendre(50);
+  };
+  const titreTableau = () =>
+    [...document.querySelectorAll('h1')].find((h) => h.textContent.startsWith('Tableau de bord — '));
+  const ecranAffiche = () =>
+    bouton('Créer le compte et démarrer') ? 'initialisation'
+      : bouton("Déverrouiller l'application") ? 'verrouillage'
+      : titreTableau() ? 'tableau' : null;
+
+  // A new profile shows the first set-up; a restart, the lock screen (the tab's session is gone).
+  const versTableauDeBord = async (rapport) => {
+    rapport.ecran_initial = await attendreQue(ecranAffiche);
+    if (rapport.ecran_initial === 'initialisation') {
+      await saisir('Code PIN personnel', PIN);
+      bouton('Configurer ma structure').click();
+      await attendreQue(() => champ('Nom de votre structure'));
+      await saisir('Nom de votre structure', 'Atelier Bureau');
+      bouton('Créer le compte et démarrer').click();
+    } else if (rapport.ecran_initial === 'verrouillage') {
+      rapport.raison_demarrage = document.body.textContent.includes(
+        'Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.');
+      await saisir('Code PIN', PIN);
+      bouton("Déverrouiller l'application").click();
+    }
+    rapport.titre_tableau = (await attendreQue(titreTableau))?.textContent ?? null;
+  };
+
   window.addEventListener('load', async () => {
     const rapport = { adresse: location.href, contexte_securise: isSecureContext && !!crypto.subtle };
     try {
       const racine = document.getElementById('root');
       for (let i = 0; i < 100 && !racine?.textContent; i++) await attendre(50);
       rapport.texte_racine = racine?.textContent ?? null;
+      await versTableauDeBord(rapport);
 
       const base = await ouvrirBase();
       const lu = (await transaction(base, 'readonly', (s) => s.get('valeur'))) ?? 0;
@@ -106,11 +159,35 @@ constexpr const char* scriptEssai = R"JS((() => {
 })();
 )JS";
 
+// Replaces the smoke script with --mesure-pin: five derivations, each timed as the
+// lock screen runs it (key import, then 600,000 iterations), each with a new salt.
+constexpr const char* scriptMesurePin = R"JS((() => {
+  window.addEventListener('load', async () => {
+    const rapport = {};
+    try {
+      const mesures = [];
+      for (let i = 0; i < 5; i++) {
+        const sel = crypto.getRandomValues(new Uint8Array(16));
+        const debut = performance.now();
+        const cle = await crypto.subtle.importKey('raw', new TextEncoder().encode('739418'), 'PBKDF2', false, ['deriveBits']);
+        await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt: sel, iterations: 600000 }, cle, 256);
+        mesures.push(performance.now() - debut);
+      }
+      rapport.pbkdf2_600000_ms = mesures;
+    } catch (e) {
+      rapport.exception = String(e?.message ?? e);
+    }
+    await window.__MIRELO__.core.invoke('__rapport_essai', rapport);
+  });
+})();
+)JS";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool mesurePin = argc > 1 && std::string_view(argv[1]) == "--mesure-pin";
   const std::optional<std::filesystem::path> capture =
-      argc > 1 ? std::optional<std::filesystem::path>(argv[1]) : std::nullopt;
+      argc > 1 && !mesurePin ? std::optional<std::filesystem::path>(argv[1]) : std::nullopt;
 
   mirelo::ContexteCommandes commandes{.runtime = {}, .actifs = mirelo::tableActifsEmbarquee()};
   const auto application = mirelo::construireContexteApplication(commandes.actifs);
@@ -121,7 +198,7 @@ int main(int argc, char** argv) {
 
   std::optional<double> premierAffichageMs;
   mirelo::OptionsFenetre options;
-  options.scriptSupplementaire = scriptEssai;
+  options.scriptSupplementaire = mesurePin ? scriptMesurePin : scriptEssai;
   options.commandesEssai["__premier_affichage"] = [&](const nlohmann::json&,
                                                       mirelo::ControleFenetre&) {
     if (!premierAffichageMs) premierAffichageMs = msDepuisDebutProcessus();
