@@ -17,4 +17,4 @@ build: setup
 	@scripts/build release
 
 clean:
-	rm -rf build build-debug build-asan dist .tmp
+	rm -rf build build-debug build-asan build-tsan build-fuzz dist .tmp

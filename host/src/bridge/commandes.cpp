@@ -5,6 +5,7 @@
 
 #include "bridge/fichiers.hpp"
 #include "bridge/liens.hpp"
+#include "bridge/wifi.hpp"
 
 namespace mirelo {
 
@@ -43,6 +44,31 @@ const std::vector<Commande>& tableCommandes() {
        {{"url", TypeArgument::Texte}},
        [](const nlohmann::json& args, ContexteCommandes&) {
          return ouvrirUrlExterne(args.at("url").get_ref<const std::string&>());
+       }},
+      {"demarrer_serveur_wifi",
+       {{"port", TypeArgument::Entier16}, {"snapshotJson", TypeArgument::Texte}},
+       [](const nlohmann::json& args, ContexteCommandes& ctx) {
+         return demarrerServeurWifiCommande(ctx, args.at("port").get<std::uint16_t>(),
+                                            args.at("snapshotJson").get_ref<const std::string&>());
+       }},
+      {"arreter_serveur_wifi", {}, [](const nlohmann::json&, ContexteCommandes& ctx) {
+         return arreterServeurWifiCommande(ctx);
+       }},
+      {"etat_serveur_wifi", {}, [](const nlohmann::json&, ContexteCommandes& ctx) {
+         return etatServeurWifiCommande(ctx);
+       }},
+      {"maj_snapshot_wifi",
+       {{"snapshotJson", TypeArgument::Texte}},
+       [](const nlohmann::json& args, ContexteCommandes& ctx) {
+         return majSnapshotWifiCommande(ctx, args.at("snapshotJson").get_ref<const std::string&>());
+       }},
+      {"tirer_mutations_wifi", {}, [](const nlohmann::json&, ContexteCommandes& ctx) {
+         return tirerMutationsWifiCommande(ctx);
+       }},
+      {"revoquer_session_wifi",
+       {{"token", TypeArgument::Texte}},
+       [](const nlohmann::json& args, ContexteCommandes& ctx) {
+         return revoquerSessionWifiCommande(ctx, args.at("token").get_ref<const std::string&>());
        }},
   };
   return table;

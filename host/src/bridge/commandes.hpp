@@ -11,6 +11,7 @@
 
 #include "assets/actifs.hpp"
 #include "lan/etat_serveur_wifi.hpp"
+#include "lan/serveur_wifi.hpp"
 
 namespace mirelo {
 
@@ -18,6 +19,7 @@ namespace mirelo {
 struct ContexteCommandes {
   RuntimeWifi runtime;
   TableActifs actifs;
+  EnvironnementWifi environnementWifi = environnementWifiSysteme();  // tests inject their own
 };
 
 // Errors are values: either `ok` with `valeur`, or not ok with `erreur`.

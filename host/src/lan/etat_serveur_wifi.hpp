@@ -32,16 +32,27 @@ struct EtatServeurWifi {
   bool invitations_modifiees = false;
 };
 
-// The state with its single lock, and the server's running flag beside it; both
-// are shared between the command side and the server threads.
+// The state with its single lock, shared between the command side and the
+// server threads like the listener's flags below.
 struct EtatPartage {
   std::mutex verrou;
   EtatServeurWifi etat;
 };
 
+// The running flag and what a start needs to know of earlier listeners.
+struct EcouteWifi {
+  std::atomic<bool> enMarche{false};
+  // Raised by each start: a listener of an older start ends even when a quick
+  // stop and start has set the flag again.
+  std::atomic<std::uint64_t> generation{0};
+  // Listening sockets not closed yet; a start waits for them so that it can
+  // take the same port again.
+  std::atomic<int> socketsOuverts{0};
+};
+
 struct RuntimeWifi {
   std::shared_ptr<EtatPartage> etat = std::make_shared<EtatPartage>();
-  std::shared_ptr<std::atomic<bool>> enMarche = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<EcouteWifi> ecoute = std::make_shared<EcouteWifi>();
 };
 
 }  // namespace mirelo

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# LAN server figures over loopback, from the release build in build/ (MIRELO_BUILD
+# names another): wrk with one request per connection on GET /api/wifi/info and on
+# the main script, the same script served by nginx side by side; then, from the
+# bench executable, snapshot push and read of 10,000 records, a fresh request
+# among 200 idle connections and 20 clients sending upserts (each accepted one
+# must be in the next pull). Prints "name: value unit" lines.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dossier=${MIRELO_BUILD:-build}
+if [ ! -f "$dossier/CMakeCache.txt" ]; then
+  echo "lan.sh: no configured build in $dossier (run scripts/build release)" >&2
+  exit 1
+fi
+cmake --build "$dossier" --target mirelo_bench_lan -j2 >&2
+banc="$dossier/host/bench/mirelo_bench_lan"
+dist=$(sed -n 's/^MIRELO_DIST:PATH=//p' "$dossier/CMakeCache.txt")
+script=$(grep -o 'assets/index-[A-Za-z0-9_-]*\.js' "$dist/index.html" | head -n 1)
+
+mkdir -p .tmp
+travail=$(mktemp -d "$PWD/.tmp/bench-lan.XXXXXX")
+serveur=""
+nginx=""
+nettoyer() {
+  [ -z "$serveur" ] || kill "$serveur" 2>/dev/null || true
+  [ -z "$nginx" ] || kill "$nginx" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$travail"
+}
+trap nettoyer EXIT
+export LOCALAPPDATA="$travail/local"  # the server's state file stays in here
+
+"$banc" servir "$travail/port" &
+serveur=$!
+for _ in $(seq 100); do [ -s "$travail/port" ] && break; sleep 0.05; done
+[ -s "$travail/port" ] || { echo "lan.sh: the bench server did not start" >&2; exit 1; }
+port=$(cat "$travail/port")
+
+portNginx=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir -p "$travail/nginx"
+cat > "$travail/nginx/nginx.conf" <<CONF
+daemon off;
+worker_processes 1;
+pid $travail/nginx/nginx.pid;
+error_log $travail/nginx/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  keepalive_timeout 0;
+  client_body_temp_path $travail/nginx/corps;
+  proxy_temp_path $travail/nginx/proxy;
+  fastcgi_temp_path $travail/nginx/fastcgi;
+  uwsgi_temp_path $travail/nginx/uwsgi;
+  scgi_temp_path $travail/nginx/scgi;
+  types { text/javascript js; }
+  server {
+    listen 127.0.0.1:$portNginx;
+    root $dist;
+  }
+}
+CONF
+nginx -e "$travail/nginx/error.log" -p "$travail/nginx" -c "$travail/nginx/nginx.conf" &
+nginx=$!
+for _ in $(seq 100); do [ -s "$travail/nginx/nginx.pid" ] && break; sleep 0.05; done  # written once it listens
+[ -s "$travail/nginx/nginx.pid" ] || { echo "lan.sh: nginx did not start" >&2; exit 1; }
+
+# wrk's requests/s and latency percentiles (converted to ms) as figure lines.
+mesurer() {
+  local nom=$1 url=$2
+  wrk -t1 -c8 -d5s --latency -H "Connection: close" "$url" | python3 -c '
+import re, sys
+nom, texte = sys.argv[1], sys.stdin.read()
+unites = {"us": 0.001, "ms": 1.0, "s": 1000.0}
+debit = float(re.search(r"Requests/sec:\s+([\d.]+)", texte).group(1))
+print(f"{nom}_requests: {debit:.0f} req/s")
+for p in ("50", "90", "99"):
+    valeur, unite = re.search(p + r"%\s+([\d.]+)(us|ms|s)\b", texte).groups()
+    print(f"{nom}_latency_p{p}: {float(valeur) * unites[unite]:.2f} ms")
+for motif, quoi in ((r"Non-2xx or 3xx responses: (\d+)", "non_2xx"), (r"Socket errors: (.*)", "socket_errors")):
+    trouve = re.search(motif, texte)
+    if trouve:
+        print(f"{nom}_{quoi}: {trouve.group(1)}")
+' "$nom"
+}
+
+mesurer lan_info "http://127.0.0.1:$port/api/wifi/info"
+mesurer lan_main_script "http://127.0.0.1:$port/$script"
+mesurer nginx_main_script "http://127.0.0.1:$portNginx/$script"
+kill "$serveur" "$nginx" 2>/dev/null || true
+wait 2>/dev/null || true
+serveur=""
+nginx=""
+
+"$banc" mesurer

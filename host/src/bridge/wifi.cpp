@@ -1,0 +1,65 @@
+#include "bridge/wifi.hpp"
+
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "lan/api_wifi.hpp"
+#include "lan/serveur_wifi.hpp"
+
+namespace mirelo {
+
+namespace {
+
+// Never throws on texts that came in as JSON but were changed in between.
+std::string texteJson(const nlohmann::ordered_json& valeur) {
+  return valeur.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace
+
+ResultatCommande demarrerServeurWifiCommande(ContexteCommandes& ctx, std::uint16_t port,
+                                             std::string_view snapshotJson) {
+  auto resultat = demarrerServeurWifi(ctx.runtime, ctx.actifs, ctx.environnementWifi, port, snapshotJson);
+  if (!resultat.ok) return ResultatCommande::echec(std::move(resultat.texte));
+  return ResultatCommande::succes(std::move(resultat.texte));
+}
+
+ResultatCommande arreterServeurWifiCommande(ContexteCommandes& ctx) {
+  arreterServeurWifi(ctx.runtime);
+  return ResultatCommande::succes(nullptr);
+}
+
+ResultatCommande etatServeurWifiCommande(ContexteCommandes& ctx) {
+  return ResultatCommande::succes(statutServeurWifi(ctx.runtime, ctx.environnementWifi));
+}
+
+ResultatCommande majSnapshotWifiCommande(ContexteCommandes& ctx, std::string_view snapshotJson) {
+  nlohmann::ordered_json snapshot;
+  try {
+    snapshot = nlohmann::ordered_json::parse(snapshotJson);
+  } catch (const nlohmann::ordered_json::parse_error& e) {
+    return ResultatCommande::echec(std::string("Snapshot JSON invalide : ") + e.what());
+  }
+  std::lock_guard verrou(ctx.runtime.etat->verrou);
+  EtatServeurWifi& etat = ctx.runtime.etat->etat;
+  appliquerSnapshot(etat, snapshot);
+  nlohmann::ordered_json reponse = {{"ok", true}, {"revision", etat.revision}};
+  return ResultatCommande::succes(texteJson(reponse));
+}
+
+ResultatCommande tirerMutationsWifiCommande(ContexteCommandes& ctx) {
+  std::lock_guard verrou(ctx.runtime.etat->verrou);
+  return ResultatCommande::succes(
+      texteJson(tirerMutations(ctx.runtime.etat->etat, ctx.environnementWifi.maintenantMs())));
+}
+
+ResultatCommande revoquerSessionWifiCommande(ContexteCommandes& ctx, std::string_view token) {
+  std::lock_guard verrou(ctx.runtime.etat->verrou);
+  revoquerSession(ctx.runtime.etat->etat, token);
+  sauverFichierEtat(ctx.environnementWifi, ctx.runtime.etat->etat);
+  return ResultatCommande::succes(nullptr);
+}
+
+}  // namespace mirelo

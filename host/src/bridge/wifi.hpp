@@ -1,0 +1,19 @@
+// The host commands that drive the LAN server: start, stop, status, snapshot
+// push, pull of the collaborators' operations and revocation of a session.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "bridge/commandes.hpp"
+
+namespace mirelo {
+
+ResultatCommande demarrerServeurWifiCommande(ContexteCommandes& ctx, std::uint16_t port, std::string_view snapshotJson);
+ResultatCommande arreterServeurWifiCommande(ContexteCommandes& ctx);
+ResultatCommande etatServeurWifiCommande(ContexteCommandes& ctx);
+ResultatCommande majSnapshotWifiCommande(ContexteCommandes& ctx, std::string_view snapshotJson);
+ResultatCommande tirerMutationsWifiCommande(ContexteCommandes& ctx);
+ResultatCommande revoquerSessionWifiCommande(ContexteCommandes& ctx, std::string_view token);
+
+}  // namespace mirelo

@@ -1,0 +1,334 @@
+// The JSON endpoints under "/api/wifi/" that collaborators' browsers call.
+#include "lan/api_wifi.hpp"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <utility>
+
+#include "lan/outils_wifi.hpp"
+#include "lan/sha256.hpp"
+
+namespace mirelo {
+
+using wifi::Json;
+
+namespace {
+
+constexpr std::size_t MAX_OPERATIONS_RETENUES = 1000;
+constexpr std::size_t MAX_CARACTERES_APPAREIL = 80;
+// Records are flat; a deeper body would only serve to exhaust the stack when copied or written.
+constexpr int PROFONDEUR_MAX_CORPS = 64;
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> ROUTES = {{
+    {"GET", "/api/wifi/info"},
+    {"GET", "/api/wifi/salt"},
+    {"POST", "/api/wifi/rejoindre"},
+    {"POST", "/api/wifi/login"},
+    {"POST", "/api/wifi/logout"},
+    {"GET", "/api/wifi/snapshot"},
+    {"POST", "/api/wifi/mutate"},
+}};
+
+ReponseHttp refus(int code, const std::string& message) {
+  return reponseJson(code, Json{{"ok", false}, {"erreur", message}});
+}
+
+// A body that is not a JSON object (or nests too deep) counts as an empty object.
+Json lireCorps(const std::string& corps) {
+  bool tropProfond = false;
+  Json valeur = Json::parse(
+      corps,
+      [&](int profondeur, Json::parse_event_t, Json&) {
+        tropProfond = tropProfond || profondeur > PROFONDEUR_MAX_CORPS;
+        return true;
+      },
+      false);
+  return !tropProfond && valeur.is_object() ? valeur : Json::object();
+}
+
+std::string premiersCaracteres(const std::string& texte, std::size_t n) {
+  std::size_t caracteres = 0;
+  for (std::size_t i = 0; i < texte.size(); ++i) {
+    const bool debutCaractere = (static_cast<unsigned char>(texte[i]) & 0xC0) != 0x80;
+    if (debutCaractere && caracteres++ == n) return texte.substr(0, i);
+  }
+  return texte;
+}
+
+Json* compteParIdentifiant(EtatServeurWifi& etat, const std::string& identifiant) {
+  for (auto& compte : etat.comptes)
+    if (compte.is_object() && wifi::minuscules(wifi::texte(compte, "identifiant")) == identifiant) return &compte;
+  return nullptr;
+}
+
+bool aMotDePasse(const Json& compte) { return !wifi::texte(compte, "mot_de_passe_hash_hex").empty(); }
+
+std::string roleOuOperateur(const Json& compte) {
+  const std::string role = wifi::texte(compte, "role");
+  return role.empty() ? "operateur" : role;
+}
+
+ReponseHttp info(const EtatServeurWifi& etat) {
+  const auto nom = etat.structure.is_object() ? etat.structure.find("nomOrganisme") : etat.structure.end();
+  const bool nomConnu = nom != etat.structure.end() && nom->is_string();
+  return reponseJson(200, Json{{"mode_principal", true},
+                               {"app_nom", etat.app_nom},
+                               {"app_version", etat.app_version},
+                               {"structure_nom", nomConnu ? nom->get<std::string>() : "Mon Entreprise"},
+                               {"revision", etat.revision}});
+}
+
+ReponseHttp sel(EtatServeurWifi& etat, std::string_view requete) {
+  std::string identifiant;
+  while (true) {
+    const auto fin = requete.find('&');
+    const std::string_view partie = requete.substr(0, fin);
+    const auto egal = partie.find('=');
+    if (partie.substr(0, egal) == "identifiant") {
+      if (egal != std::string_view::npos)
+        identifiant = wifi::minuscules(wifi::sansEspaces(decoderChemin(partie.substr(egal + 1))));
+      break;
+    }
+    if (fin == std::string_view::npos) break;
+    requete.remove_prefix(fin + 1);
+  }
+
+  const Json* compte = compteParIdentifiant(etat, identifiant);
+  if (compte == nullptr) return refus(404, "Identifiant collaborateur introuvable sur l'appareil maître.");
+  if (!wifi::estVrai(*compte, "actif")) return refus(403, "Ce compte a été révoqué par le Propriétaire.");
+  return reponseJson(200, Json{{"ok", true},
+                               {"sel_hex", wifi::texte(*compte, "sel_hex")},
+                               {"a_mot_de_passe", aMotDePasse(*compte)},
+                               {"premier_acces", wifi::estVrai(*compte, "premier_acces")}});
+}
+
+ReponseHttp rejoindre(EtatServeurWifi& etat, const Json& corps, std::uint64_t maintenantMs) {
+  const std::string code = wifi::sansEspaces(wifi::texte(corps, "code"));
+  const auto invitation = std::find_if(etat.invitations.begin(), etat.invitations.end(),
+                                       [&](const Json& i) { return i.is_object() && wifi::texte(i, "code") == code; });
+  if (invitation == etat.invitations.end()) return refus(404, "Code d'invitation introuvable sur l'appareil maître.");
+
+  const std::string statut = wifi::texte(*invitation, "statut");
+  if (statut == "consommee") return refus(400, "Cette invitation a déjà été utilisée.");
+  if (statut == "annulee") return refus(400, "Cette invitation a été annulée.");
+  if (const auto expire = wifi::entier(*invitation, "expire_le_ms"); expire && *expire != 0 && *expire < maintenantMs) {
+    (*invitation)["statut"] = "expiree";
+    etat.invitations_modifiees = true;
+    return refus(400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
+  }
+
+  const std::string collaborateurId = wifi::texte(*invitation, "collaborateur_id");
+  const std::string identifiant = wifi::minuscules(wifi::texte(*invitation, "identifiant"));
+  const auto compte = std::find_if(etat.comptes.begin(), etat.comptes.end(), [&](const Json& c) {
+    return c.is_object() &&
+           (wifi::texte(c, "id") == collaborateurId || wifi::minuscules(wifi::texte(c, "identifiant")) == identifiant);
+  });
+  if (compte == etat.comptes.end()) return refus(404, "Compte collaborateur associé introuvable.");
+  if (!wifi::estVrai(*compte, "actif")) return refus(403, "Ce compte collaborateur a été révoqué.");
+
+  (*invitation)["statut"] = "reservee";
+  etat.invitations_modifiees = true;
+  return reponseJson(200, Json{{"ok", true},
+                               {"identifiant", wifi::texte(*compte, "identifiant")},
+                               {"nom_complet", wifi::texte(*compte, "nom_complet")},
+                               {"role", roleOuOperateur(*compte)},
+                               {"premier_acces", wifi::estVrai(*compte, "premier_acces")},
+                               {"a_mot_de_passe", aMotDePasse(*compte)},
+                               {"sel_hex", wifi::texte(*compte, "sel_hex")}});
+}
+
+ReponseHttp login(EtatServeurWifi& etat, const Json& corps, ServicesLan& services) {
+  const std::string identifiant = wifi::minuscules(wifi::sansEspaces(wifi::texte(corps, "identifiant")));
+  const std::string codeInvite = wifi::sansEspaces(wifi::texte(corps, "code_invite"));
+  const std::string nouveauSel = wifi::texte(corps, "nouveau_sel_hex");
+  const std::string nouveauPin = wifi::texte(corps, "nouveau_pin_hash_hex");
+  const std::string nouveauMdp = wifi::texte(corps, "nouveau_mdp_hash_hex");
+  const auto appareil = corps.find("device_label");
+  const std::string libelleAppareil = appareil != corps.end() && appareil->is_string()
+                                          ? premiersCaracteres(appareil->get<std::string>(), MAX_CARACTERES_APPAREIL)
+                                          : "Appareil collaborateur";
+
+  Json* compte = compteParIdentifiant(etat, identifiant);
+  if (compte == nullptr) return refus(401, "Identifiant introuvable sur l'appareil maître.");
+  if (!wifi::estVrai(*compte, "actif")) return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
+  if (!egauxTempsConstant(wifi::texte(corps, "pin_hash_hex"), wifi::texte(*compte, "pin_hash_hex")))
+    return refus(401, "Code PIN incorrect.");
+  if (aMotDePasse(*compte) &&
+      !egauxTempsConstant(wifi::texte(corps, "mot_de_passe_hash_hex"), wifi::texte(*compte, "mot_de_passe_hash_hex")))
+    return refus(401, "Mot de passe incorrect.");
+
+  if (wifi::estVrai(*compte, "premier_acces")) {
+    if (nouveauSel.empty() || nouveauPin.empty() || nouveauMdp.empty())
+      return refus(400,
+                   "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) et votre "
+                   "nouveau PIN à 6 chiffres.");
+    (*compte)["sel_hex"] = nouveauSel;
+    (*compte)["pin_hash_hex"] = nouveauPin;
+    (*compte)["mot_de_passe_hash_hex"] = nouveauMdp;
+    (*compte)["premier_acces"] = false;
+    etat.comptes_modifies = true;
+  }
+
+  if (!codeInvite.empty())
+    for (auto& invitation : etat.invitations)
+      if (invitation.is_object() && wifi::texte(invitation, "code") == codeInvite) {
+        invitation["statut"] = "consommee";
+        etat.invitations_modifiees = true;
+      }
+
+  // Only the digest of the token is kept: reading the state file must not let anyone in.
+  const std::uint64_t maintenant = services.maintenantMs();
+  const std::string token = services.nouveauJeton();
+  etat.sessions.push_back(Json{{"token_sha256", sha256Hex(token)},
+                               {"compte_id", wifi::texte(*compte, "id")},
+                               {"identifiant", wifi::texte(*compte, "identifiant")},
+                               {"nom_complet", wifi::texte(*compte, "nom_complet")},
+                               {"role", roleOuOperateur(*compte)},
+                               {"device_label", libelleAppareil},
+                               {"cree_le_ms", maintenant},
+                               {"derniere_activite_ms", maintenant},
+                               {"expire_le_ms", maintenant + wifi::DUREE_SESSION_MS},
+                               {"revoquee", false}});
+  services.ecrireFichierEtat(etat);
+  return reponseJson(200, Json{{"ok", true},
+                               {"token", token},
+                               {"compte", wifi::vuePublique(*compte)},
+                               {"structure", etat.structure},
+                               {"revision", etat.revision}});
+}
+
+ReponseHttp logout(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLan& services) {
+  if (requete.jeton) revoquerSession(etat, *requete.jeton);
+  services.ecrireFichierEtat(etat);
+  return reponseJson(200, Json{{"ok", true}});
+}
+
+ReponseHttp lireSnapshot(EtatServeurWifi& etat, const Json& compte) {
+  return reponseJson(200, Json{{"ok", true},
+                               {"revision", etat.revision},
+                               {"structure", etat.structure},
+                               {"compte", wifi::vuePublique(compte)},
+                               {"tables", etat.tables},
+                               {"tombstones", etat.tombstones}});
+}
+
+ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const std::string& corpsBrut, ServicesLan& services) {
+  std::string role = wifi::texte(compte, "role");
+  if (role.empty()) role = "lecteur";
+  // A reader is refused before anything it sent is looked at.
+  if (role == "lecteur") return refus(403, "Rôle Lecteur : accès strictement en lecture seule.");
+  std::string utilisateur = wifi::texte(compte, "identifiant");
+  if (utilisateur.empty()) utilisateur = "collab";
+  const Json corps = lireCorps(corpsBrut);
+  const std::string type = wifi::texte(corps, "type");
+  const std::string table = wifi::texte(corps, "table");
+  const std::string opUuid = wifi::texte(corps, "op_uuid");
+  const bool force = wifi::estVrai(corps, "force");
+
+  if (type == "delete" && role == "operateur")
+    return refus(403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
+  if (table.empty() || opUuid.empty()) return refus(400, "Paramètres de mutation incomplets (table/op_uuid).");
+  if (std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), opUuid) != etat.applied_op_uuids.end())
+    return reponseJson(200, Json{{"ok", true}, {"idempotent", true}, {"revision", etat.revision}});
+  const std::string maintenant = wifi::texteIso(services.maintenantMs());
+
+  const auto retirerTombstones = [&](const std::string& id) {
+    std::erase_if(etat.tombstones,
+                  [&](const Json& t) { return wifi::texte(t, "table") == table && wifi::texte(t, "id") == id; });
+  };
+
+  if (type == "upsert") {
+    const auto recu = corps.find("record");
+    if (recu == corps.end() || !recu->is_object()) return refus(400, "Enregistrement manquant.");
+    const std::string id = wifi::texte(*recu, "id");
+    if (id.empty()) return refus(400, "Identifiant d'enregistrement manquant.");
+    const auto versionBase = wifi::entier(corps, "base_version");
+
+    Json& liste = wifi::listeTable(etat.tables, table);
+    const auto stocke =
+        std::find_if(liste.begin(), liste.end(), [&](const Json& element) { return wifi::texte(element, "id") == id; });
+    std::uint64_t version = 1;
+    std::string creeLe = maintenant;
+    if (stocke != liste.end()) {
+      const std::uint64_t actuelle = wifi::entier(*stocke, "version_enregistrement").value_or(1);
+      if (versionBase && !force && *versionBase < actuelle)
+        return reponseJson(409, Json{{"ok", false},
+                                     {"conflit", true},
+                                     {"erreur", "Conflit de version : cette fiche a été modifiée ailleurs."},
+                                     {"current", *stocke},
+                                     {"revision", etat.revision}});
+      // Saturates rather than wrapping back to 0, which would hide every later conflict.
+      const std::uint64_t plusGrande = std::max(actuelle, versionBase.value_or(0));
+      version = plusGrande == UINT64_MAX ? plusGrande : plusGrande + 1;
+      if (const auto cree = stocke->find("cree_le"); cree != stocke->end() && cree->is_string())
+        creeLe = cree->get<std::string>();
+    }
+
+    Json record = *recu;
+    record["version_enregistrement"] = version;
+    record["op_uuid"] = opUuid;
+    record["cree_le"] = creeLe;
+    record["modifie_le"] = maintenant;
+    record["est_formation"] = false;
+    wifi::remplacerOuAjouter(liste, record);
+    retirerTombstones(id);
+
+    etat.applied_op_uuids.push_back(opUuid);
+    if (etat.applied_op_uuids.size() > MAX_OPERATIONS_RETENUES)
+      etat.applied_op_uuids.erase(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end() - MAX_OPERATIONS_RETENUES);
+    etat.mutations.push_back(Json{
+        {"op_uuid", opUuid}, {"type", "upsert"}, {"table", table}, {"record", record}, {"utilisateur", utilisateur}});
+    ++etat.revision;
+    services.ecrireFichierEtat(etat);
+    return reponseJson(200, Json{{"ok", true}, {"record", record}, {"revision", etat.revision}});
+  }
+
+  if (type == "delete") {
+    const std::string id = wifi::texte(corps, "id");
+    if (id.empty()) return refus(400, "Identifiant à supprimer manquant.");
+    if (const auto liste = etat.tables.find(table); liste != etat.tables.end() && liste->is_array())
+      wifi::retirerParId(*liste, id);
+    retirerTombstones(id);
+    etat.tombstones.push_back(
+        Json{{"table", table}, {"id", id}, {"deleted_at", maintenant}, {"deleted_by", utilisateur}});
+    etat.mutations.push_back(
+        Json{{"op_uuid", opUuid}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", utilisateur}});
+    // Unlike an upsert, a delete does not trim the list; the next upsert does.
+    etat.applied_op_uuids.push_back(opUuid);
+    ++etat.revision;
+    services.ecrireFichierEtat(etat);
+    return reponseJson(200, Json{{"ok", true}, {"revision", etat.revision}});
+  }
+
+  return refus(400, "Type de mutation inconnu.");
+}
+
+}  // namespace
+
+bool estRouteApi(std::string_view methode, std::string_view chemin) {
+  return std::find(ROUTES.begin(), ROUTES.end(), std::pair{methode, chemin}) != ROUTES.end();
+}
+
+ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLan& services) {
+  try {
+    const std::string_view chemin = requete.chemin;
+    if (chemin == "/api/wifi/info") return info(etat);
+    if (chemin == "/api/wifi/salt") return sel(etat, requete.requete);
+    if (chemin == "/api/wifi/logout") return logout(etat, requete, services);
+
+    if (chemin == "/api/wifi/rejoindre") return rejoindre(etat, lireCorps(requete.corps), services.maintenantMs());
+    if (chemin == "/api/wifi/login") return login(etat, lireCorps(requete.corps), services);
+
+    const auto controle = wifi::verifierSession(etat, requete.jeton, services.maintenantMs());
+    if (controle.compte == nullptr) return refus(401, controle.erreur);
+    if (chemin == "/api/wifi/snapshot") return lireSnapshot(etat, *controle.compte);
+    if (chemin == "/api/wifi/mutate") return muter(etat, *controle.compte, requete.corps, services);
+    return reponseTexte(404, "Not Found");
+  } catch (const std::exception&) {
+    // Only an allocation failure can land here; the state is left as far as it got.
+    return refus(500, "Erreur interne du serveur.");
+  }
+}
+
+}  // namespace mirelo

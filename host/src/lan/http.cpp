@@ -1,0 +1,218 @@
+#include "lan/http.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace mirelo {
+
+namespace {
+
+constexpr std::string_view FIN_ENTETES = "\r\n\r\n";
+constexpr std::string_view BLANCS = " \t\r\n\v\f";
+
+std::string_view rogner(std::string_view texte) {
+  const std::size_t debut = texte.find_first_not_of(BLANCS);
+  if (debut == std::string_view::npos) return {};
+  return texte.substr(debut, texte.find_last_not_of(BLANCS) + 1 - debut);
+}
+
+std::string minuscules(std::string_view texte) {
+  std::string r(texte);
+  std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  });
+  return r;
+}
+
+std::vector<std::string_view> mots(std::string_view ligne) {
+  std::vector<std::string_view> r;
+  std::size_t i = 0;
+  while ((i = ligne.find_first_not_of(BLANCS, i)) != std::string_view::npos) {
+    const std::size_t fin = std::min(ligne.find_first_of(BLANCS, i), ligne.size());
+    r.push_back(ligne.substr(i, fin - i));
+    i = fin;
+  }
+  return r;
+}
+
+int valeurHexa(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+const char* raison(int code) {
+  switch (code) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    default: return "Internal Server Error";
+  }
+}
+
+// Appends one read of at most TAILLE_LECTURE_HTTP bytes; false when the read
+// failed or the stream ended.
+bool lireEncore(const FonctionLecture& lire, std::string& tampon) {
+  const std::size_t avant = tampon.size();
+  tampon.resize(avant + TAILLE_LECTURE_HTTP);
+  const std::ptrdiff_t n = lire(tampon.data() + avant, TAILLE_LECTURE_HTTP);
+  const std::size_t lus = n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), TAILLE_LECTURE_HTTP) : 0;
+  tampon.resize(avant + lus);
+  return lus > 0;
+}
+
+}  // namespace
+
+std::uint64_t longueurContenu(std::string_view valeur) {
+  if (valeur.starts_with('+')) valeur.remove_prefix(1);
+  if (valeur.empty()) return 0;
+  std::uint64_t n = 0;
+  for (char c : valeur) {
+    if (c < '0' || c > '9') return 0;
+    const auto chiffre = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - chiffre) / 10) return 0;
+    n = n * 10 + chiffre;
+  }
+  return std::min(n, TAILLE_MAX_CORPS_HTTP);
+}
+
+std::optional<std::string> jetonBearer(std::string_view valeur) {
+  valeur = rogner(valeur);
+  if (valeur.size() <= 6 || !(valeur.starts_with("Bearer ") || valeur.starts_with("bearer ")))
+    return std::nullopt;
+  const std::string_view jeton = rogner(valeur.substr(7));
+  if (jeton.empty()) return std::nullopt;
+  return std::string(jeton);
+}
+
+std::string texteUtf8Valide(std::string_view octets) {
+  static constexpr std::string_view REMPLACEMENT = "\xEF\xBF\xBD";
+  std::string r;
+  r.reserve(octets.size());
+  std::size_t i = 0;
+  while (i < octets.size()) {
+    const auto c = static_cast<unsigned char>(octets[i]);
+    std::size_t longueur = 0;
+    unsigned char bas = 0x80, haut = 0xBF;  // allowed range of the second byte
+    if (c < 0x80) longueur = 1;
+    else if (c >= 0xC2 && c <= 0xDF) longueur = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+      longueur = 3;
+      if (c == 0xE0) bas = 0xA0;   // overlong
+      if (c == 0xED) haut = 0x9F;  // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      longueur = 4;
+      if (c == 0xF0) bas = 0x90;   // overlong
+      if (c == 0xF4) haut = 0x8F;  // above U+10FFFF
+    }
+    if (longueur == 0) {
+      r += REMPLACEMENT;
+      ++i;
+      continue;
+    }
+    // Take the longest valid prefix; an incomplete one becomes a single replacement.
+    std::size_t pris = 1;
+    while (pris < longueur && i + pris < octets.size()) {
+      const auto suite = static_cast<unsigned char>(octets[i + pris]);
+      const bool valide = pris == 1 ? suite >= bas && suite <= haut : suite >= 0x80 && suite <= 0xBF;
+      if (!valide) break;
+      ++pris;
+    }
+    if (pris == longueur) r.append(octets.substr(i, longueur));
+    else r += REMPLACEMENT;
+    i += pris;
+  }
+  return r;
+}
+
+std::string decoderChemin(std::string_view brut) {
+  std::string octets;
+  octets.reserve(brut.size());
+  for (std::size_t i = 0; i < brut.size(); ++i) {
+    const char c = brut[i];
+    if (c == '%' && i + 2 < brut.size() && valeurHexa(brut[i + 1]) >= 0 && valeurHexa(brut[i + 2]) >= 0) {
+      octets += static_cast<char>(valeurHexa(brut[i + 1]) * 16 + valeurHexa(brut[i + 2]));
+      i += 2;
+    } else {
+      octets += c == '+' ? ' ' : c;
+    }
+  }
+  return texteUtf8Valide(octets);
+}
+
+std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire) {
+  // The header block, with its blank line, must end within TAILLE_MAX_ENTETES_HTTP
+  // bytes whatever the sizes of the reads.
+  std::string tampon;
+  std::size_t fin = std::string::npos;
+  while (tampon.size() <= TAILLE_MAX_ENTETES_HTTP) {
+    const std::size_t dejaVu = tampon.size() < FIN_ENTETES.size() ? 0 : tampon.size() - (FIN_ENTETES.size() - 1);
+    if (!lireEncore(lire, tampon)) return std::nullopt;
+    fin = tampon.find(FIN_ENTETES, dejaVu);
+    if (fin != std::string::npos) break;
+  }
+  if (fin == std::string::npos || fin + FIN_ENTETES.size() > TAILLE_MAX_ENTETES_HTTP) return std::nullopt;
+
+  const std::string entetes = texteUtf8Valide(std::string_view(tampon).substr(0, fin));
+  std::vector<std::string_view> lignes;
+  for (std::size_t debut = 0;;) {
+    const std::size_t lf = entetes.find('\n', debut);
+    std::string_view ligne = std::string_view(entetes).substr(debut, lf == std::string::npos ? lf : lf - debut);
+    if (lf != std::string::npos && ligne.ends_with('\r')) ligne.remove_suffix(1);
+    lignes.push_back(ligne);
+    if (lf == std::string::npos) break;
+    debut = lf + 1;
+  }
+
+  const auto motsRequete = mots(lignes.front());
+  if (motsRequete.size() < 2) return std::nullopt;
+
+  RequeteHttp requete;
+  requete.methode = std::string(motsRequete[0]);
+  const std::string_view cible = motsRequete[1];
+  const std::size_t interrogation = cible.find('?');
+  requete.chemin = decoderChemin(cible.substr(0, interrogation));
+  if (interrogation != std::string_view::npos) requete.requete = std::string(cible.substr(interrogation + 1));
+
+  std::uint64_t longueur = 0;
+  for (std::size_t i = 1; i < lignes.size(); ++i) {
+    const std::size_t deuxPoints = lignes[i].find(':');
+    if (deuxPoints == std::string_view::npos) continue;
+    const std::string nom = minuscules(rogner(lignes[i].substr(0, deuxPoints)));
+    const std::string_view valeur = rogner(lignes[i].substr(deuxPoints + 1));
+    if (nom == "authorization") requete.jeton = jetonBearer(valeur);
+    else if (nom == "content-length") longueur = longueurContenu(valeur);
+  }
+
+  requete.corps = tampon.substr(fin + FIN_ENTETES.size());
+  while (requete.corps.size() < longueur)
+    if (!lireEncore(lire, requete.corps)) break;  // what arrived is the body
+  if (requete.corps.size() > longueur) requete.corps.resize(longueur);
+  return requete;
+}
+
+std::string ecrireReponse(const ReponseHttp& reponse, bool avecCorps) {
+  std::string r = "HTTP/1.1 " + std::to_string(reponse.code) + " " + raison(reponse.code) + "\r\n";
+  r += "Content-Type: " + reponse.typeContenu + "\r\n";
+  r += "Content-Length: " + std::to_string(reponse.corps.size()) + "\r\n";
+  r += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
+  if (avecCorps) r += reponse.corps;
+  return r;
+}
+
+ReponseHttp reponseJson(int code, const nlohmann::ordered_json& corps) {
+  // Replacing invalid UTF-8 keeps the writer from throwing on a text that came from outside.
+  return {code, "application/json; charset=utf-8",
+          corps.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
+}
+
+ReponseHttp reponseTexte(int code, std::string corps) { return {code, "text/plain", std::move(corps)}; }
+
+}  // namespace mirelo

@@ -1,0 +1,116 @@
+// Sessions: the check made for every authenticated request, revocation, the
+// list shown to the owner and the state file that carries them across restarts.
+#include "lan/api_wifi.hpp"
+#include "lan/outils_wifi.hpp"
+#include "lan/sha256.hpp"
+
+namespace mirelo {
+
+using wifi::Json;
+
+namespace {
+
+bool sessionActive(const Json& session, std::uint64_t maintenantMs) {
+  const auto expire = wifi::entier(session, "expire_le_ms");
+  if (wifi::estVrai(session, "revoquee") || !expire || *expire <= maintenantMs) return false;
+  const std::uint64_t derniere = wifi::entier(session, "derniere_activite_ms").value_or(0);
+  return derniere >= maintenantMs || maintenantMs - derniere <= wifi::INACTIVITE_MAX_MS;
+}
+
+}  // namespace
+
+bool egauxTempsConstant(std::string_view a, std::string_view b) {
+  if (a.empty() || a.size() != b.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return difference == 0;
+}
+
+void revoquerSession(EtatServeurWifi& etat, std::string_view token) {
+  if (token.empty()) return;
+  // The owner names a session by its digest, a collaborator by its token.
+  const std::string empreinte = sha256Hex(token);
+  for (auto& session : etat.sessions) {
+    const std::string sienne = wifi::texte(session, "token_sha256");
+    if (egauxTempsConstant(sienne, token) || egauxTempsConstant(sienne, empreinte)) session["revoquee"] = true;
+  }
+}
+
+std::string contenuFichierEtat(const EtatServeurWifi& etat) {
+  const Json contenu = {
+      {"sessions", etat.sessions}, {"applied_op_uuids", etat.applied_op_uuids}, {"revision", etat.revision}};
+  return contenu.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void fusionnerFichierEtat(EtatServeurWifi& etat, std::string_view contenu, std::uint64_t maintenantMs) {
+  const Json fichier = Json::parse(contenu, nullptr, false);
+  if (!fichier.is_object()) return;
+
+  if (const auto it = fichier.find("sessions"); it != fichier.end() && it->is_array()) {
+    etat.sessions.clear();
+    for (const auto& session : *it) {
+      // A session holding its token in clear was not written here: it must not let its reader in.
+      if (!session.is_object() || session.contains("token") || wifi::texte(session, "token_sha256").empty()) continue;
+      const auto expire = wifi::entier(session, "expire_le_ms");
+      if (wifi::estVrai(session, "revoquee") || !expire || *expire <= maintenantMs) continue;
+      etat.sessions.push_back(session);
+    }
+  }
+  if (const auto it = fichier.find("applied_op_uuids"); it != fichier.end() && it->is_array()) {
+    etat.applied_op_uuids.clear();
+    for (const auto& id : *it)
+      if (id.is_string()) etat.applied_op_uuids.push_back(id.get<std::string>());
+  }
+  if (const auto revision = wifi::entier(fichier, "revision"); revision && *revision > etat.revision)
+    etat.revision = *revision;
+}
+
+namespace wifi {
+
+Json sessionsActives(const EtatServeurWifi& etat, std::uint64_t maintenantMs) {
+  Json liste = Json::array();
+  for (const auto& session : etat.sessions) {
+    if (!sessionActive(session, maintenantMs)) continue;
+    Json vue = {{"token", texte(session, "token_sha256")}};
+    for (const auto& champ : session.items())
+      if (champ.key() != "token_sha256") vue[champ.key()] = champ.value();
+    liste.push_back(std::move(vue));
+  }
+  return liste;
+}
+
+ControleSession verifierSession(EtatServeurWifi& etat, const std::optional<std::string>& jeton,
+                                std::uint64_t maintenantMs) {
+  if (!jeton || jeton->empty()) return {nullptr, "Jeton de session manquant."};
+  const std::string empreinte = sha256Hex(*jeton);
+  Json* session = nullptr;
+  for (auto& candidate : etat.sessions)
+    if (egauxTempsConstant(texte(candidate, "token_sha256"), empreinte)) {
+      session = &candidate;
+      break;
+    }
+  if (session == nullptr) return {nullptr, "Session inconnue ou expirée."};
+  if (estVrai(*session, "revoquee")) return {nullptr, "Session révoquée par le Propriétaire."};
+
+  if (entier(*session, "expire_le_ms").value_or(0) < maintenantMs) {
+    (*session)["revoquee"] = true;
+    return {nullptr, "Session expirée (durée maximale de 24 heures atteinte)."};
+  }
+  const std::uint64_t derniere = entier(*session, "derniere_activite_ms").value_or(0);
+  if (derniere < maintenantMs && maintenantMs - derniere > INACTIVITE_MAX_MS) {
+    (*session)["revoquee"] = true;
+    return {nullptr, "Session expirée après 5 minutes d'inactivité."};
+  }
+  Json* compte = compteParId(etat, texte(*session, "compte_id"));
+  if (compte == nullptr) return {nullptr, "Compte collaborateur introuvable."};
+  if (!estVrai(*compte, "actif")) {
+    (*session)["revoquee"] = true;
+    return {nullptr, "Ce compte a été révoqué par le Propriétaire."};
+  }
+  (*session)["derniere_activite_ms"] = maintenantMs;
+  return {compte, ""};
+}
+
+}  // namespace wifi
+
+}  // namespace mirelo

@@ -1,0 +1,81 @@
+// What the owner's page exchanges with the server: snapshot pushes, the status
+// and the pull of the collaborators' operations.
+#include "lan/api_wifi.hpp"
+#include "lan/outils_wifi.hpp"
+
+namespace mirelo {
+
+using wifi::Json;
+
+namespace {
+
+// A pending operation applied again over a freshly pushed copy of the tables.
+void rejouerOperation(Json& tables, const Json& operation) {
+  const std::string table = wifi::texte(operation, "table");
+  const std::string type = wifi::texte(operation, "type");
+  if (type == "upsert") {
+    wifi::remplacerOuAjouter(wifi::listeTable(tables, table), operation.at("record"));
+  } else if (type == "delete") {
+    const auto liste = tables.find(table);
+    if (liste != tables.end() && liste->is_array()) wifi::retirerParId(*liste, wifi::texte(operation, "id"));
+  }
+}
+
+}  // namespace
+
+void appliquerSnapshot(EtatServeurWifi& etat, const Json& snapshot) {
+  const auto valeur = [&](const char* cle) -> const Json* {
+    if (!snapshot.is_object()) return nullptr;
+    const auto it = snapshot.find(cle);
+    return it == snapshot.end() ? nullptr : &*it;
+  };
+
+  for (auto [cle, champ] : {std::pair{"app_nom", &etat.app_nom}, std::pair{"app_version", &etat.app_version},
+                            std::pair{"identifiant_paquet", &etat.identifiant_paquet}})
+    if (const Json* v = valeur(cle); v && v->is_string()) *champ = v->get<std::string>();
+
+  if (const Json* v = valeur("structure"); v && v->is_object()) etat.structure = *v;
+
+  // While a first access has not been pulled, the owner's copy of the accounts is older than ours.
+  if (const Json* v = valeur("comptes"); v && v->is_array() && !etat.comptes_modifies) {
+    etat.comptes.assign(v->begin(), v->end());
+    for (auto& session : etat.sessions) {
+      const Json* compte = wifi::compteParId(etat, wifi::texte(session, "compte_id"));
+      if (compte == nullptr || !wifi::estVrai(*compte, "actif")) session["revoquee"] = true;
+    }
+  }
+  if (const Json* v = valeur("invitations"); v && v->is_array() && !etat.invitations_modifiees)
+    etat.invitations.assign(v->begin(), v->end());
+
+  // A snapshot built before the owner's last pull still shows the collaborators' changes.
+  if (const Json* v = valeur("tables"); v && v->is_object()) {
+    etat.tables = *v;
+    for (const auto& operation : etat.mutations) rejouerOperation(etat.tables, operation);
+  }
+  if (const Json* v = valeur("tombstones"); v && v->is_array()) etat.tombstones.assign(v->begin(), v->end());
+
+  ++etat.revision;
+}
+
+Json objetStatut(const EtatServeurWifi& etat, bool actif, std::uint64_t maintenantMs) {
+  return {{"actif", actif},
+          {"ip", etat.ip},
+          {"port", etat.port},
+          {"url_base", actif ? "http://" + etat.ip + ":" + std::to_string(etat.port) : ""},
+          {"sessions", wifi::sessionsActives(etat, maintenantMs)},
+          {"revision", etat.revision}};
+}
+
+Json tirerMutations(EtatServeurWifi& etat, std::uint64_t maintenantMs) {
+  Json resultat = {{"mutations", etat.mutations},
+                   {"comptes_maj", etat.comptes_modifies ? Json(etat.comptes) : Json(nullptr)},
+                   {"invitations_maj", etat.invitations_modifiees ? Json(etat.invitations) : Json(nullptr)},
+                   {"sessions", wifi::sessionsActives(etat, maintenantMs)},
+                   {"revision", etat.revision}};
+  etat.mutations.clear();
+  etat.comptes_modifies = false;
+  etat.invitations_modifiees = false;
+  return resultat;
+}
+
+}  // namespace mirelo

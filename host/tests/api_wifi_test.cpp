@@ -1,0 +1,837 @@
+// The LAN API over the shared state, without sockets: a fixed clock, numbered
+// tokens and a counter of state-file writes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lan/api_wifi.hpp"
+#include "lan/outils_wifi.hpp"
+#include "lan/sha256.hpp"
+
+namespace mirelo {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::uint64_t T0 = 1'700'000'000'000;  // 2023-11-14T22:13:20.000Z
+
+std::string pinDe(const std::string& identifiant) { return sha256Hex("pin:" + identifiant); }
+std::string mdpDe(const std::string& identifiant) { return sha256Hex("mdp:" + identifiant); }
+
+Json compte(const std::string& identifiant, const std::string& role, bool actif = true, bool premierAcces = false) {
+  return {{"id", "c-" + identifiant},
+          {"identifiant", identifiant},
+          {"nom_complet", "Nom " + identifiant},
+          {"role", role},
+          {"sel_hex", std::string(32, '5')},
+          {"pin_hash_hex", pinDe(identifiant)},
+          {"mot_de_passe_hash_hex", mdpDe(identifiant)},
+          {"actif", actif},
+          {"premier_acces", premierAcces}};
+}
+
+Json invitation(const std::string& code, const std::string& identifiant, const std::string& statut,
+                std::uint64_t expireLeMs) {
+  return {{"code", code},
+          {"collaborateur_id", "c-" + identifiant},
+          {"identifiant", identifiant},
+          {"expire_le_ms", expireLeMs},
+          {"statut", statut}};
+}
+
+Json snapshotDeBase() {
+  return {{"app_nom", "MIRELO Cap Solveo"},
+          {"app_version", "1.0.1"},
+          {"identifiant_paquet", "com.mirelo.cap_solveo"},
+          {"structure", {{"nomOrganisme", "Atelier Kongo"}}},
+          {"comptes",
+           {compte("proprietaire", "proprietaire"), compte("marie", "gestionnaire"), compte("paul", "operateur"),
+            compte("lea", "lecteur"), compte("nina", "operateur", true, true), compte("rene", "gestionnaire", false),
+            compte("élodie", "gestionnaire")}},
+          {"invitations", Json::array()},
+          {"tables",
+           {{"projets",
+             {{{"id", "p1"},
+               {"titre", "Maison"},
+               {"version_enregistrement", 3},
+               {"cree_le", "2024-01-01T00:00:00.000Z"}}}}}},
+          {"tombstones", {{{"table", "projets"}, {"id", "p9"}, {"deleted_at", "x"}, {"deleted_by", "y"}}}}};
+}
+
+std::string jetonNumero(int n) {
+  char texte[65];
+  std::snprintf(texte, sizeof texte, "%064x", n);
+  return texte;
+}
+
+struct Reponse {
+  int code;
+  Json json;
+  std::string texte;
+};
+
+struct Banc {
+  EtatServeurWifi etat;
+  std::uint64_t maintenant = T0;
+  int jetonsDonnes = 0;
+  int ecritures = 0;
+  ServicesLan services;
+
+  Banc() {
+    services.maintenantMs = [this] { return maintenant; };
+    services.nouveauJeton = [this] { return jetonNumero(++jetonsDonnes); };
+    services.ecrireFichierEtat = [this](const EtatServeurWifi&) { ++ecritures; };
+    appliquerSnapshot(etat, snapshotDeBase());
+  }
+  Banc(const Banc&) = delete;
+
+  Reponse appeler(const std::string& methode, const std::string& chemin, const std::string& corps = "",
+                  std::optional<std::string> jeton = std::nullopt, const std::string& requete = "") {
+    EXPECT_TRUE(estRouteApi(methode, chemin)) << chemin;
+    const ReponseHttp reponse = traiterApi(etat, RequeteHttp{methode, chemin, requete, jeton, corps}, services);
+    return {reponse.code, Json::parse(reponse.corps), reponse.corps};
+  }
+  Reponse poster(const std::string& chemin, const Json& corps, std::optional<std::string> jeton = std::nullopt) {
+    return appeler("POST", chemin, corps.dump(), std::move(jeton));
+  }
+  Reponse lireSnapshot(const std::string& jeton) { return appeler("GET", "/api/wifi/snapshot", "", jeton); }
+  Reponse muter(const std::string& jeton, const Json& corps) { return poster("/api/wifi/mutate", corps, jeton); }
+
+  std::string connecter(const std::string& identifiant) {
+    const Reponse r = poster("/api/wifi/login", {{"identifiant", identifiant},
+                                                 {"pin_hash_hex", pinDe(identifiant)},
+                                                 {"mot_de_passe_hash_hex", mdpDe(identifiant)}});
+    EXPECT_EQ(r.code, 200) << r.texte;
+    return r.json.value("token", "");
+  }
+  Json& compteDe(const std::string& identifiant) { return *wifi::compteParId(etat, "c-" + identifiant); }
+};
+
+Json refus(const std::string& message) { return {{"ok", false}, {"erreur", message}}; }
+
+TEST(ApiRoutes, MethodeEtCheminExacts) {
+  const struct {
+    const char* methode;
+    const char* chemin;
+    bool route;
+  } cas[] = {
+      {"GET", "/api/wifi/info", true},       {"GET", "/api/wifi/salt", true},
+      {"POST", "/api/wifi/rejoindre", true}, {"POST", "/api/wifi/login", true},
+      {"POST", "/api/wifi/logout", true},    {"GET", "/api/wifi/snapshot", true},
+      {"POST", "/api/wifi/mutate", true},    {"GET", "/api/wifi/login", false},
+      {"POST", "/api/wifi/info", false},     {"HEAD", "/api/wifi/info", false},
+      {"get", "/api/wifi/info", false},      {"GET", "/api/wifi/info/", false},
+      {"GET", "/API/wifi/info", false},      {"POST", "/api/wifi/mutate?x=1", false},
+  };
+  for (const auto& c : cas) EXPECT_EQ(estRouteApi(c.methode, c.chemin), c.route) << c.methode << " " << c.chemin;
+}
+
+TEST(ApiInfo, NomDeLaStructureOuMonEntreprise) {
+  Banc banc;
+  EXPECT_EQ(banc.appeler("GET", "/api/wifi/info").texte,
+            R"({"mode_principal":true,"app_nom":"MIRELO Cap Solveo","app_version":"1.0.1",)"
+            R"("structure_nom":"Atelier Kongo","revision":1})");
+
+  for (const Json& structure : {Json{{"nomOrganisme", 12}}, Json{{"ville", "Pointe-Noire"}}}) {
+    appliquerSnapshot(banc.etat, {{"structure", structure}});
+    EXPECT_EQ(banc.appeler("GET", "/api/wifi/info").json["structure_nom"], "Mon Entreprise") << structure.dump();
+  }
+  // A structure that is not an object leaves the previous one in place.
+  appliquerSnapshot(banc.etat, {{"structure", "Autre"}, {"app_nom", 3}});
+  EXPECT_EQ(banc.etat.structure, Json({{"ville", "Pointe-Noire"}}));
+  EXPECT_EQ(banc.etat.app_nom, "MIRELO Cap Solveo");
+}
+
+TEST(ApiSel, LectureDeLaRequete) {
+  Banc banc;
+  const struct {
+    const char* requete;
+    int code;
+  } cas[] = {
+      {"identifiant=marie", 200},
+      {"identifiant=%20MARIE+", 200},  // percent, plus as space, trimmed, lower-cased
+      {"x=1&identifiant=Marie&y", 200},
+      {"identifiant=%C3%89lodie", 200},  // "Élodie" finds "élodie"
+      {"identifiant=marie&identifiant=zzz", 200},
+      {"identifiant=zzz&identifiant=marie", 404},  // only the first part named identifiant counts
+      {"Identifiant=marie", 404},
+      {"identifiant2=marie", 404},
+      {"identifiant", 404},
+      {"", 404},
+      {"identifiant=rene", 403},
+  };
+  for (const auto& c : cas) {
+    const Reponse r = banc.appeler("GET", "/api/wifi/salt", "", std::nullopt, c.requete);
+    EXPECT_EQ(r.code, c.code) << c.requete;
+  }
+  EXPECT_EQ(banc.appeler("GET", "/api/wifi/salt", "", std::nullopt, "identifiant=nina").texte,
+            R"({"ok":true,"sel_hex":"55555555555555555555555555555555","a_mot_de_passe":true,"premier_acces":true})");
+  EXPECT_EQ(banc.appeler("GET", "/api/wifi/salt", "", std::nullopt, "identifiant=rene").json,
+            refus("Ce compte a été révoqué par le Propriétaire."));
+  EXPECT_EQ(banc.appeler("GET", "/api/wifi/salt").json,
+            refus("Identifiant collaborateur introuvable sur l'appareil maître."));
+
+  // Wrong types count as absent: no salt, no password, not a first access.
+  banc.compteDe("marie")["sel_hex"] = 5;
+  banc.compteDe("marie")["mot_de_passe_hash_hex"] = "";
+  banc.compteDe("marie")["premier_acces"] = "true";
+  EXPECT_EQ(banc.appeler("GET", "/api/wifi/salt", "", std::nullopt, "identifiant=marie").texte,
+            R"({"ok":true,"sel_hex":"","a_mot_de_passe":false,"premier_acces":false})");
+}
+
+TEST(ApiSession, InactiviteEtDureeMaximale) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+
+  banc.maintenant += 299'999;
+  EXPECT_EQ(banc.lireSnapshot(jeton).code, 200);
+  EXPECT_EQ(banc.etat.sessions[0]["derniere_activite_ms"], banc.maintenant);  // refreshed
+  banc.maintenant += 299'999;
+  EXPECT_EQ(banc.lireSnapshot(jeton).code, 200);
+
+  banc.maintenant += 300'001;
+  const Reponse inactive = banc.lireSnapshot(jeton);
+  EXPECT_EQ(inactive.code, 401);
+  EXPECT_EQ(inactive.json, refus("Session expirée après 5 minutes d'inactivité."));
+  EXPECT_EQ(banc.etat.sessions[0]["revoquee"], true);
+  banc.maintenant -= 300'001;  // even back in time, a revoked session stays revoked
+  EXPECT_EQ(banc.lireSnapshot(jeton).json, refus("Session révoquée par le Propriétaire."));
+
+  // Kept alive every 4 minutes, a session ends 24 hours after its login.
+  Banc jour;
+  const std::string autre = jour.connecter("paul");
+  while (jour.maintenant + 240'000 <= T0 + 86'400'000) {
+    jour.maintenant += 240'000;
+    ASSERT_EQ(jour.lireSnapshot(autre).code, 200) << jour.maintenant - T0;
+  }
+  jour.maintenant = T0 + 86'400'000;
+  EXPECT_EQ(jour.lireSnapshot(autre).code, 200);
+  jour.maintenant += 1;
+  EXPECT_EQ(jour.lireSnapshot(autre).json, refus("Session expirée (durée maximale de 24 heures atteinte)."));
+  EXPECT_EQ(jour.etat.sessions[0]["revoquee"], true);
+}
+
+TEST(ApiSession, JetonsEtComptes) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+  EXPECT_EQ(banc.appeler("GET", "/api/wifi/snapshot").json, refus("Jeton de session manquant."));
+  EXPECT_EQ(banc.lireSnapshot("").json, refus("Jeton de session manquant."));
+  EXPECT_EQ(banc.lireSnapshot(jetonNumero(99)).json, refus("Session inconnue ou expirée."));
+  EXPECT_EQ(banc.lireSnapshot(jeton.substr(1)).json, refus("Session inconnue ou expirée."));
+
+  // The account disappears: refused, the session itself is kept.
+  Json sauve = banc.compteDe("marie");
+  banc.compteDe("marie")["id"] = "c-autre";
+  EXPECT_EQ(banc.lireSnapshot(jeton).json, refus("Compte collaborateur introuvable."));
+  EXPECT_EQ(objetStatut(banc.etat, true, banc.maintenant)["sessions"].size(), 1u);
+
+  // The owner revokes the account: the next request is refused and ends the session, before any push.
+  sauve["actif"] = false;
+  banc.compteDe("autre") = sauve;
+  EXPECT_EQ(banc.lireSnapshot(jeton).json, refus("Ce compte a été révoqué par le Propriétaire."));
+  banc.compteDe("marie")["actif"] = true;
+  EXPECT_EQ(banc.lireSnapshot(jeton).json, refus("Session révoquée par le Propriétaire."));
+
+  // The request works with the account's current record, not the copy in the session.
+  const std::string autre = banc.connecter("paul");
+  banc.compteDe("paul")["role"] = "lecteur";
+  EXPECT_EQ(banc.muter(autre, {{"type", "upsert"}}).code, 403);
+  EXPECT_EQ(banc.etat.sessions[1]["role"], "operateur");
+}
+
+TEST(ApiSession, UnePousseeRevoqueLesComptesInactifsOuAbsents) {
+  Banc banc;
+  const std::string marie = banc.connecter("marie");
+  const std::string paul = banc.connecter("paul");
+  const std::string lea = banc.connecter("lea");
+  Json snapshot = snapshotDeBase();
+  snapshot["comptes"][1]["actif"] = false;  // marie
+  snapshot["comptes"].erase(2);             // paul
+  appliquerSnapshot(banc.etat, snapshot);
+  EXPECT_EQ(banc.etat.sessions[0]["revoquee"], true);
+  EXPECT_EQ(banc.etat.sessions[1]["revoquee"], true);
+  EXPECT_EQ(banc.etat.sessions[2]["revoquee"], false);
+  EXPECT_EQ(banc.lireSnapshot(marie).json, refus("Session révoquée par le Propriétaire."));
+  EXPECT_EQ(banc.lireSnapshot(lea).code, 200);
+}
+
+TEST(ApiMutation, VersionsEtConflits) {
+  const struct {
+    Json baseVersion;  // null: absent
+    bool force;
+    int code;
+    std::uint64_t versionStockee;
+  } cas[] = {
+      {2, false, 409, 3},  {2, true, 200, 4},        {3, false, 200, 4},
+      {7, false, 200, 8},  {nullptr, false, 200, 4}, {"7", false, 200, 4},
+      {-1, false, 200, 4}, {2.5, false, 200, 4},     {UINT64_MAX, false, 200, UINT64_MAX},
+  };
+  for (const auto& c : cas) {
+    Banc banc;
+    const std::string jeton = banc.connecter("paul");
+    const std::uint64_t revision = banc.etat.revision;
+    Json corps = {
+        {"type", "upsert"}, {"table", "projets"}, {"op_uuid", "op-1"}, {"record", {{"id", "p1"}, {"titre", "Villa"}}}};
+    if (!c.baseVersion.is_null()) corps["base_version"] = c.baseVersion;
+    if (c.force) corps["force"] = true;
+    const Reponse r = banc.muter(jeton, corps);
+    EXPECT_EQ(r.code, c.code) << corps.dump();
+    EXPECT_EQ(banc.etat.tables["projets"][0]["version_enregistrement"], c.versionStockee) << corps.dump();
+    if (c.code == 409) {
+      EXPECT_EQ(
+          r.texte,
+          R"({"ok":false,"conflit":true,"erreur":"Conflit de version : cette fiche a été modifiée ailleurs.",)"
+          R"("current":{"id":"p1","titre":"Maison","version_enregistrement":3,"cree_le":"2024-01-01T00:00:00.000Z"},)"
+          R"("revision":1})");
+      EXPECT_EQ(banc.etat.revision, revision);
+      EXPECT_TRUE(banc.etat.mutations.empty());
+      EXPECT_TRUE(banc.etat.applied_op_uuids.empty());
+    }
+  }
+  // "force" counts only as the boolean true.
+  Banc banc;
+  const std::string jeton = banc.connecter("paul");
+  EXPECT_EQ(banc.muter(jeton, {{"type", "upsert"},
+                               {"table", "projets"},
+                               {"op_uuid", "op-1"},
+                               {"base_version", 1},
+                               {"force", "true"},
+                               {"record", {{"id", "p1"}}}})
+                .code,
+            409);
+}
+
+TEST(ApiMutation, EnregistrementStockeEtOperationEnAttente) {
+  Banc banc;
+  const std::string jeton = banc.connecter("paul");
+  banc.etat.tombstones.push_back({{"table", "projets"}, {"id", "p1"}, {"deleted_at", "x"}, {"deleted_by", "y"}});
+  banc.etat.tombstones.push_back({{"table", "autre"}, {"id", "p1"}, {"deleted_at", "x"}, {"deleted_by", "y"}});
+  const int ecritures = banc.ecritures;
+  banc.maintenant = T0 + 123;
+
+  const Reponse r = banc.muter(jeton, {{"type", "upsert"},
+                                       {"table", "projets"},
+                                       {"op_uuid", "op-1"},
+                                       {"record",
+                                        {{"id", "p1"},
+                                         {"titre", "Villa"},
+                                         {"cree_le", "2030-01-01T00:00:00.000Z"},
+                                         {"est_formation", true},
+                                         {"version_enregistrement", 40}}}});
+  EXPECT_EQ(r.texte, R"({"ok":true,"record":{"id":"p1","titre":"Villa","cree_le":"2024-01-01T00:00:00.000Z",)"
+                     R"("est_formation":false,"version_enregistrement":4,"op_uuid":"op-1",)"
+                     R"("modifie_le":"2023-11-14T22:13:20.123Z"},"revision":2})");
+  EXPECT_EQ(banc.etat.tables["projets"], Json::array({r.json["record"]}));
+  EXPECT_EQ(Json(banc.etat.mutations).dump(), R"([{"op_uuid":"op-1","type":"upsert","table":"projets","record":)" +
+                                                  r.json["record"].dump() + R"(,"utilisateur":"paul"}])");
+  // Only the tombstone of this table and id goes.
+  EXPECT_EQ(banc.etat.tombstones.size(), 2u);
+  EXPECT_EQ(banc.etat.tombstones[1]["table"], "autre");
+  EXPECT_EQ(banc.etat.applied_op_uuids, std::vector<std::string>{"op-1"});
+  EXPECT_EQ(banc.ecritures, ecritures + 1);
+
+  // A new record in a new table: version 1, created now.
+  const Reponse nouveau =
+      banc.muter(jeton, {{"type", "upsert"}, {"table", "depenses"}, {"op_uuid", "op-2"}, {"record", {{"id", "d1"}}}});
+  EXPECT_EQ(nouveau.texte, R"({"ok":true,"record":{"id":"d1","version_enregistrement":1,"op_uuid":"op-2",)"
+                           R"("cree_le":"2023-11-14T22:13:20.123Z","modifie_le":"2023-11-14T22:13:20.123Z",)"
+                           R"("est_formation":false},"revision":3})");
+  EXPECT_EQ(banc.etat.tables["depenses"].size(), 1u);
+}
+
+TEST(ApiMutation, RejeuIdempotent) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+  const Json corps = {{"type", "upsert"}, {"table", "projets"}, {"op_uuid", "op-1"}, {"record", {{"id", "p2"}}}};
+  ASSERT_EQ(banc.muter(jeton, corps).code, 200);
+  const std::uint64_t revision = banc.etat.revision;
+  const int ecritures = banc.ecritures;
+  // Answered before the type is examined.
+  for (const Json& rejeu : {corps, Json{{"type", "inconnu"}, {"table", "x"}, {"op_uuid", "op-1"}}}) {
+    const Reponse r = banc.muter(jeton, rejeu);
+    EXPECT_EQ(r.code, 200);
+    EXPECT_EQ(r.texte, R"({"ok":true,"idempotent":true,"revision":2})");
+  }
+  EXPECT_EQ(banc.etat.revision, revision);
+  EXPECT_EQ(banc.etat.mutations.size(), 1u);
+  EXPECT_EQ(banc.ecritures, ecritures);
+}
+
+TEST(ApiMutation, Refus) {
+  const struct {
+    const char* identifiant;
+    std::string corps;
+    int code;
+    const char* message;
+  } cas[] = {
+      {"lea", "pas du json", 403, "Rôle Lecteur : accès strictement en lecture seule."},
+      {"lea", R"({"type":"upsert","table":"projets","op_uuid":"o","record":{"id":"p1"}})", 403,
+       "Rôle Lecteur : accès strictement en lecture seule."},
+      {"paul", R"({"type":"delete"})", 403,
+       "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire."},
+      {"paul", R"({"type":"upsert","op_uuid":"o"})", 400, "Paramètres de mutation incomplets (table/op_uuid)."},
+      {"paul", R"({"type":"upsert","table":"projets","op_uuid":7})", 400,
+       "Paramètres de mutation incomplets (table/op_uuid)."},
+      {"paul", "{\"type\":\"upsert\",\"table\":\"projets\",\"op_uuid\":\"o\"", 400,
+       "Paramètres de mutation incomplets (table/op_uuid)."},  // cut short: not JSON
+      {"paul", R"(["upsert","projets","o"])", 400, "Paramètres de mutation incomplets (table/op_uuid)."},
+      {"paul", R"({"type":"upsert","table":"projets","op_uuid":"o"})", 400, "Enregistrement manquant."},
+      {"paul", R"({"type":"upsert","table":"projets","op_uuid":"o","record":[1]})", 400, "Enregistrement manquant."},
+      {"paul", R"({"type":"upsert","table":"projets","op_uuid":"o","record":{"id":1}})", 400,
+       "Identifiant d'enregistrement manquant."},
+      {"paul", R"({"type":"upsert","table":"projets","op_uuid":"o","record":{"id":""}})", 400,
+       "Identifiant d'enregistrement manquant."},
+      {"marie", R"({"type":"delete","table":"projets","op_uuid":"o"})", 400, "Identifiant à supprimer manquant."},
+      {"marie", R"({"type":"Upsert","table":"projets","op_uuid":"o"})", 400, "Type de mutation inconnu."},
+      {"marie", R"({"table":"projets","op_uuid":"o"})", 400, "Type de mutation inconnu."},
+  };
+  for (const auto& c : cas) {
+    Banc banc;
+    const std::string jeton = banc.connecter(c.identifiant);
+    const std::string avant = Json(banc.etat.tables).dump() + Json(banc.etat.tombstones).dump();
+    const std::uint64_t revision = banc.etat.revision;
+    const Reponse r = banc.appeler("POST", "/api/wifi/mutate", c.corps, jeton);
+    EXPECT_EQ(r.code, c.code) << c.corps;
+    EXPECT_EQ(r.json, refus(c.message)) << c.corps;
+    EXPECT_EQ(Json(banc.etat.tables).dump() + Json(banc.etat.tombstones).dump(), avant) << c.corps;
+    EXPECT_EQ(banc.etat.revision, revision);
+    EXPECT_TRUE(banc.etat.mutations.empty());
+    EXPECT_TRUE(banc.etat.applied_op_uuids.empty());
+  }
+}
+
+TEST(ApiMutation, CorpsTropImbrique) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+  const std::string profond = std::string(200'000, '[') + std::string(200'000, ']');
+  const Reponse r = banc.appeler(
+      "POST", "/api/wifi/mutate",
+      R"({"type":"upsert","table":"projets","op_uuid":"o","record":{"id":"p5","x":)" + profond + "}}", jeton);
+  EXPECT_EQ(r.json, refus("Paramètres de mutation incomplets (table/op_uuid)."));
+  // A flat record with ordinary nesting is taken.
+  EXPECT_EQ(banc.muter(jeton, {{"type", "upsert"},
+                               {"table", "projets"},
+                               {"op_uuid", "o"},
+                               {"record", {{"id", "p5"}, {"x", {{"y", {1, 2}}}}}}})
+                .code,
+            200);
+}
+
+TEST(ApiMutation, SuppressionEtTombstones) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+  banc.etat.tables["projets"].push_back({{"id", "p1"}, {"doublon", true}});
+  banc.etat.tombstones.push_back({{"table", "projets"}, {"id", "p1"}, {"deleted_at", "ancien"}, {"deleted_by", "x"}});
+  banc.maintenant = 951'782'400'123;
+
+  const Reponse r = banc.muter(jeton, {{"type", "delete"}, {"table", "projets"}, {"op_uuid", "op-d"}, {"id", "p1"}});
+  EXPECT_EQ(r.texte, R"({"ok":true,"revision":2})");
+  EXPECT_EQ(banc.etat.tables["projets"], Json::array());
+  EXPECT_EQ(Json(banc.etat.tombstones).dump(),
+            R"([{"table":"projets","id":"p9","deleted_at":"x","deleted_by":"y"},)"
+            R"({"table":"projets","id":"p1","deleted_at":"2000-02-29T00:00:00.123Z","deleted_by":"marie"}])");
+  EXPECT_EQ(Json(banc.etat.mutations).dump(),
+            R"([{"op_uuid":"op-d","type":"delete","table":"projets","id":"p1","utilisateur":"marie"}])");
+
+  // A delete in a table the server does not hold still leaves a tombstone; a writer without identifiant is "collab".
+  banc.compteDe("marie").erase("identifiant");
+  EXPECT_EQ(banc.muter(jeton, {{"type", "delete"}, {"table", "contacts"}, {"op_uuid", "op-e"}, {"id", "k1"}}).code,
+            200);
+  EXPECT_FALSE(banc.etat.tables.contains("contacts"));
+  EXPECT_EQ(banc.etat.tombstones.back()["deleted_by"], "collab");
+}
+
+TEST(ApiMutation, OperationsRetenuesCoupeesA1000ApresUnUpsert) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+  for (int i = 0; i < 1000; ++i) banc.etat.applied_op_uuids.push_back("ancien-" + std::to_string(i));
+
+  banc.muter(jeton, {{"type", "delete"}, {"table", "projets"}, {"op_uuid", "op-d"}, {"id", "p1"}});
+  EXPECT_EQ(banc.etat.applied_op_uuids.size(), 1001u);
+  banc.muter(jeton, {{"type", "upsert"}, {"table", "projets"}, {"op_uuid", "op-u"}, {"record", {{"id", "p1"}}}});
+  ASSERT_EQ(banc.etat.applied_op_uuids.size(), 1000u);
+  EXPECT_EQ(banc.etat.applied_op_uuids.front(), "ancien-2");
+  EXPECT_EQ(banc.etat.applied_op_uuids.back(), "op-u");
+  // The dropped ids are no longer known: replaying one is a new operation.
+  EXPECT_EQ(banc.muter(jeton, {{"type", "delete"}, {"table", "projets"}, {"op_uuid", "ancien-0"}, {"id", "p1"}})
+                .json.contains("idempotent"),
+            false);
+}
+
+TEST(ApiRejoindre, Invitations) {
+  const std::uint64_t valide = T0 + 900'000;
+  const struct {
+    Json invitation;
+    const char* code;
+    int attendu;
+    const char* message;  // nullptr on success
+    const char* statutApres;
+  } cas[] = {
+      {invitation("123456", "paul", "active", valide), "654321", 404,
+       "Code d'invitation introuvable sur l'appareil maître.", "active"},
+      {invitation("123456", "paul", "consommee", valide), "123456", 400, "Cette invitation a déjà été utilisée.",
+       "consommee"},
+      {invitation("123456", "paul", "annulee", T0 - 1), "123456", 400, "Cette invitation a été annulée.", "annulee"},
+      {invitation("123456", "paul", "active", T0 - 1), "123456", 400,
+       "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.", "expiree"},
+      {invitation("123456", "paul", "reservee", T0 - 1), "123456", 400,
+       "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.", "expiree"},
+      {invitation("123456", "rene", "active", valide), "123456", 403, "Ce compte collaborateur a été révoqué.",
+       "active"},
+      {invitation("123456", "personne", "active", valide), "123456", 404, "Compte collaborateur associé introuvable.",
+       "active"},
+      {invitation("123456", "paul", "active", T0), " 123456\n", 200, nullptr, "reservee"},
+      {invitation("123456", "paul", "reservee", valide), "123456", 200, nullptr, "reservee"},
+      {invitation("123456", "paul", "expiree", valide), "123456", 200, nullptr, "reservee"},
+      {invitation("123456", "paul", "active", 0), "123456", 200, nullptr, "reservee"},  // 0: no limit
+  };
+  for (const auto& c : cas) {
+    Banc banc;
+    banc.etat.invitations = {c.invitation};
+    const Reponse r = banc.poster("/api/wifi/rejoindre", {{"code", c.code}, {"identifiant", "ignore"}});
+    const std::string libelle = c.invitation.dump();
+    EXPECT_EQ(r.code, c.attendu) << libelle;
+    if (c.message != nullptr) {
+      EXPECT_EQ(r.json, refus(c.message)) << libelle;
+    }
+    EXPECT_EQ(banc.etat.invitations[0]["statut"], c.statutApres) << libelle;
+    const bool change = c.statutApres != c.invitation["statut"].get<std::string>();
+    EXPECT_EQ(banc.etat.invitations_modifiees, c.attendu == 200 || change) << libelle;
+    EXPECT_TRUE(banc.etat.sessions.empty());
+  }
+
+  // The account is found by id, or by identifiant without regard to case.
+  Banc banc;
+  Json parIdentifiant = invitation("222222", "NINA", "active", valide);
+  parIdentifiant["collaborateur_id"] = "inconnu";
+  banc.etat.invitations = {parIdentifiant};
+  EXPECT_EQ(banc.poster("/api/wifi/rejoindre", {{"code", "222222"}}).texte,
+            R"({"ok":true,"identifiant":"nina","nom_complet":"Nom nina","role":"operateur","premier_acces":true,)"
+            R"("a_mot_de_passe":true,"sel_hex":"55555555555555555555555555555555"})");
+}
+
+TEST(ApiLogin, Refus) {
+  const struct {
+    Json corps;
+    int code;
+    const char* message;
+  } cas[] = {
+      {{{"identifiant", "zoe"}}, 401, "Identifiant introuvable sur l'appareil maître."},
+      {{{"identifiant", 12}}, 401, "Identifiant introuvable sur l'appareil maître."},
+      {{{"identifiant", "rene"}, {"pin_hash_hex", pinDe("rene")}, {"mot_de_passe_hash_hex", mdpDe("rene")}},
+       403,
+       "Ce compte collaborateur a été révoqué par le Propriétaire."},
+      {{{"identifiant", "marie"}, {"pin_hash_hex", pinDe("paul")}, {"mot_de_passe_hash_hex", mdpDe("marie")}},
+       401,
+       "Code PIN incorrect."},
+      {{{"identifiant", "marie"}, {"mot_de_passe_hash_hex", mdpDe("marie")}}, 401, "Code PIN incorrect."},
+      {{{"identifiant", "marie"}, {"pin_hash_hex", pinDe("marie").substr(1)}}, 401, "Code PIN incorrect."},
+      {{{"identifiant", "marie"}, {"pin_hash_hex", pinDe("marie")}}, 401, "Mot de passe incorrect."},
+      {{{"identifiant", "marie"}, {"pin_hash_hex", pinDe("marie")}, {"mot_de_passe_hash_hex", pinDe("marie")}},
+       401,
+       "Mot de passe incorrect."},
+  };
+  for (const auto& c : cas) {
+    Banc banc;
+    const Reponse r = banc.poster("/api/wifi/login", c.corps);
+    EXPECT_EQ(r.code, c.code) << c.corps.dump();
+    EXPECT_EQ(r.json, refus(c.message)) << c.corps.dump();
+    EXPECT_TRUE(banc.etat.sessions.empty());
+    EXPECT_EQ(banc.ecritures, 0);
+  }
+
+  // An account with an empty stored PIN digest never matches an empty one sent.
+  Banc banc;
+  banc.compteDe("marie")["pin_hash_hex"] = "";
+  EXPECT_EQ(banc.poster("/api/wifi/login", {{"identifiant", "marie"}, {"pin_hash_hex", ""}}).code, 401);
+}
+
+TEST(ApiLogin, SessionOuverte) {
+  Banc banc;
+  banc.etat.invitations = {invitation("111111", "lea", "reservee", T0 + 1), invitation("111111", "x", "active", 0),
+                           invitation("222222", "paul", "active", 0)};
+  const std::string appareil = std::string(79, 'a') + "éé";
+  const Reponse r = banc.poster("/api/wifi/login", {{"identifiant", "  PAUL "},
+                                                    {"pin_hash_hex", pinDe("paul")},
+                                                    {"mot_de_passe_hash_hex", mdpDe("paul")},
+                                                    {"code_invite", " 111111 "},
+                                                    {"device_label", appareil}});
+  EXPECT_EQ(r.texte, R"({"ok":true,"token":")" + jetonNumero(1) +
+                         R"(","compte":{"id":"c-paul","identifiant":"paul","nom_complet":"Nom paul",)"
+                         R"("role":"operateur","actif":true,"premier_acces":false},)"
+                         R"("structure":{"nomOrganisme":"Atelier Kongo"},"revision":1})");
+  ASSERT_EQ(banc.etat.sessions.size(), 1u);
+  EXPECT_EQ(banc.etat.sessions[0].dump(),
+            R"({"token_sha256":")" + sha256Hex(jetonNumero(1)) +
+                R"(","compte_id":"c-paul","identifiant":"paul","nom_complet":"Nom paul","role":"operateur",)"
+                R"("device_label":")" +
+                std::string(79, 'a') + "é" +
+                R"(","cree_le_ms":1700000000000,"derniere_activite_ms":1700000000000,)"
+                R"("expire_le_ms":1700086400000,"revoquee":false})");
+  EXPECT_EQ(banc.ecritures, 1);
+  // Every invitation with that code is consumed, whoever it belongs to.
+  EXPECT_EQ(banc.etat.invitations[0]["statut"], "consommee");
+  EXPECT_EQ(banc.etat.invitations[1]["statut"], "consommee");
+  EXPECT_EQ(banc.etat.invitations[2]["statut"], "active");
+  EXPECT_TRUE(banc.etat.invitations_modifiees);
+
+  // Defaults: device label, role; an account without password digest on its PIN alone.
+  banc.compteDe("marie").erase("role");
+  banc.compteDe("marie").erase("mot_de_passe_hash_hex");
+  ASSERT_EQ(
+      banc.poster("/api/wifi/login", {{"identifiant", "marie"}, {"pin_hash_hex", pinDe("marie")}, {"device_label", 5}})
+          .code,
+      200);
+  EXPECT_EQ(banc.etat.sessions[1]["device_label"], "Appareil collaborateur");
+  EXPECT_EQ(banc.etat.sessions[1]["role"], "operateur");
+  // The same account may hold several sessions; "Élodie" signs in as "élodie".
+  EXPECT_EQ(banc.poster("/api/wifi/login", {{"identifiant", "Élodie"},
+                                            {"pin_hash_hex", pinDe("élodie")},
+                                            {"mot_de_passe_hash_hex", mdpDe("élodie")}})
+                .code,
+            200);
+}
+
+TEST(ApiLogin, PremierAcces) {
+  Banc banc;
+  const Json identifiants = {
+      {"identifiant", "nina"}, {"pin_hash_hex", pinDe("nina")}, {"mot_de_passe_hash_hex", mdpDe("nina")}};
+  const Json avant = banc.compteDe("nina");
+  for (const char* manquant : {"nouveau_sel_hex", "nouveau_pin_hash_hex", "nouveau_mdp_hash_hex"}) {
+    Json corps = identifiants;
+    corps["nouveau_sel_hex"] = std::string(32, 'b');
+    corps["nouveau_pin_hash_hex"] = std::string(64, 'c');
+    corps["nouveau_mdp_hash_hex"] = std::string(64, 'd');
+    corps[manquant] = "";
+    corps["code_invite"] = "123456";
+    banc.etat.invitations = {invitation("123456", "nina", "reservee", 0)};
+    const Reponse r = banc.poster("/api/wifi/login", corps);
+    EXPECT_EQ(r.code, 400) << manquant;
+    EXPECT_EQ(r.json, refus("Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) "
+                            "et votre nouveau PIN à 6 chiffres."));
+    EXPECT_EQ(banc.compteDe("nina"), avant);
+    EXPECT_FALSE(banc.etat.comptes_modifies);
+    EXPECT_EQ(banc.etat.invitations[0]["statut"], "reservee");
+    EXPECT_TRUE(banc.etat.sessions.empty());
+  }
+
+  Json complet = identifiants;
+  complet["nouveau_sel_hex"] = std::string(32, 'b');
+  complet["nouveau_pin_hash_hex"] = std::string(64, 'c');
+  complet["nouveau_mdp_hash_hex"] = std::string(64, 'd');
+  const Reponse r = banc.poster("/api/wifi/login", complet);
+  ASSERT_EQ(r.code, 200) << r.texte;
+  EXPECT_FALSE(r.json["compte"].contains("sel_hex"));
+  EXPECT_EQ(r.json["compte"]["premier_acces"], false);
+  const Json& apres = banc.compteDe("nina");
+  EXPECT_EQ(apres["sel_hex"], std::string(32, 'b'));
+  EXPECT_EQ(apres["pin_hash_hex"], std::string(64, 'c'));
+  EXPECT_EQ(apres["mot_de_passe_hash_hex"], std::string(64, 'd'));
+  EXPECT_EQ(apres["premier_acces"], false);
+
+  // The old credentials no longer work, the new ones do, and new values are then ignored.
+  EXPECT_EQ(banc.poster("/api/wifi/login", identifiants).json, refus("Code PIN incorrect."));
+  Json suivant = {{"identifiant", "nina"},
+                  {"pin_hash_hex", std::string(64, 'c')},
+                  {"mot_de_passe_hash_hex", std::string(64, 'd')},
+                  {"nouveau_sel_hex", "ff"}};
+  EXPECT_EQ(banc.poster("/api/wifi/login", suivant).code, 200);
+  EXPECT_EQ(banc.compteDe("nina")["sel_hex"], std::string(32, 'b'));
+
+  // The owner's next push keeps the server's accounts until the pull has carried them.
+  appliquerSnapshot(banc.etat, snapshotDeBase());
+  EXPECT_EQ(banc.compteDe("nina")["premier_acces"], false);
+  const Json tire = tirerMutations(banc.etat, banc.maintenant);
+  ASSERT_TRUE(tire["comptes_maj"].is_array());
+  EXPECT_EQ(tire["comptes_maj"][4]["pin_hash_hex"], std::string(64, 'c'));
+  EXPECT_TRUE(tire["invitations_maj"].is_null());
+  EXPECT_FALSE(banc.etat.comptes_modifies);
+  EXPECT_TRUE(tirerMutations(banc.etat, banc.maintenant)["comptes_maj"].is_null());
+  appliquerSnapshot(banc.etat, snapshotDeBase());
+  EXPECT_EQ(banc.compteDe("nina")["premier_acces"], true);
+}
+
+TEST(ApiSnapshot, LectureParUnCollaborateur) {
+  Banc banc;
+  const std::string jeton = banc.connecter("lea");
+  banc.etat.tables = {{"projets", Json::array()}};
+  const Reponse r = banc.lireSnapshot(jeton);
+  EXPECT_EQ(r.texte, R"({"ok":true,"revision":1,"structure":{"nomOrganisme":"Atelier Kongo"},)"
+                     R"("compte":{"id":"c-lea","identifiant":"lea","nom_complet":"Nom lea","role":"lecteur",)"
+                     R"("actif":true,"premier_acces":false},"tables":{"projets":[]},)"
+                     R"("tombstones":[{"table":"projets","id":"p9","deleted_at":"x","deleted_by":"y"}]})");
+}
+
+TEST(ApiSnapshot, PousseeInvitationsEtOperationsEnAttente) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+  banc.etat.invitations = {invitation("123456", "paul", "active", 0)};
+  ASSERT_EQ(banc.poster("/api/wifi/rejoindre", {{"code", "123456"}}).code, 200);
+  banc.muter(jeton,
+             {{"type", "upsert"}, {"table", "projets"}, {"op_uuid", "a"}, {"record", {{"id", "p1"}, {"titre", "V"}}}});
+  banc.muter(jeton, {{"type", "upsert"}, {"table", "contacts"}, {"op_uuid", "b"}, {"record", {{"id", "k1"}}}});
+  banc.muter(jeton, {{"type", "delete"}, {"table", "projets"}, {"op_uuid", "c"}, {"id", "p2"}});
+  const std::uint64_t revision = banc.etat.revision;
+
+  // The owner's snapshot was built before the pull: it lacks k1, holds an old p1 and a p2.
+  Json snapshot = snapshotDeBase();
+  snapshot["tables"]["projets"].push_back({{"id", "p2"}});
+  snapshot["invitations"] = Json::array();
+  appliquerSnapshot(banc.etat, snapshot);
+  EXPECT_EQ(banc.etat.revision, revision + 1);
+  EXPECT_EQ(banc.etat.tables["projets"].size(), 1u);
+  EXPECT_EQ(banc.etat.tables["projets"][0]["titre"], "V");
+  EXPECT_EQ(banc.etat.tables["contacts"][0]["id"], "k1");
+  EXPECT_EQ(banc.etat.invitations.size(), 1u);  // the join is not pulled yet
+
+  const Json tire = tirerMutations(banc.etat, banc.maintenant);
+  EXPECT_EQ(tire["mutations"].size(), 3u);
+  EXPECT_EQ(tire["invitations_maj"][0]["statut"], "reservee");
+  EXPECT_TRUE(banc.etat.mutations.empty());
+  EXPECT_FALSE(banc.etat.invitations_modifiees);
+
+  // After the pull the owner's lists win again and nothing is re-applied.
+  appliquerSnapshot(banc.etat, snapshot);
+  EXPECT_TRUE(banc.etat.invitations.empty());
+  EXPECT_EQ(banc.etat.tables["projets"].size(), 2u);
+  EXPECT_FALSE(banc.etat.tables.contains("contacts"));
+}
+
+TEST(ApiStatut, ObjetsDuProprietaire) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+  banc.connecter("paul");
+  banc.connecter("lea");
+  banc.etat.sessions[1]["revoquee"] = true;
+  banc.etat.sessions[2]["derniere_activite_ms"] = T0 - 300'001 + 10;
+  banc.maintenant = T0 + 10;
+  banc.etat.ip = "192.168.1.20";
+  banc.etat.port = 47821;
+
+  const std::string session = R"({"token":")" + sha256Hex(jeton) +
+                              R"(","compte_id":"c-marie","identifiant":"marie","nom_complet":"Nom marie",)"
+                              R"("role":"gestionnaire","device_label":"Appareil collaborateur",)"
+                              R"("cree_le_ms":1700000000000,"derniere_activite_ms":1700000000000,)"
+                              R"("expire_le_ms":1700086400000,"revoquee":false})";
+  EXPECT_EQ(objetStatut(banc.etat, true, banc.maintenant).dump(),
+            R"({"actif":true,"ip":"192.168.1.20","port":47821,"url_base":"http://192.168.1.20:47821","sessions":[)" +
+                session + R"(],"revision":1})");
+  EXPECT_EQ(
+      objetStatut(banc.etat, false, banc.maintenant).dump(),
+      R"({"actif":false,"ip":"192.168.1.20","port":47821,"url_base":"","sessions":[)" + session + R"(],"revision":1})");
+  EXPECT_EQ(
+      tirerMutations(banc.etat, banc.maintenant).dump(),
+      R"({"mutations":[],"comptes_maj":null,"invitations_maj":null,"sessions":[)" + session + R"(],"revision":1})");
+}
+
+TEST(ApiFichierEtat, AllerRetourEtRevocation) {
+  Banc banc;
+  const std::string marie = banc.connecter("marie");
+  const std::string paul = banc.connecter("paul");
+  const std::string lea = banc.connecter("lea");
+  banc.muter(marie, {{"type", "delete"}, {"table", "projets"}, {"op_uuid", "op-1"}, {"id", "p1"}});
+  revoquerSession(banc.etat, objetStatut(banc.etat, true, banc.maintenant)["sessions"][1]["token"].get<std::string>());
+  EXPECT_EQ(banc.lireSnapshot(paul).json, refus("Session révoquée par le Propriétaire."));
+
+  const std::string fichier = contenuFichierEtat(banc.etat);
+  for (const std::string& jeton : {marie, paul, lea}) EXPECT_EQ(fichier.find(jeton), std::string::npos);
+  EXPECT_NE(fichier.find(sha256Hex(marie)), std::string::npos);
+  EXPECT_EQ(fichier.find('\n'), std::string::npos);
+  EXPECT_EQ(fichier.substr(0, 13), R"({"sessions":[)");
+  EXPECT_NE(fichier.find(R"(],"applied_op_uuids":["op-1"],"revision":2})"), std::string::npos);
+
+  // A restart: a fresh state, the owner's first push, then the file.
+  Banc redemarre;
+  redemarre.etat.revision = 0;
+  redemarre.maintenant = banc.maintenant + 60'000;
+  fusionnerFichierEtat(redemarre.etat, fichier, redemarre.maintenant);
+  EXPECT_EQ(redemarre.etat.revision, 2u);
+  EXPECT_EQ(redemarre.etat.sessions.size(), 2u);  // the revoked one is dropped
+  EXPECT_EQ(redemarre.lireSnapshot(marie).code, 200);
+  EXPECT_EQ(redemarre.lireSnapshot(paul).json, refus("Session inconnue ou expirée."));
+  // What the file holds does not open a session.
+  EXPECT_EQ(redemarre.lireSnapshot(sha256Hex(marie)).json, refus("Session inconnue ou expirée."));
+  // An operation accepted before the restart stays idempotent.
+  EXPECT_EQ(redemarre.muter(marie, {{"type", "delete"}, {"table", "projets"}, {"op_uuid", "op-1"}, {"id", "p1"}})
+                .json["idempotent"],
+            true);
+  // The owner revokes by the handle shown in the status, after the restart as before it.
+  const Json sessions = objetStatut(redemarre.etat, true, redemarre.maintenant)["sessions"];
+  ASSERT_EQ(sessions.size(), 2u);
+  EXPECT_EQ(sessions[1]["identifiant"], "lea");
+  revoquerSession(redemarre.etat, sessions[1]["token"].get<std::string>());
+  EXPECT_EQ(redemarre.lireSnapshot(lea).json, refus("Session révoquée par le Propriétaire."));
+  // A collaborator's logout revokes with the token itself.
+  EXPECT_EQ(redemarre.appeler("POST", "/api/wifi/logout", "", marie).texte, R"({"ok":true})");
+  EXPECT_EQ(redemarre.lireSnapshot(marie).json, refus("Session révoquée par le Propriétaire."));
+  EXPECT_EQ(redemarre.ecritures, 1);
+}
+
+TEST(ApiFichierEtat, Fusion) {
+  const std::string empreinte = sha256Hex("x");
+  const auto session = [](const std::string& cle, const std::string& valeur, std::uint64_t expire, bool revoquee) {
+    return Json{{cle, valeur},
+                {"compte_id", "c-marie"},
+                {"derniere_activite_ms", T0},
+                {"expire_le_ms", expire},
+                {"revoquee", revoquee}};
+  };
+  // Written by someone else: the digest beside the token in clear.
+  Json clair = session("token_sha256", sha256Hex(jetonNumero(7)), T0 + 1, false);
+  clair["token"] = jetonNumero(7);
+  const Json fichier = {{"sessions",
+                         {session("token_sha256", empreinte, T0 + 1, false), session("token_sha256", "a", T0, false),
+                          session("token_sha256", "b", T0 + 1, true), clair, session("token_sha256", "", T0 + 1, false),
+                          Json{{"expire_le_ms", "demain"}}, 3}},
+                        {"applied_op_uuids", {"a", 1, "b"}},
+                        {"revision", 5}};
+  Banc banc;
+  banc.connecter("paul");
+  banc.etat.revision = 9;
+  fusionnerFichierEtat(banc.etat, fichier.dump(), T0);
+  ASSERT_EQ(banc.etat.sessions.size(), 1u);
+  EXPECT_EQ(banc.etat.sessions[0]["token_sha256"], empreinte);
+  EXPECT_EQ(banc.etat.applied_op_uuids, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(banc.etat.revision, 9u);
+  // A token stored in clear, never written by this server, does not let its reader in.
+  EXPECT_EQ(banc.lireSnapshot(jetonNumero(7)).json, refus("Session inconnue ou expirée."));
+
+  // Unreadable content, or keys of the wrong type, change nothing.
+  const std::string avant = contenuFichierEtat(banc.etat);
+  for (const char* contenu :
+       {"", "{", "[]", "null", R"({"sessions":{},"applied_op_uuids":"a","revision":-3})", R"({"revision":1.5e3})"}) {
+    fusionnerFichierEtat(banc.etat, contenu, T0);
+    EXPECT_EQ(contenuFichierEtat(banc.etat), avant) << contenu;
+  }
+  fusionnerFichierEtat(banc.etat, R"({"revision":12})", T0);
+  EXPECT_EQ(banc.etat.revision, 12u);
+}
+
+TEST(ApiOutils, ComparaisonTempsConstantTextesEtDates) {
+  EXPECT_TRUE(egauxTempsConstant("abc", "abc"));
+  EXPECT_FALSE(egauxTempsConstant("", ""));
+  EXPECT_FALSE(egauxTempsConstant("abc", "abd"));
+  EXPECT_FALSE(egauxTempsConstant("abc", "abcd"));
+  EXPECT_FALSE(egauxTempsConstant(std::string_view("a\0b", 3), std::string_view("a\0c", 3)));
+
+  const std::pair<std::uint64_t, const char*> dates[] = {
+      {0, "1970-01-01T00:00:00.000Z"},
+      {951'782'400'123, "2000-02-29T00:00:00.123Z"},
+      {4'102'444'799'999, "2099-12-31T23:59:59.999Z"},
+      {253'402'300'799'999, "9999-12-31T23:59:59.999Z"},
+  };
+  for (const auto& [ms, texte] : dates) EXPECT_EQ(wifi::texteIso(ms), texte);
+
+  EXPECT_EQ(wifi::minuscules("ÀÉÈÇÎÔÛÜŸŒ ÆØÞ ĀĹŽ ×ABC"), "àéèçîôûüÿœ æøþ āĺž ×abc");
+  EXPECT_EQ(wifi::minuscules("déjà été \xC3"), "déjà été \xC3");  // lower-case and a cut sequence stay
+}
+
+}  // namespace
+}  // namespace mirelo

@@ -1,0 +1,190 @@
+// Routing of the LAN server: OPTIONS, the API under the state lock, the UI files
+// with the entry document, and 405 for the rest.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <random>
+
+#include "lan/http.hpp"
+
+namespace mirelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view MARQUEUR = "<meta name=\"mirelo-wifi-host\" content=\"1\" />";
+
+ContexteServeur contexte(TableActifs actifs = tableActifsEmbarquee(),
+                         std::optional<fs::path> dossierDev = std::nullopt) {
+  ServicesLan services{
+      [] { return std::uint64_t{1'700'000'000'000}; },
+      [] { return std::string(64, 'a'); },
+      [](const EtatServeurWifi&) {},
+  };
+  return {actifs, std::move(dossierDev), std::make_shared<EtatPartage>(), std::move(services)};
+}
+
+// The request as the server reads it from the wire.
+RequeteHttp requete(const std::string& ligne, const std::string& corps = "") {
+  std::string octets = ligne + "\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps;
+  std::size_t position = 0;
+  auto r = lireRequete([&](char* tampon, std::size_t n) -> std::ptrdiff_t {
+    const std::size_t k = std::min(n, octets.size() - position);
+    std::memcpy(tampon, octets.data() + position, k);
+    position += k;
+    return static_cast<std::ptrdiff_t>(k);
+  });
+  EXPECT_TRUE(r) << ligne;
+  return r.value_or(RequeteHttp{});
+}
+
+std::string indexEmbarque() {
+  const Actif* index = trouverActif(tableActifsEmbarquee(), "/index.html");
+  EXPECT_NE(index, nullptr);
+  return index ? decompresser(*index).value_or("") : "";
+}
+
+TEST(RoutageStatique, GetAndHeadServeTheUi) {
+  struct Cas {
+    std::string ligne;
+    int code;
+    std::string type;
+  };
+  const std::string html = "text/html; charset=utf-8";
+  const std::vector<Cas> cas = {
+      {"GET / HTTP/1.1", 200, html},
+      {"GET /rejoindre-equipe?invite=482913 HTTP/1.1", 200, html},
+      {"GET /rejoindre-equipe/482913 HTTP/1.1", 200, html},
+      {"GET /modules/budget HTTP/1.1", 200, html},
+      {"GET /api/wifi/login HTTP/1.1", 200, html},
+      {"HEAD /api/wifi/mutate HTTP/1.1", 200, html},
+      {"GET /icones/aide.svg HTTP/1.1", 200, "image/svg+xml"},
+      {"HEAD /icones/aide.svg HTTP/1.1", 200, "image/svg+xml"},
+      {"GET /icones/aide.svg?v=2 HTTP/1.1", 200, "image/svg+xml"},
+      {"GET /favicon.svg HTTP/1.1", 200, "image/svg+xml"},
+      {"GET /icones/inexistante.svg HTTP/1.1", 404, "text/plain"},
+      {"GET /../index.html HTTP/1.1", 404, "text/plain"},
+      {"GET /icones/../index.html HTTP/1.1", 404, "text/plain"},
+      {"GET /%2E%2E/index.html HTTP/1.1", 404, "text/plain"},
+      {"GET /.. HTTP/1.1", 404, "text/plain"},
+  };
+  auto ctx = contexte();
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.ligne);
+    const auto r = repondre(requete(c.ligne), ctx);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.typeContenu, c.type);
+    if (c.code == 404) {
+      EXPECT_EQ(r.corps, "Not Found");
+    } else if (c.type == html) {
+      EXPECT_NE(r.corps.find(MARQUEUR), std::string::npos);
+    } else {
+      EXPECT_TRUE(r.corps.starts_with("<svg")) << r.corps.substr(0, 40);
+    }
+  }
+}
+
+TEST(RoutageStatique, EntryDocumentCarriesTheMarkerBeforeTheHeadEnd) {
+  std::string attendu = indexEmbarque();
+  const std::size_t finHead = attendu.find("</head>");
+  ASSERT_NE(finHead, std::string::npos);
+  attendu.insert(finHead, MARQUEUR);
+
+  auto ctx = contexte();
+  EXPECT_EQ(repondre(requete("GET /rejoindre-equipe?invite=482913 HTTP/1.1"), ctx).corps, attendu);
+}
+
+TEST(RoutageStatique, MarkerBeforeEveryHeadEndOrAtTheEnd) {
+  const fs::path dossier = fs::temp_directory_path() / ("mirelo-routage-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dossier);
+  const std::vector<std::pair<std::string, std::string>> cas = {
+      {"<head></head><body></body>", "<head>" + std::string(MARQUEUR) + "</head><body></body>"},
+      {"</head>a</head>", std::string(MARQUEUR) + "</head>a" + std::string(MARQUEUR) + "</head>"},
+      {"<p>sans tete</p>", "<p>sans tete</p>" + std::string(MARQUEUR)},
+      {"</HEAD>\xFF", "</HEAD>\xEF\xBF\xBD" + std::string(MARQUEUR)},
+  };
+  // An empty table with a development folder: the entry document comes from the folder.
+  auto ctx = contexte(TableActifs{}, dossier);
+  for (const auto& [index, attendu] : cas) {
+    std::ofstream(dossier / "index.html", std::ios::binary) << index;
+    const auto r = repondre(requete("GET / HTTP/1.1"), ctx);
+    EXPECT_EQ(r.code, 200);
+    EXPECT_EQ(r.corps, attendu) << index;
+  }
+
+  fs::remove(dossier / "index.html");
+  for (const char* ligne : {"GET / HTTP/1.1", "GET /modules/budget HTTP/1.1"}) {
+    const auto r = repondre(requete(ligne), ctx);
+    EXPECT_EQ(r.code, 404);
+    EXPECT_EQ(r.typeContenu, "text/plain");
+    EXPECT_EQ(r.corps, "index.html introuvable");
+  }
+  fs::remove_all(dossier);
+}
+
+TEST(RoutageMethodes, OptionsAnswersNoContentOnAnyPath) {
+  auto ctx = contexte();
+  for (const char* chemin : {"/", "/api/wifi/login", "/icones/aide.svg", "/nulle-part"}) {
+    const std::string octets = ecrireReponse(repondre(requete(std::string("OPTIONS ") + chemin + " HTTP/1.1"), ctx));
+    EXPECT_EQ(octets,
+              "HTTP/1.1 204 No Content\r\n"
+              "Content-Type: text/plain\r\n"
+              "Content-Length: 0\r\n"
+              "Cache-Control: no-store\r\n"
+              "Connection: close\r\n"
+              "\r\n")
+        << chemin;
+  }
+}
+
+TEST(RoutageMethodes, OtherMethodsOutsideTheApiAre405) {
+  auto ctx = contexte();
+  for (const char* ligne : {"PUT / HTTP/1.1", "PUT /api/wifi/login HTTP/1.1", "POST /index.html HTTP/1.1",
+                            "DELETE /api/wifi/snapshot HTTP/1.1", "POST /api/wifi/info HTTP/1.1",
+                            "get / HTTP/1.1", "BREW /pot HTTP/1.1"}) {
+    const auto r = repondre(requete(ligne, "{}"), ctx);
+    EXPECT_EQ(r.code, 405) << ligne;
+    EXPECT_EQ(r.typeContenu, "text/plain");
+    EXPECT_EQ(r.corps, "Method Not Allowed");
+  }
+}
+
+TEST(RoutageApi, EndpointsAnswerJson) {
+  auto ctx = contexte();
+  ctx.etat->etat.app_nom = "MIRELO Test";
+  const auto info = repondre(requete("GET /api/wifi/info HTTP/1.1"), ctx);
+  EXPECT_EQ(info.code, 200);
+  EXPECT_EQ(info.typeContenu, "application/json; charset=utf-8");
+  EXPECT_NE(info.corps.find("\"app_nom\":\"MIRELO Test\""), std::string::npos) << info.corps;
+
+  // The path is compared once decoded.
+  const auto encode = repondre(requete("GET /api/wifi/%69nfo HTTP/1.1"), ctx);
+  EXPECT_EQ(encode.typeContenu, "application/json; charset=utf-8");
+}
+
+TEST(RoutageApi, EndpointsRunUnderTheStateLock) {
+  auto ctx = contexte();
+  bool appele = false;
+  ctx.services.ecrireFichierEtat = [&](const EtatServeurWifi&) {
+    appele = true;
+    // Another thread must find the lock taken.
+    auto libre = std::async(std::launch::async, [&] {
+      const bool pris = ctx.etat->verrou.try_lock();
+      if (pris) ctx.etat->verrou.unlock();
+      return pris;
+    });
+    EXPECT_FALSE(libre.get());
+  };
+  const auto r = repondre(requete("POST /api/wifi/logout HTTP/1.1\r\nAuthorization: Bearer abc", "{}"), ctx);
+  EXPECT_EQ(r.code, 200);
+  EXPECT_TRUE(appele);
+  EXPECT_TRUE(ctx.etat->verrou.try_lock()) << "released once answered";
+  ctx.etat->verrou.unlock();
+}
+
+}  // namespace
+}  // namespace mirelo

@@ -1,0 +1,523 @@
+// The LAN server over real sockets on 127.0.0.1 (it listens on 0.0.0.0; the
+// address probe is replaced so that nothing leaves this machine), its state
+// file, its platform pieces and the six host commands.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "bridge/commandes.hpp"
+#include "lan/fichier_etat.hpp"
+#include "lan/serveur_wifi.hpp"
+#include "platform/adresse_lan.hpp"
+#include "platform/aleatoire.hpp"
+
+namespace mirelo {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+using Horloge = std::chrono::steady_clock;
+
+constexpr std::string_view MARQUEUR = "<meta name=\"mirelo-wifi-host\" content=\"1\" />";
+
+std::string lire(const fs::path& chemin) {
+  std::ifstream f(chemin, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// ---- platform pieces and the state file, without sockets
+
+TEST(ServeurAdresseLan, RegleAcceptation) {
+  const struct {
+    std::array<std::uint8_t, 4> ip;
+    bool acceptee;
+  } cas[] = {
+      {{127, 0, 0, 1}, false},  {{127, 1, 2, 3}, false},  {{0, 0, 0, 0}, false},      {{169, 254, 10, 20}, false},
+      {{192, 168, 1, 20}, true}, {{10, 0, 0, 5}, true},   {{169, 253, 1, 1}, true},   {{172, 16, 4, 2}, true},
+  };
+  for (const auto& c : cas) EXPECT_EQ(plateforme::adresseLanAcceptee(c.ip), c.acceptee) << plateforme::texteIpv4(c.ip);
+  EXPECT_EQ(plateforme::texteIpv4({192, 168, 1, 20}), "192.168.1.20");
+  EXPECT_EQ(plateforme::texteIpv4(plateforme::adressesSondeLan.front().ip), "192.168.1.1");
+  EXPECT_EQ(plateforme::texteIpv4(plateforme::adressesSondeLan.back().ip), "8.8.8.8");
+}
+
+TEST(ServeurAleatoire, JetonsDe256BitsEnHexadecimal) {
+  const std::string a = plateforme::jetonAleatoire();
+  const std::string b = plateforme::jetonAleatoire();
+  EXPECT_EQ(a.size(), 64u);
+  EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos) << a;
+  EXPECT_NE(a, b);
+}
+
+class ServeurFichierEtat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    racine_ = fs::temp_directory_path() / ("mirelo-etat-" + std::to_string(std::random_device{}()));
+  }
+  void TearDown() override { fs::remove_all(racine_); }
+  fs::path racine_;
+};
+
+TEST_F(ServeurFichierEtat, CheminNettoye) {
+  EXPECT_EQ(cheminFichierEtat(racine_, "com.mirelo.app"), racine_ / "MIRELO" / "com.mirelo.app" / "wifi_state.json");
+  EXPECT_EQ(cheminFichierEtat(racine_, "../../etc"), racine_ / "MIRELO" / "com.mirelo.app" / "wifi_state.json");
+  EXPECT_EQ(cheminFichierEtat(racine_, "a/b\\c"), racine_ / "MIRELO" / "a_b_c" / "wifi_state.json");
+}
+
+TEST_F(ServeurFichierEtat, RemplaceToutLeFichierEtTaitSesEchecs) {
+  const fs::path chemin = cheminFichierEtat(racine_, "com.mirelo.app");
+  EXPECT_EQ(lireFichierEtat(chemin), std::nullopt);
+  ecrireFichierEtat(chemin, std::string(1000, 'x'));  // parents created
+  ecrireFichierEtat(chemin, "{\"revision\":3}");
+  EXPECT_EQ(lireFichierEtat(chemin), "{\"revision\":3}");
+  EXPECT_EQ(std::distance(fs::directory_iterator(chemin.parent_path()), fs::directory_iterator()), 1)
+      << "no temporary file left beside it";
+
+  // A file where the folder should be: nothing written, nothing thrown.
+  fs::create_directories(racine_ / "bloque");
+  std::ofstream(racine_ / "bloque" / "MIRELO") << "fichier";
+  const fs::path impossible = cheminFichierEtat(racine_ / "bloque", "com.mirelo.app");
+  ecrireFichierEtat(impossible, "{}");
+  EXPECT_EQ(lireFichierEtat(impossible), std::nullopt);
+}
+
+// ---- a live server
+
+struct ReponseLue {
+  int code = 0;  // 0: closed without an answer
+  std::string entetes;
+  std::string corps;
+  std::string brut;
+};
+
+ReponseLue analyser(std::string brut) {
+  ReponseLue r;
+  r.brut = std::move(brut);
+  const auto fin = r.brut.find("\r\n\r\n");
+  if (!r.brut.starts_with("HTTP/1.1 ") || fin == std::string::npos) return r;
+  r.code = std::stoi(r.brut.substr(9, 3));
+  r.entetes = r.brut.substr(0, fin + 2);
+  r.corps = r.brut.substr(fin + 4);
+  return r;
+}
+
+int connecter(std::uint16_t port) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in adresse{};
+  adresse.sin_family = AF_INET;
+  adresse.sin_port = htons(port);
+  adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0) {
+    close(s);
+    return -1;
+  }
+  const timeval delai{15, 0};
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &delai, sizeof delai);
+  return s;
+}
+
+bool envoyer(int s, std::string_view octets) {
+  while (!octets.empty()) {
+    const ssize_t n = send(s, octets.data(), octets.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    octets.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string lireJusquaFin(int s) {
+  std::string tout;
+  char bloc[8192];
+  for (ssize_t n; (n = recv(s, bloc, sizeof bloc, 0)) > 0;) tout.append(bloc, static_cast<std::size_t>(n));
+  return tout;
+}
+
+// Sends the request, optionally closes the write side, reads until the server closes.
+ReponseLue echanger(std::uint16_t port, std::string_view requete, bool fermerEcriture = false) {
+  const int s = connecter(port);
+  if (s < 0) return {};
+  envoyer(s, requete);
+  if (fermerEcriture) shutdown(s, SHUT_WR);
+  auto r = analyser(lireJusquaFin(s));
+  close(s);
+  return r;
+}
+
+std::string requete(std::string_view methode, std::string_view cible, std::string_view corps = "",
+                    std::string_view jeton = "") {
+  std::string r = std::string(methode) + " " + std::string(cible) + " HTTP/1.1\r\nHost: lan.test\r\n";
+  if (!jeton.empty()) r += "Authorization: Bearer " + std::string(jeton) + "\r\n";
+  if (!corps.empty()) r += "Content-Type: application/json\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n";
+  return r + "\r\n" + std::string(corps);
+}
+
+// A listening socket held by the test on 0.0.0.0:port (0: any), -1 when taken.
+int occuper(std::uint16_t port) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in adresse{};
+  adresse.sin_family = AF_INET;
+  adresse.sin_port = htons(port);
+  adresse.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (bind(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0 || listen(s, 4) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+std::uint16_t portDe(int s) {
+  sockaddr_in adresse{};
+  socklen_t taille = sizeof adresse;
+  getsockname(s, reinterpret_cast<sockaddr*>(&adresse), &taille);
+  return ntohs(adresse.sin_port);
+}
+
+// A port the system just handed out and took back: away from 47820 so that
+// tests running in parallel do not meet there.
+std::uint16_t portEphemere() {
+  const int s = occuper(0);
+  const std::uint16_t port = portDe(s);
+  close(s);
+  return port;
+}
+
+const std::string PIN = std::string(64, 'a');
+const std::string MDP = std::string(64, 'b');
+
+json snapshotAvecCompte() {
+  return {{"app_nom", "MIRELO Cap Solveo"},
+          {"identifiant_paquet", "com.mirelo.cap.solveo"},
+          {"structure", {{"nomOrganisme", "Atelier Test"}}},
+          {"comptes",
+           {{{"id", "c-awa"},
+             {"identifiant", "awa"},
+             {"nom_complet", "Awa Diallo"},
+             {"role", "gestionnaire"},
+             {"sel_hex", "00112233"},
+             {"pin_hash_hex", PIN},
+             {"mot_de_passe_hash_hex", MDP},
+             {"actif", true},
+             {"premier_acces", false}}}},
+          {"invitations", json::array()},
+          {"tables", {{"projets", json::array()}}},
+          {"tombstones", json::array()}};
+}
+
+const std::string LOGIN =
+    json{{"identifiant", "awa"}, {"pin_hash_hex", PIN}, {"mot_de_passe_hash_hex", MDP}, {"device_label", "Test"}}
+        .dump();
+
+class ServeurWifi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    racine_ = fs::temp_directory_path() / ("mirelo-serveur-" + std::to_string(std::random_device{}()));
+    const char* ancienne = std::getenv("LOCALAPPDATA");
+    ancienneLocal_ = ancienne ? std::optional<std::string>(ancienne) : std::nullopt;
+    setenv("LOCALAPPDATA", (racine_ / "local").c_str(), 1);
+  }
+
+  void TearDown() override {
+    for (auto& ctx : contextes_) arreterEtAttendre(*ctx);
+    if (ancienneLocal_) setenv("LOCALAPPDATA", ancienneLocal_->c_str(), 1);
+    else unsetenv("LOCALAPPDATA");
+    fs::remove_all(racine_);
+  }
+
+  // A fresh process-wide state, as after a restart of the application.
+  ContexteCommandes& nouveauContexte() {
+    auto ctx = std::make_unique<ContexteCommandes>();
+    ctx->actifs = tableActifsEmbarquee();
+    ctx->environnementWifi.adresseLan = [] { return std::string("127.0.0.1"); };
+    contextes_.push_back(std::move(ctx));
+    return *contextes_.back();
+  }
+
+  static json statutDe(const ResultatCommande& r) {
+    EXPECT_TRUE(r.ok) << r.erreur;
+    return r.ok ? json::parse(r.valeur.get<std::string>()) : json();
+  }
+
+  static json demarrer(ContexteCommandes& ctx, std::uint16_t port, const std::string& snapshot = "{}") {
+    return statutDe(invoquer("demarrer_serveur_wifi", {{"port", port}, {"snapshotJson", snapshot}}, ctx));
+  }
+
+  // Clears the flag and waits for the listening socket to be closed; the time taken.
+  static Horloge::duration arreterEtAttendre(ContexteCommandes& ctx) {
+    const auto debut = Horloge::now();
+    invoquer("arreter_serveur_wifi", {}, ctx);
+    while (ctx.runtime.ecoute->socketsOuverts.load() > 0 && Horloge::now() - debut < 5s)
+      std::this_thread::sleep_for(1ms);
+    return Horloge::now() - debut;
+  }
+
+  static std::string connexion(std::uint16_t port) {
+    const auto r = echanger(port, requete("POST", "/api/wifi/login", LOGIN));
+    EXPECT_EQ(r.code, 200) << r.brut;
+    return r.code == 200 ? json::parse(r.corps).value("token", "") : "";
+  }
+
+  fs::path racine_;
+  std::optional<std::string> ancienneLocal_;
+  std::vector<std::unique_ptr<ContexteCommandes>> contextes_;
+};
+
+TEST_F(ServeurWifi, PortParDefautPuisPortDuSysteme) {
+  auto& ctx = nouveauContexte();
+  const int sonde = occuper(PORT_WIFI_DEFAUT);
+  if (sonde < 0) GTEST_SKIP() << "port 47820 held by another program";
+  close(sonde);
+
+  json statut = demarrer(ctx, 0);
+  if (statut["port"] != PORT_WIFI_DEFAUT) {
+    const int autre = occuper(PORT_WIFI_DEFAUT);
+    if (autre < 0) GTEST_SKIP() << "port 47820 taken by another program meanwhile";
+    close(autre);
+  }
+  EXPECT_EQ(statut["port"], PORT_WIFI_DEFAUT);
+  EXPECT_EQ(statut["actif"], true);
+  EXPECT_EQ(statut["ip"], "127.0.0.1");
+  EXPECT_EQ(statut["url_base"], "http://127.0.0.1:47820");
+  arreterEtAttendre(ctx);
+
+  // 47820 to 47829 all taken: the system picks the port.
+  std::vector<int> occupes;
+  for (std::uint16_t p = PORT_WIFI_DEFAUT; p < PORT_WIFI_DEFAUT + 10; ++p) occupes.push_back(occuper(p));
+  const bool tousPris = std::find(occupes.begin(), occupes.end(), -1) == occupes.end();
+  if (tousPris) {
+    statut = demarrer(ctx, 0);
+    const auto port = statut["port"].get<std::uint16_t>();
+    EXPECT_TRUE(port < PORT_WIFI_DEFAUT || port >= PORT_WIFI_DEFAUT + 10) << port;
+    EXPECT_EQ(statut["url_base"], "http://127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(echanger(port, requete("GET", "/api/wifi/info")).code, 200);
+  }
+  for (const int s : occupes)
+    if (s >= 0) close(s);
+  if (!tousPris) GTEST_SKIP() << "one of 47820-47829 held by another program";
+}
+
+TEST_F(ServeurWifi, DemarrerDeuxFoisArreterRedemarrer) {
+  auto& ctx = nouveauContexte();
+  const json premier = demarrer(ctx, portEphemere());
+  const auto port = premier["port"].get<std::uint16_t>();
+  // A snapshot push raises the revision; without one the second answer is the first.
+  EXPECT_EQ(demarrer(ctx, portEphemere(), ""), premier);
+  EXPECT_EQ(ctx.runtime.ecoute->socketsOuverts.load(), 1);
+  EXPECT_EQ(statutDe(invoquer("etat_serveur_wifi", {}, ctx)), premier);
+
+  EXPECT_LT(arreterEtAttendre(ctx), 150ms);
+  EXPECT_EQ(connecter(port), -1) << "nothing listens any more";
+  const json arrete = statutDe(invoquer("etat_serveur_wifi", {}, ctx));
+  EXPECT_EQ(arrete["actif"], false);
+  EXPECT_EQ(arrete["url_base"], "");
+
+  // Stopped and started again at once: the same port, one listener.
+  invoquer("arreter_serveur_wifi", {}, ctx);
+  const json relance = demarrer(ctx, port);
+  EXPECT_EQ(relance["port"], port);
+  EXPECT_EQ(relance["actif"], true);
+  EXPECT_EQ(echanger(port, requete("GET", "/api/wifi/info")).code, 200);
+  invoquer("arreter_serveur_wifi", {}, ctx);
+  EXPECT_EQ(demarrer(ctx, port)["port"], port);
+  EXPECT_EQ(ctx.runtime.ecoute->socketsOuverts.load(), 1);
+}
+
+TEST_F(ServeurWifi, EchecDeDemarrageNeChangeRien) {
+  auto& ctx = nouveauContexte();
+  const json avant = statutDe(invoquer("etat_serveur_wifi", {}, ctx));
+
+  // No descriptor left: every port fails, the system's one included.
+  rlimit limite{};
+  getrlimit(RLIMIT_NOFILE, &limite);
+  const rlimit aucune{0, limite.rlim_max};
+  setrlimit(RLIMIT_NOFILE, &aucune);
+  const auto r = invoquer("demarrer_serveur_wifi", {{"port", 0}, {"snapshotJson", ""}}, ctx);
+  setrlimit(RLIMIT_NOFILE, &limite);
+
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.erreur, "Impossible d'ouvrir le port Wi-Fi local : " + std::generic_category().message(EMFILE));
+  EXPECT_EQ(ctx.runtime.ecoute->socketsOuverts.load(), 0);
+  EXPECT_EQ(statutDe(invoquer("etat_serveur_wifi", {}, ctx)), avant);
+}
+
+TEST_F(ServeurWifi, LimitesDeLecture) {
+  auto& ctx = nouveauContexte();
+  const auto port = demarrer(ctx, portEphemere())["port"].get<std::uint16_t>();
+
+  // Headers that end exactly at the end of the first 4,096-byte read.
+  std::string exacte = "GET / HTTP/1.1\r\nX-Bourrage: ";
+  exacte += std::string(4096 - exacte.size() - 4, 'x') + "\r\n\r\n";
+  ASSERT_EQ(exacte.size(), 4096u);
+  const auto r = echanger(port, exacte);
+  EXPECT_EQ(r.code, 200);
+  EXPECT_NE(r.corps.find(MARQUEUR), std::string::npos);
+
+  // Past 65,535 bytes without the end of the headers: closed without an answer.
+  const auto trop = echanger(port, "GET / HTTP/1.1\r\nX-Bourrage: " + std::string(70000, 'x'));
+  EXPECT_EQ(trop.code, 0);
+  EXPECT_EQ(trop.brut, "");
+
+  // A request line of one word: closed without an answer.
+  EXPECT_EQ(echanger(port, "GET\r\n\r\n").brut, "");
+
+  // A body shorter than announced is processed as far as it arrived.
+  const auto court = echanger(port,
+                              "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: 500\r\n\r\n{\"code\":\"12",
+                              /*fermerEcriture=*/true);
+  EXPECT_EQ(court.code, 404) << court.brut;
+  EXPECT_NE(court.corps.find("Code d'invitation introuvable"), std::string::npos) << court.corps;
+}
+
+TEST_F(ServeurWifi, ClientMuetFermeApresCinqSecondesSansBloquerLesAutres) {
+  auto& ctx = nouveauContexte();
+  const auto port = demarrer(ctx, portEphemere())["port"].get<std::uint16_t>();
+
+  const int muet = connecter(port);
+  ASSERT_GE(muet, 0);
+  envoyer(muet, "GET / HTTP/1.1\r\n");  // never finishes its headers
+  const auto debut = Horloge::now();
+  std::this_thread::sleep_for(100ms);
+
+  const auto autre = Horloge::now();
+  EXPECT_EQ(echanger(port, requete("GET", "/api/wifi/info")).code, 200);
+  EXPECT_LT(Horloge::now() - autre, 1s);
+
+  EXPECT_EQ(lireJusquaFin(muet), "");  // closed by the server, no answer
+  const auto attente = Horloge::now() - debut;
+  close(muet);
+  EXPECT_GT(attente, 4500ms);
+  EXPECT_LT(attente, 8s);
+}
+
+TEST_F(ServeurWifi, ServitLInterfaceAvecLeMarqueur) {
+  auto& ctx = nouveauContexte();
+  const auto port = demarrer(ctx, portEphemere())["port"].get<std::uint16_t>();
+
+  const auto options = echanger(port, requete("OPTIONS", "/api/wifi/login"));
+  EXPECT_EQ(options.code, 204);
+  EXPECT_NE(options.entetes.find("Content-Length: 0\r\n"), std::string::npos) << options.entetes;
+  EXPECT_EQ(options.corps, "");
+
+  const auto entree = echanger(port, requete("GET", "/rejoindre-equipe?invite=123456"));
+  EXPECT_EQ(entree.code, 200);
+  EXPECT_NE(entree.entetes.find("Content-Type: text/html; charset=utf-8\r\n"), std::string::npos);
+  EXPECT_NE(entree.corps.find(std::string(MARQUEUR) + "</head>"), std::string::npos);
+
+  const auto tete = echanger(port, requete("HEAD", "/rejoindre-equipe?invite=123456"));
+  EXPECT_EQ(tete.code, 200);
+  EXPECT_EQ(tete.entetes, entree.entetes);  // the GET headers, its Content-Length included
+  EXPECT_EQ(tete.corps, "");
+
+  EXPECT_EQ(echanger(port, requete("PUT", "/")).code, 405);
+}
+
+TEST_F(ServeurWifi, SessionsSurviventAuRedemarrageSansJetonEnClair) {
+  const std::string snapshot = snapshotAvecCompte().dump();
+  auto& premier = nouveauContexte();
+  auto port = demarrer(premier, portEphemere(), snapshot)["port"].get<std::uint16_t>();
+  const std::string jeton = connexion(port);
+  ASSERT_EQ(jeton.size(), 64u);
+  EXPECT_EQ(echanger(port, requete("GET", "/api/wifi/snapshot", "", jeton)).code, 200);
+
+  const fs::path fichier = racine_ / "local" / "MIRELO" / "com.mirelo.cap.solveo" / "wifi_state.json";
+  ASSERT_TRUE(fs::exists(fichier));
+  const std::string contenu = lire(fichier);
+  EXPECT_EQ(contenu.find(jeton), std::string::npos) << contenu;
+  const json statut = statutDe(invoquer("etat_serveur_wifi", {}, premier));
+  ASSERT_EQ(statut["sessions"].size(), 1u);
+  const std::string poignee = statut["sessions"][0]["token"];
+  EXPECT_NE(poignee, jeton);
+  arreterEtAttendre(premier);
+
+  // The application restarts: a fresh state reads the file back.
+  auto& second = nouveauContexte();
+  port = demarrer(second, port, snapshot)["port"].get<std::uint16_t>();
+  EXPECT_EQ(echanger(port, requete("GET", "/api/wifi/snapshot", "", jeton)).code, 200);
+  EXPECT_GE(statutDe(invoquer("etat_serveur_wifi", {}, second))["revision"], statut["revision"]);
+
+  // Revoked by the owner: refused now and after another restart.
+  ASSERT_TRUE(invoquer("revoquer_session_wifi", {{"token", poignee}}, second).ok);
+  EXPECT_EQ(echanger(port, requete("GET", "/api/wifi/snapshot", "", jeton)).code, 401);
+  arreterEtAttendre(second);
+  auto& troisieme = nouveauContexte();
+  port = demarrer(troisieme, port, snapshot)["port"].get<std::uint16_t>();
+  EXPECT_EQ(echanger(port, requete("GET", "/api/wifi/snapshot", "", jeton)).code, 401);
+  EXPECT_TRUE(statutDe(invoquer("etat_serveur_wifi", {}, troisieme))["sessions"].empty());
+  EXPECT_EQ(lire(fichier).find(jeton), std::string::npos);
+}
+
+TEST_F(ServeurWifi, CommandesTirageEtRevocation) {
+  auto& ctx = nouveauContexte();
+
+  const struct {
+    const char* commande;
+    json args;
+  } refusees[] = {
+      {"demarrer_serveur_wifi", {{"snapshotJson", "{}"}}},
+      {"demarrer_serveur_wifi", {{"port", 70000}, {"snapshotJson", "{}"}}},
+      {"demarrer_serveur_wifi", {{"port", 0}, {"snapshotJson", json::object()}}},
+      {"maj_snapshot_wifi", json::object()},
+      {"revoquer_session_wifi", {{"token", 12}}},
+  };
+  for (const auto& c : refusees) {
+    const auto r = invoquer(c.commande, c.args, ctx);
+    EXPECT_FALSE(r.ok) << c.commande << " " << c.args;
+    EXPECT_NE(r.erreur.find(c.commande), std::string::npos) << r.erreur;
+  }
+  EXPECT_FALSE(ctx.runtime.ecoute->enMarche.load());
+
+  const auto invalide = invoquer("maj_snapshot_wifi", {{"snapshotJson", "{\"tables\": "}}, ctx);
+  EXPECT_FALSE(invalide.ok);
+  EXPECT_TRUE(invalide.erreur.starts_with("Snapshot JSON invalide : ")) << invalide.erreur;
+  EXPECT_GT(invalide.erreur.size(), std::string("Snapshot JSON invalide : ").size());
+
+  const auto pousse = invoquer("maj_snapshot_wifi", {{"snapshotJson", snapshotAvecCompte().dump()}}, ctx);
+  ASSERT_TRUE(pousse.ok) << pousse.erreur;
+  EXPECT_EQ(pousse.valeur, "{\"ok\":true,\"revision\":1}");
+
+  // An invalid snapshot does not stop a start.
+  const auto port = demarrer(ctx, portEphemere(), "pas du JSON")["port"].get<std::uint16_t>();
+  const std::string jeton = connexion(port);
+  const std::string operation =
+      json{{"type", "upsert"}, {"table", "projets"}, {"op_uuid", "op-1"}, {"record", {{"id", "p1"}, {"nom", "Toit"}}}}
+          .dump();
+  const auto ecrite = echanger(port, requete("POST", "/api/wifi/mutate", operation, jeton));
+  ASSERT_EQ(ecrite.code, 200) << ecrite.brut;
+
+  const json tirage = json::parse(invoquer("tirer_mutations_wifi", {}, ctx).valeur.get<std::string>());
+  ASSERT_EQ(tirage["mutations"].size(), 1u);
+  EXPECT_EQ(tirage["mutations"][0]["op_uuid"], "op-1");
+  ASSERT_EQ(tirage["sessions"].size(), 1u);
+  EXPECT_TRUE(json::parse(invoquer("tirer_mutations_wifi", {}, ctx).valeur.get<std::string>())["mutations"].empty());
+
+  const auto revoquee = invoquer("revoquer_session_wifi", {{"token", tirage["sessions"][0]["token"]}}, ctx);
+  ASSERT_TRUE(revoquee.ok) << revoquee.erreur;
+  EXPECT_EQ(revoquee.valeur, nullptr);
+  EXPECT_TRUE(statutDe(invoquer("etat_serveur_wifi", {}, ctx))["sessions"].empty());
+  EXPECT_EQ(echanger(port, requete("POST", "/api/wifi/mutate", operation, jeton)).code, 401);
+  EXPECT_EQ(invoquer("arreter_serveur_wifi", {}, ctx).valeur, nullptr);
+}
+
+}  // namespace
+}  // namespace mirelo
