@@ -165,16 +165,19 @@ void mesurer() {
   }
   std::printf("lan_snapshot_parse_only_10000_records: %.1f ms\n", mediane(analyses));
 
+  // The first read after a push writes the new revision out; later reads of it reuse that text.
   const std::string jeton = connexion(port);
   std::vector<double> lectures;
   std::size_t taille = 0;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 6; ++i) {
     const auto debut = Horloge::now();
     const auto [code, corps] = echanger(port, "GET", "/api/wifi/snapshot", "", jeton);
     lectures.push_back(ms(Horloge::now() - debut));
     if (code != 200) std::exit(1);
     taille = corps.size();
   }
+  std::printf("lan_snapshot_get_first_after_push_10000_records: %.1f ms\n", lectures.front());
+  lectures.erase(lectures.begin());
   std::printf("lan_snapshot_get_10000_records: %.1f ms\n", mediane(lectures));
   std::printf("lan_snapshot_get_size: %.2f MB\n", static_cast<double>(taille) / 1e6);
 

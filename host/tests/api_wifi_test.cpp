@@ -669,6 +669,32 @@ TEST(ApiSnapshot, LectureParUnCollaborateur) {
                      R"("tombstones":[{"table":"projets","id":"p9","deleted_at":"x","deleted_by":"y"}]})");
 }
 
+// Reads of one revision share their written text; every operation or push gives a new one.
+TEST(ApiSnapshot, ChaqueLectureVoitLaDerniereRevision) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+  const auto ids = [&](const Json& lu) {
+    std::vector<std::string> r;
+    for (const auto& fiche : lu["tables"]["projets"]) r.push_back(fiche["id"]);
+    return r;
+  };
+  EXPECT_EQ(ids(banc.lireSnapshot(jeton).json), std::vector<std::string>{"p1"});
+  banc.muter(jeton, {{"type", "upsert"}, {"table", "projets"}, {"op_uuid", "a"}, {"record", {{"id", "p7"}}}});
+  EXPECT_EQ(ids(banc.lireSnapshot(jeton).json), (std::vector<std::string>{"p1", "p7"}));
+  banc.muter(jeton, {{"type", "delete"}, {"table", "projets"}, {"op_uuid", "b"}, {"id", "p1"}});
+  const Json apresSuppression = banc.lireSnapshot(jeton).json;
+  EXPECT_EQ(ids(apresSuppression), std::vector<std::string>{"p7"});
+  EXPECT_EQ(apresSuppression["tombstones"].back()["id"], "p1");
+  tirerMutations(banc.etat, banc.maintenant);
+  Json snapshot = snapshotDeBase();
+  snapshot["structure"] = {{"nomOrganisme", "Autre nom"}};
+  appliquerSnapshot(banc.etat, snapshot);
+  const Json apresPoussee = banc.lireSnapshot(jeton).json;
+  EXPECT_EQ(ids(apresPoussee), std::vector<std::string>{"p1"});
+  EXPECT_EQ(apresPoussee["structure"]["nomOrganisme"], "Autre nom");
+  EXPECT_EQ(apresPoussee["revision"], banc.etat.revision);
+}
+
 TEST(ApiSnapshot, PousseeInvitationsEtOperationsEnAttente) {
   Banc banc;
   const std::string jeton = banc.connecter("marie");

@@ -438,7 +438,10 @@ TEST_F(ServeurWifi, SessionsSurviventAuRedemarrageSansJetonEnClair) {
   auto port = demarrer(premier, portEphemere(), snapshot)["port"].get<std::uint16_t>();
   const std::string jeton = connexion(port);
   ASSERT_EQ(jeton.size(), 64u);
-  EXPECT_EQ(echanger(port, requete("GET", "/api/wifi/snapshot", "", jeton)).code, 200);
+  const std::string operation =
+      json{{"type", "upsert"}, {"table", "projets"}, {"op_uuid", "op-avant"}, {"record", {{"id", "p1"}}}}.dump();
+  const auto ecrite = echanger(port, requete("POST", "/api/wifi/mutate", operation, jeton));
+  ASSERT_EQ(ecrite.code, 200) << ecrite.brut;
 
   const fs::path fichier = racine_ / "local" / "MIRELO" / "com.mirelo.cap.solveo" / "wifi_state.json";
   ASSERT_TRUE(fs::exists(fichier));
@@ -454,6 +457,9 @@ TEST_F(ServeurWifi, SessionsSurviventAuRedemarrageSansJetonEnClair) {
   auto& second = nouveauContexte();
   port = demarrer(second, port, snapshot)["port"].get<std::uint16_t>();
   EXPECT_EQ(echanger(port, requete("GET", "/api/wifi/snapshot", "", jeton)).code, 200);
+  // The operation accepted before the restart is still known: replaying it changes nothing.
+  const auto rejouee = echanger(port, requete("POST", "/api/wifi/mutate", operation, jeton));
+  EXPECT_EQ(json::parse(rejouee.corps).value("idempotent", false), true) << rejouee.brut;
   EXPECT_GE(statutDe(invoquer("etat_serveur_wifi", {}, second))["revision"], statut["revision"]);
 
   // Revoked by the owner: refused now and after another restart.

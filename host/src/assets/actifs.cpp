@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include <brotli/decode.h>
 
@@ -45,10 +47,32 @@ std::string cleDeTable(std::string_view reste) {
   return cle;
 }
 
+// Each file of a table is decompressed once and kept for the life of the process (table data
+// lives as long as the program): the LAN server answers the same files again and again, and
+// decompressing the main script costs about a millisecond. Entries are never removed, so a
+// reference stays valid after the lock is released.
+std::optional<std::string> contenuDecompresse(const Actif& actif) {
+  static std::mutex verrou;
+  static std::map<std::pair<const unsigned char*, std::size_t>, std::unique_ptr<const std::string>> deja;
+  const auto cle = std::make_pair(actif.donnees, actif.taille);
+  const std::string* contenu = nullptr;
+  {
+    std::lock_guard garde(verrou);
+    if (const auto it = deja.find(cle); it != deja.end()) contenu = it->second.get();
+  }
+  if (!contenu) {
+    auto corps = decompresser(actif);
+    if (!corps) return std::nullopt;
+    std::lock_guard garde(verrou);
+    contenu = deja.try_emplace(cle, std::make_unique<const std::string>(std::move(*corps))).first->second.get();
+  }
+  return *contenu;
+}
+
 std::optional<ReponseActif> depuisTable(TableActifs table, std::string_view cle) {
   const Actif* actif = trouverActif(table, cle);
   if (!actif) return std::nullopt;
-  auto corps = decompresser(*actif);
+  auto corps = contenuDecompresse(*actif);
   if (!corps) return std::nullopt;
   return ReponseActif{std::move(*corps), typeMime(cle)};
 }
@@ -113,7 +137,7 @@ std::optional<ReponseActif> chercherActif(TableActifs table, std::string_view ch
   const Actif* actif = trouverActif(table, cleDeTable(reste));
   std::optional<std::string> corps;
   if (actif) {
-    corps = decompresser(*actif);
+    corps = contenuDecompresse(*actif);
   } else if (dossierDev) {
     // A rooted remainder (a drive letter on Windows) would replace the folder.
     const std::filesystem::path relatif(reste);

@@ -6,18 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "lan/api_wifi.hpp"
+#include "lan/http.hpp"
 #include "lan/serveur_wifi.hpp"
 
 namespace mirelo {
-
-namespace {
-
-// Never throws on texts that came in as JSON but were changed in between.
-std::string texteJson(const nlohmann::ordered_json& valeur) {
-  return valeur.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
-}  // namespace
 
 ResultatCommande demarrerServeurWifiCommande(ContexteCommandes& ctx, std::uint16_t port,
                                              std::string_view snapshotJson) {
@@ -44,7 +36,7 @@ ResultatCommande majSnapshotWifiCommande(ContexteCommandes& ctx, std::string_vie
   }
   std::lock_guard verrou(ctx.runtime.etat->verrou);
   EtatServeurWifi& etat = ctx.runtime.etat->etat;
-  appliquerSnapshot(etat, snapshot);
+  appliquerSnapshot(etat, std::move(snapshot));
   nlohmann::ordered_json reponse = {{"ok", true}, {"revision", etat.revision}};
   return ResultatCommande::succes(texteJson(reponse));
 }

@@ -205,12 +205,25 @@ ReponseHttp logout(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLa
 }
 
 ReponseHttp lireSnapshot(EtatServeurWifi& etat, const Json& compte) {
-  return reponseJson(200, Json{{"ok", true},
-                               {"revision", etat.revision},
-                               {"structure", etat.structure},
-                               {"compte", wifi::vuePublique(compte)},
-                               {"tables", etat.tables},
-                               {"tombstones", etat.tombstones}});
+  auto& texte = etat.texteSnapshot;
+  if (texte.revision != etat.revision) {
+    texte.structure = texteJson(etat.structure);
+    texte.tables = texteJson(etat.tables);
+    texte.tombstones = "[";
+    for (const auto& tombstone : etat.tombstones) {
+      if (texte.tombstones.size() > 1) texte.tombstones += ',';
+      texte.tombstones += texteJson(tombstone);
+    }
+    texte.tombstones += ']';
+    texte.revision = etat.revision;
+  }
+  std::string corps = R"({"ok":true,"revision":)" + std::to_string(etat.revision);
+  corps.reserve(corps.size() + texte.structure.size() + texte.tables.size() + texte.tombstones.size() + 4096);
+  corps.append(R"(,"structure":)").append(texte.structure);
+  corps.append(R"(,"compte":)").append(texteJson(wifi::vuePublique(compte)));
+  corps.append(R"(,"tables":)").append(texte.tables);
+  corps.append(R"(,"tombstones":)").append(texte.tombstones).append("}");
+  return {200, "application/json; charset=utf-8", std::move(corps)};
 }
 
 ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const std::string& corpsBrut, ServicesLan& services) {

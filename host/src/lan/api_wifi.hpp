@@ -21,7 +21,8 @@ bool estRouteApi(std::string_view methode, std::string_view chemin);
 // Answers an endpoint request (estRouteApi holds).
 ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLan& services);
 
-void appliquerSnapshot(EtatServeurWifi& etat, const nlohmann::ordered_json& snapshot);
+// Takes the snapshot by value: callers move a parsed snapshot in and its tables are not copied.
+void appliquerSnapshot(EtatServeurWifi& etat, nlohmann::ordered_json snapshot);
 
 // The status object; `actif` is the server's running flag.
 nlohmann::ordered_json objetStatut(const EtatServeurWifi& etat, bool actif, std::uint64_t maintenantMs);

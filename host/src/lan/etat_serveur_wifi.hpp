@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ struct EtatServeurWifi {
   std::uint16_t port = 47820;
   bool comptes_modifies = false;
   bool invitations_modifiees = false;
+
+  // The snapshot answer's shared parts as written text, and the revision they were written at.
+  // Every change of the structure, the tables or the tombstones raises the revision, so
+  // collaborators reading the same revision again do not pay for writing it out again.
+  struct TexteSnapshot {
+    std::optional<std::uint64_t> revision;
+    std::string structure, tables, tombstones;
+  } texteSnapshot;
 };
 
 // The state with its single lock, shared between the command side and the

@@ -207,10 +207,12 @@ std::string ecrireReponse(const ReponseHttp& reponse, bool avecCorps) {
   return r;
 }
 
+std::string texteJson(const nlohmann::ordered_json& valeur) {
+  return valeur.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 ReponseHttp reponseJson(int code, const nlohmann::ordered_json& corps) {
-  // Replacing invalid UTF-8 keeps the writer from throwing on a text that came from outside.
-  return {code, "application/json; charset=utf-8",
-          corps.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
+  return {code, "application/json; charset=utf-8", texteJson(corps)};
 }
 
 ReponseHttp reponseTexte(int code, std::string corps) { return {code, "text/plain", std::move(corps)}; }

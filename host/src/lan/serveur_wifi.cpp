@@ -116,8 +116,7 @@ ServicesLan servicesLan(const EnvironnementWifi& env) {
 }
 
 std::string statutSousVerrou(RuntimeWifi& runtime, const EnvironnementWifi& env) {
-  return objetStatut(runtime.etat->etat, runtime.ecoute->enMarche.load(), env.maintenantMs())
-      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return texteJson(objetStatut(runtime.etat->etat, runtime.ecoute->enMarche.load(), env.maintenantMs()));
 }
 
 }  // namespace
@@ -148,11 +147,11 @@ void arreterServeurWifi(RuntimeWifi& runtime) { runtime.ecoute->enMarche.store(f
 ResultatDemarrage demarrerServeurWifi(RuntimeWifi& runtime, TableActifs actifs, const EnvironnementWifi& env,
                                       std::uint16_t port, std::string_view snapshotJson) {
   // Parsed before taking the lock: a large snapshot must not stall the server.
-  const auto snapshot = nlohmann::ordered_json::parse(snapshotJson, nullptr, false);
+  auto snapshot = nlohmann::ordered_json::parse(snapshotJson, nullptr, false);
   if (!snapshot.is_discarded()) {
     std::lock_guard verrou(runtime.etat->verrou);
     EtatServeurWifi& etat = runtime.etat->etat;
-    appliquerSnapshot(etat, snapshot);
+    appliquerSnapshot(etat, std::move(snapshot));
     if (const auto contenu = lireFichierEtat(cheminFichierEtat(env.dossierDonnees(), etat.identifiant_paquet)))
       fusionnerFichierEtat(etat, *contenu, env.maintenantMs());
   }

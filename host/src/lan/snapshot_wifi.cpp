@@ -23,8 +23,8 @@ void rejouerOperation(Json& tables, const Json& operation) {
 
 }  // namespace
 
-void appliquerSnapshot(EtatServeurWifi& etat, const Json& snapshot) {
-  const auto valeur = [&](const char* cle) -> const Json* {
+void appliquerSnapshot(EtatServeurWifi& etat, Json snapshot) {
+  const auto valeur = [&](const char* cle) -> Json* {
     if (!snapshot.is_object()) return nullptr;
     const auto it = snapshot.find(cle);
     return it == snapshot.end() ? nullptr : &*it;
@@ -32,27 +32,28 @@ void appliquerSnapshot(EtatServeurWifi& etat, const Json& snapshot) {
 
   for (auto [cle, champ] : {std::pair{"app_nom", &etat.app_nom}, std::pair{"app_version", &etat.app_version},
                             std::pair{"identifiant_paquet", &etat.identifiant_paquet}})
-    if (const Json* v = valeur(cle); v && v->is_string()) *champ = v->get<std::string>();
+    if (Json* v = valeur(cle); v && v->is_string()) *champ = std::move(v->get_ref<std::string&>());
 
-  if (const Json* v = valeur("structure"); v && v->is_object()) etat.structure = *v;
+  if (Json* v = valeur("structure"); v && v->is_object()) etat.structure = std::move(*v);
 
   // While a first access has not been pulled, the owner's copy of the accounts is older than ours.
-  if (const Json* v = valeur("comptes"); v && v->is_array() && !etat.comptes_modifies) {
-    etat.comptes.assign(v->begin(), v->end());
+  if (Json* v = valeur("comptes"); v && v->is_array() && !etat.comptes_modifies) {
+    etat.comptes = std::move(v->get_ref<Json::array_t&>());
     for (auto& session : etat.sessions) {
       const Json* compte = wifi::compteParId(etat, wifi::texte(session, "compte_id"));
       if (compte == nullptr || !wifi::estVrai(*compte, "actif")) session["revoquee"] = true;
     }
   }
-  if (const Json* v = valeur("invitations"); v && v->is_array() && !etat.invitations_modifiees)
-    etat.invitations.assign(v->begin(), v->end());
+  if (Json* v = valeur("invitations"); v && v->is_array() && !etat.invitations_modifiees)
+    etat.invitations = std::move(v->get_ref<Json::array_t&>());
 
   // A snapshot built before the owner's last pull still shows the collaborators' changes.
-  if (const Json* v = valeur("tables"); v && v->is_object()) {
-    etat.tables = *v;
+  if (Json* v = valeur("tables"); v && v->is_object()) {
+    etat.tables = std::move(*v);
     for (const auto& operation : etat.mutations) rejouerOperation(etat.tables, operation);
   }
-  if (const Json* v = valeur("tombstones"); v && v->is_array()) etat.tombstones.assign(v->begin(), v->end());
+  if (Json* v = valeur("tombstones"); v && v->is_array())
+    etat.tombstones = std::move(v->get_ref<Json::array_t&>());
 
   ++etat.revision;
 }
