@@ -4,6 +4,7 @@ import '../modules/formulaire/formulaire.css';
 import './comptes.css';
 import { Fragment } from 'preact';
 import { useState } from 'preact/hooks';
+import { Champ } from '../core/Champ';
 import { identiteApplication } from '../core/identite';
 import { stockageLocal } from '../core/theme';
 import { libellePays, PAYS, type StructureOrganisation } from '../documents/organisation';
@@ -15,7 +16,7 @@ import {
   structureDuBrouillon,
   verifierAssistant,
 } from './assistant';
-import { Champ, chiffresPin } from './Champ';
+import { chiffresPin } from './comptes';
 
 export interface PropsAssistantInitialisation {
   /** Creates the owner; a failure keeps the screen and its draft and shows the message. */

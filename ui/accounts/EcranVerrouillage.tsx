@@ -3,8 +3,8 @@ import '../modules/formulaire/formulaire.css';
 import './comptes.css';
 import { useState } from 'preact/hooks';
 import { identiteApplication } from '../core/identite';
-import { Champ, chiffresPin } from './Champ';
-import { type Compte, estActif, verifierDeverrouillage } from './comptes';
+import { Champ } from '../core/Champ';
+import { type Compte, chiffresPin, estActif, verifierDeverrouillage } from './comptes';
 
 export interface PropsEcranVerrouillage {
   comptes: readonly Compte[];

@@ -43,6 +43,9 @@ export function estPinValide(pin: string): boolean {
   return /^\d{6}$/.test(pin);
 }
 
+/** Typing keeps digits only, at most six. */
+export const chiffresPin = (texte: string) => texte.replace(/\D/g, '').slice(0, 6);
+
 /** Every account of the device, in store order. */
 export function lireComptes(): Promise<Compte[]> {
   return lireTout<Compte>('comptes');

@@ -1,5 +1,5 @@
 // Identity form: typing changes the in-memory identity only; the button stores it.
-import type { ComponentChildren } from 'preact';
+import { Champ } from '../../core/Champ';
 import { libellePays, PAYS, paysParCode, type StructureOrganisation, structureAvecPays } from '../organisation';
 
 type ChampTexte = 'nomOrganisme' | 'villeSignature' | 'signataireFonction' | 'signataireNom';
@@ -10,16 +10,6 @@ export interface ProprietesCarteIdentite {
   onEnregistrer: () => void;
 }
 
-function Champ({ id, libelle, children }: { id: string; libelle: string; children: ComponentChildren }) {
-  return (
-    <div class="mirelo-formulaire-champ">
-      <div class="mirelo-formulaire-libelle">
-        <label for={id}>{libelle}</label>
-      </div>
-      <div class="mirelo-formulaire-controle">{children}</div>
-    </div>
-  );
-}
 
 export function CarteIdentite({ structure, onModifier, onEnregistrer }: ProprietesCarteIdentite) {
   const texte = (champ: ChampTexte, id: string, testId?: string) => (

@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
 
-/** One labelled control of the set-up and lock screens, in the module form's look. */
+/** One labelled control in the module form's look (set-up, lock and settings screens). */
 export function Champ({ id, libelle, children }: { id: string; libelle: string; children: ComponentChildren }) {
   return (
     <div class="mirelo-formulaire-champ">
@@ -11,6 +11,3 @@ export function Champ({ id, libelle, children }: { id: string; libelle: string; 
     </div>
   );
 }
-
-/** Typing keeps digits only, at most six. */
-export const chiffresPin = (texte: string) => texte.replace(/\D/g, '').slice(0, 6);
