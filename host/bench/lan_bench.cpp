@@ -23,10 +23,14 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/commandes.hpp"
+#include "client_boucle.hpp"
 
 namespace {
 
 using nlohmann::json;
+using mirelo::essai::connecter;
+using mirelo::essai::echanger;
+using mirelo::essai::requete;
 using Horloge = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -35,42 +39,6 @@ double ms(Horloge::duration d) { return std::chrono::duration<double, std::milli
 double mediane(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
-}
-
-int connecter(std::uint16_t port) {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(s);
-    return -1;
-  }
-  return s;
-}
-
-// One request on its own connection; the status code (0 when none) and the body.
-std::pair<int, std::string> echanger(std::uint16_t port, const std::string& methode, const std::string& chemin,
-                                     const std::string& corps = "", const std::string& jeton = "") {
-  const int s = connecter(port);
-  if (s < 0) return {0, ""};
-  std::string r = methode + " " + chemin + " HTTP/1.1\r\nHost: bench\r\nContent-Length: " +
-                  std::to_string(corps.size()) + "\r\n";
-  if (!jeton.empty()) r += "Authorization: Bearer " + jeton + "\r\n";
-  r += "\r\n" + corps;
-  for (std::size_t envoye = 0; envoye < r.size();) {
-    const ssize_t n = send(s, r.data() + envoye, r.size() - envoye, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    envoye += static_cast<std::size_t>(n);
-  }
-  std::string recu;
-  char bloc[65536];
-  for (ssize_t n; (n = recv(s, bloc, sizeof bloc, 0)) > 0;) recu.append(bloc, static_cast<std::size_t>(n));
-  close(s);
-  const auto fin = recu.find("\r\n\r\n");
-  if (recu.size() < 12 || fin == std::string::npos) return {0, ""};
-  return {std::stoi(recu.substr(9, 3)), recu.substr(fin + 4)};
 }
 
 std::uint16_t portLibre() {
@@ -141,8 +109,8 @@ std::uint16_t demarrer(mirelo::ContexteCommandes& ctx, const std::string& snapsh
 }
 
 std::string connexion(std::uint16_t port) {
-  const auto [code, corps] = echanger(port, "POST", "/api/wifi/login", json{{"identifiant", "bench"}, {"pin_hash_hex", PIN}}.dump());
-  return code == 200 ? json::parse(corps).value("token", "") : "";
+  const auto r = echanger(port, requete("POST", "/api/wifi/login", json{{"identifiant", "bench"}, {"pin_hash_hex", PIN}}.dump()));
+  return r.code == 200 ? json::parse(r.corps).value("token", "") : "";
 }
 
 void mesurer() {
@@ -171,10 +139,10 @@ void mesurer() {
   std::size_t taille = 0;
   for (int i = 0; i < 6; ++i) {
     const auto debut = Horloge::now();
-    const auto [code, corps] = echanger(port, "GET", "/api/wifi/snapshot", "", jeton);
+    const auto lue = echanger(port, requete("GET", "/api/wifi/snapshot", "", jeton));
     lectures.push_back(ms(Horloge::now() - debut));
-    if (code != 200) std::exit(1);
-    taille = corps.size();
+    if (lue.code != 200) std::exit(1);
+    taille = lue.corps.size();
   }
   std::printf("lan_snapshot_get_first_after_push_10000_records: %.1f ms\n", lectures.front());
   lectures.erase(lectures.begin());
@@ -185,7 +153,7 @@ void mesurer() {
   std::vector<double> seules, parmiInactives;
   for (int i = 0; i < 5; ++i) {
     const auto debut = Horloge::now();
-    echanger(port, "GET", "/api/wifi/info");
+    echanger(port, requete("GET", "/api/wifi/info"));
     seules.push_back(ms(Horloge::now() - debut));
   }
   std::vector<int> inactives;
@@ -198,7 +166,7 @@ void mesurer() {
   int reponses = 0;
   for (int i = 0; i < 5; ++i) {
     const auto debut = Horloge::now();
-    reponses += echanger(port, "GET", "/api/wifi/info").first == 200;
+    reponses += echanger(port, requete("GET", "/api/wifi/info")).code == 200;
     parmiInactives.push_back(ms(Horloge::now() - debut));
   }
   for (const int s : inactives)
@@ -223,7 +191,7 @@ void mesurer() {
                             {"table", "projets"},
                             {"op_uuid", op},
                             {"record", {{"id", "nouveau-" + op}, {"intitule", "Fiche " + op}}}};
-        if (echanger(port, "POST", "/api/wifi/mutate", corps.dump(), jetons[c]).first == 200)
+        if (echanger(port, requete("POST", "/api/wifi/mutate", corps.dump(), jetons[c])).code == 200)
           acceptees[c].push_back(op);
       }
     });

@@ -198,11 +198,16 @@ std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire) {
   return requete;
 }
 
-std::string ecrireReponse(const ReponseHttp& reponse, bool avecCorps) {
+std::string enTeteReponse(const ReponseHttp& reponse) {
   std::string r = "HTTP/1.1 " + std::to_string(reponse.code) + " " + raison(reponse.code) + "\r\n";
   r += "Content-Type: " + reponse.typeContenu + "\r\n";
   r += "Content-Length: " + std::to_string(reponse.corps.size()) + "\r\n";
   r += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
+  return r;
+}
+
+std::string ecrireReponse(const ReponseHttp& reponse, bool avecCorps) {
+  std::string r = enTeteReponse(reponse);
   if (avecCorps) r += reponse.corps;
   return r;
 }

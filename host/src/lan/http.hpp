@@ -51,6 +51,8 @@ std::string texteUtf8Valide(std::string_view octets);  // invalid sequences repl
 
 // The answer's bytes. A HEAD answer keeps the headers of the GET answer and drops the body.
 std::string ecrireReponse(const ReponseHttp& reponse, bool avecCorps = true);
+// The status line and headers alone: a server sends them, then the body as it stands, without copying it.
+std::string enTeteReponse(const ReponseHttp& reponse);
 ReponseHttp reponseJson(int code, const nlohmann::ordered_json& corps);
 // Compact JSON text; invalid UTF-8 in a text that came from outside is replaced, never thrown on.
 std::string texteJson(const nlohmann::ordered_json& valeur);

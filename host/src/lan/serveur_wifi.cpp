@@ -58,9 +58,9 @@ int ouvrirEcoute(std::uint16_t port, std::string& erreur) {
   return s;
 }
 
-void envoyerTout(int s, std::string_view octets) {
+void envoyerTout(int s, std::string_view octets, int drapeaux = 0) {
   while (!octets.empty()) {
-    const ssize_t n = send(s, octets.data(), octets.size(), MSG_NOSIGNAL);
+    const ssize_t n = send(s, octets.data(), octets.size(), MSG_NOSIGNAL | drapeaux);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // write failures are ignored
     octets.remove_prefix(static_cast<std::size_t>(n));
@@ -79,7 +79,13 @@ void servirConnexion(int s, std::shared_ptr<ContexteServeur> contexte) {
       while (lus < 0 && errno == EINTR);
       return lus;
     });
-    if (requete) envoyerTout(s, ecrireReponse(repondre(*requete, *contexte), requete->methode != "HEAD"));
+    if (requete) {
+      // HEAD gets the headers of GET and no body; MSG_MORE lets the headers and the body leave together.
+      const ReponseHttp reponse = repondre(*requete, *contexte);
+      const bool avecCorps = requete->methode != "HEAD" && !reponse.corps.empty();
+      envoyerTout(s, enTeteReponse(reponse), avecCorps ? MSG_MORE : 0);
+      if (avecCorps) envoyerTout(s, reponse.corps);
+    }
   } catch (...) {
     // Nothing may leave the thread: the connection is closed without an answer.
   }

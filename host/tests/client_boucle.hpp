@@ -1,0 +1,30 @@
+// A plain HTTP client over loopback for the live-server tests and the LAN
+// benchmark: one request per connection, read until the server closes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mirelo::essai {
+
+struct ReponseLue {
+  int code = 0;  // 0: closed without an answer
+  std::string entetes;
+  std::string corps;
+  std::string brut;
+};
+
+// A connected socket to 127.0.0.1:port (15 s read timeout), or -1.
+int connecter(std::uint16_t port);
+bool envoyer(int s, std::string_view octets);
+std::string lireJusquaFin(int s);
+ReponseLue analyser(std::string brut);
+
+std::string requete(std::string_view methode, std::string_view cible, std::string_view corps = "",
+                    std::string_view jeton = "");
+
+// Sends the request, optionally closes the write side, reads until the server closes.
+ReponseLue echanger(std::uint16_t port, std::string_view requete, bool fermerEcriture = false);
+
+}  // namespace mirelo::essai
