@@ -78,7 +78,7 @@ export function CarteVisuels({ structure, onEnregistrer, onMessage }: Proprietes
           const image = structure[v.image];
           return (
             <li key={v.image} class="mirelo-parametres-visuel">
-              <label class="mirelo-bouton mirelo-parametres-fichier">
+              <label class="mirelo-bouton mirelo-bouton-fichier mirelo-parametres-fichier">
                 {v.importer}
                 <input type="file" accept={TYPES_IMAGE} onChange={(e) => importer(v, e.currentTarget)} />
               </label>
