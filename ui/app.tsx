@@ -1,6 +1,6 @@
 import { render } from 'preact';
-import './core/coquille/coquille.css';
-import { Coquille } from './core/coquille/Coquille';
+import './shell/coquille.css';
+import { Coquille } from './shell/Coquille';
 
 const racine = document.getElementById('root');
 if (racine) render(<Coquille />, racine);

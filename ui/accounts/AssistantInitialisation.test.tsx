@@ -1,6 +1,6 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
-import type { StructureOrganisation } from '../documents/organisation';
+import type { StructureOrganisation } from '../documents';
 import { AssistantInitialisation } from './AssistantInitialisation';
 
 const CLE = 'mirelo-assistant-draft-v1';

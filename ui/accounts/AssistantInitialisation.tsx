@@ -1,13 +1,13 @@
 // First set-up of the owner's device: one form in two steps that creates the owner account and the
 // organisation identity. The fields other than the PIN are kept as a draft between visits.
-import '../modules/formulaire/formulaire.css';
+import '../core/formulaire.css';
 import './comptes.css';
 import { Fragment } from 'preact';
 import { useState } from 'preact/hooks';
 import { Champ } from '../core/Champ';
 import { identiteApplication } from '../core/identite';
 import { stockageLocal } from '../core/theme';
-import { libellePays, PAYS, type StructureOrganisation } from '../documents/organisation';
+import { libellePays, PAYS, type StructureOrganisation } from '../documents';
 import {
   type BrouillonAssistant,
   effacerBrouillon,

@@ -1,5 +1,5 @@
 // PIN lock screen of the owner's device: any active account unlocks with its own PIN.
-import '../modules/formulaire/formulaire.css';
+import '../core/formulaire.css';
 import './comptes.css';
 import { useState } from 'preact/hooks';
 import { identiteApplication } from '../core/identite';

@@ -1,5 +1,5 @@
 // The first set-up's logic: its draft in local storage, its checks and the identity it builds.
-import { PAYS, paysParCode, type StructureOrganisation, mentionsPays } from '../documents/organisation';
+import { PAYS, paysParCode, type StructureOrganisation, mentionsPays } from '../documents';
 import { estPinValide } from './comptes';
 
 /** What the set-up keeps between visits; never the PIN. */

@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, test } from 'vitest';
 import { lire, lireJournal, lireTout, utiliserFabrique } from '../core/base';
 import { fixerHorloge } from '../core/horloge';
 import { verifierJournal } from '../core/journal';
-import { structureParDefaut } from '../documents/organisation';
+import { structureParDefaut } from '../documents';
 import {
   type Compte,
   creerProprietaire,

@@ -4,7 +4,7 @@ import { lireTout, transactionEcriture } from '../core/base';
 import { nouvelUuid } from '../core/crypto';
 import { maintenant } from '../core/horloge';
 import { ajouterJournalDansTransaction } from '../core/journal';
-import type { StructureOrganisation } from '../documents/organisation';
+import type { StructureOrganisation } from '../documents';
 import { genererSel, hacherSecret } from './secrets';
 
 /** A record of the `comptes` store; the last three fields exist on collaborator accounts only. */

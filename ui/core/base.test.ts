@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { beforeEach, describe, expect, test } from 'vitest';
-import { MODULES } from '../modules/definitions';
+import { MODULES } from '../model/definitions';
 import {
   ajouter,
   clesStoreModule,

@@ -1,6 +1,6 @@
 // The UI's one local database: schema, the cached handle and the store operations.
 import { type IDBPDatabase, type IDBPTransaction, wrap } from 'idb';
-import { type DefinitionModule, MODULES } from '../modules/definitions';
+import { type DefinitionModule, MODULES } from '../model/definitions';
 import { nomBaseDeDonnees } from './identite';
 
 const VERSION_BASE = 1;

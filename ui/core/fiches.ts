@@ -1,6 +1,6 @@
 // The one path by which module records are written and deleted: envelope, versions,
 // replayed operations, tombstones for travelling deletions, example data.
-import { appliquerCalculs, MODULES, moduleParTable, type Valeurs } from '../modules/definitions';
+import { appliquerCalculs, MODULES, moduleParTable, type Valeurs } from '../model/definitions';
 import {
   dernierJournalBrut,
   ecrire,

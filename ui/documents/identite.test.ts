@@ -2,7 +2,6 @@ import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { lire, lireJournal, utiliserFabrique } from '../core/base';
-import { demarrer } from '../core/coquille/demarrage';
 import { fixerHorloge } from '../core/horloge';
 import { type EntreeJournal, verifierJournal } from '../core/journal';
 import { enregistrerIdentite, lireImageDataUrl, MESSAGE_IMAGE_ILLISIBLE } from './identite';
@@ -29,10 +28,9 @@ const identite = (changements: Partial<StructureOrganisation> = {}): StructureOr
 });
 
 describe('enregistrerIdentite', () => {
-  test('stores the whole identity where start-up reads it, with one chained journal entry', async () => {
+  test('stores the whole identity under parametres "structure", with one chained journal entry', async () => {
     expect(await enregistrerIdentite(identite(), 'awa')).toBe(true);
     expect(await lire('parametres', 'structure')).toEqual({ cle: 'structure', valeur: identite() });
-    expect((await demarrer(async () => ({ estSecondaire: false }))).structure).toEqual(identite());
 
     // An empty name is stored as it stands; no signed-in account acts as the owner.
     expect(await enregistrerIdentite(identite({ nomOrganisme: '' }), '')).toBe(true);

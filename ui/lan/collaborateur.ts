@@ -1,5 +1,5 @@
 // Collaborator side of LAN sharing: telling whether this page was served by an owner's LAN server.
-import { hotePresent } from './hote/detection';
+import { hotePresent } from '../core/hote/detection';
 
 /** Outcome of the detection: collaborator page or not, with the server's information and the invite code when known. */
 export interface ResultatDetection {

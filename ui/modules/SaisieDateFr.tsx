@@ -8,7 +8,7 @@ import type {
 } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { maintenant } from '../core/horloge';
-import { cheminIcone } from '../core/icones';
+import { cheminIcone } from '../model/icones';
 import {
   aujourdhui,
   joursDansMois,
@@ -19,7 +19,7 @@ import {
   segmentDate,
   validerDate,
   validerDatePartielle,
-} from './dates';
+} from '../core/dates';
 
 export type ProfilLargeur = 'plein' | 'compact' | 'modere' | 'genereux' | 'etendu';
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { fixerHorloge } from '../core/horloge';
 import { ecrireCsv, lireCsv, nomFichierCsv } from './csv';
-import { appliquerCalculs, MODULES, moduleParId } from './definitions';
+import { appliquerCalculs, MODULES, moduleParId } from '../model/definitions';
 
 const module1 = moduleParId('module1');
 const module3 = moduleParId('module3');

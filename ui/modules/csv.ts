@@ -1,8 +1,8 @@
 // CSV files of module records: what the application writes (for spreadsheets) and what it
 // accepts back (its own files, or a spreadsheet's with "," or ";" and LF or CR LF).
-import { aujourdhui } from './dates';
-import { nombreOperande } from './definitions/calculs';
-import type { DefinitionChamp, DefinitionModule, Valeurs } from './definitions/types';
+import { aujourdhui } from '../core/dates';
+import { maintenant } from '../core/horloge';
+import { type DefinitionChamp, type DefinitionModule, nombreOperande, type Valeurs } from '../model/definitions';
 
 export const TYPE_MIME_CSV = 'text/csv;charset=utf-8';
 
@@ -109,7 +109,7 @@ export function lireCsv(def: DefinitionModule, texte: string): Valeurs[] {
     }
     for (const champ of def.champs) {
       if (champ.type === 'calcule' && champ.calcule) valeurs[champ.cle] = champ.calcule(valeurs);
-      else if (champ.auto && estVide(valeurs[champ.cle])) valeurs[champ.cle] = champ.auto();
+      else if (champ.auto && estVide(valeurs[champ.cle])) valeurs[champ.cle] = champ.auto(maintenant());
     }
     return valeurs;
   });

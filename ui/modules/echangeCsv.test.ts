@@ -5,7 +5,7 @@ import { lireJournal, lireTout, utiliserFabrique } from '../core/base';
 import type { FicheModule } from '../core/fiches';
 import { fixerHorloge } from '../core/horloge';
 import { ecrireCsv } from './csv';
-import { appliquerCalculs, moduleParId, type Valeurs } from './definitions';
+import { appliquerCalculs, moduleParId, type Valeurs } from '../model/definitions';
 import { exporterCsv, importerCsv } from './echangeCsv';
 
 const module1 = moduleParId('module1');

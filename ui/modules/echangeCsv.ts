@@ -1,8 +1,8 @@
 // The module screen's CSV buttons: export of the listed records, import of a chosen file.
 import { enregistrerFiche } from '../core/fiches';
-import { encoderBase64, enregistrerFichier } from '../lan/hote/fichiers';
+import { encoderBase64, enregistrerFichier } from '../core/hote/fichiers';
 import { ecrireCsv, lireCsv, nomFichierCsv, TYPE_MIME_CSV } from './csv';
-import type { DefinitionModule, Valeurs } from './definitions';
+import type { DefinitionModule, Valeurs } from '../model/definitions';
 
 export interface ResultatCsv {
   ok: boolean;

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { fixerHorloge } from '../core/horloge';
-import { MODULES } from './definitions';
-import type { DefinitionChamp } from './definitions';
+import { MODULES } from '../model/definitions';
+import type { DefinitionChamp } from '../model/definitions';
 import {
   aideChamp,
   champsCreationRapide,

@@ -1,8 +1,15 @@
 // The module form's rules: labels and hints, validation, the record to save, drafts of new records,
 // the quick-create fields and the adaptive row layout. No DOM; storage is passed in.
-import { appliquerCalculs, nombreOperande, valeursParDefaut } from './definitions/calculs';
-import type { DefinitionChamp, DefinitionModule, Valeurs } from './definitions/types';
-import { validerDate } from './dates';
+import { validerDate } from '../core/dates';
+import { maintenant } from '../core/horloge';
+import {
+  appliquerCalculs,
+  type DefinitionChamp,
+  type DefinitionModule,
+  nombreOperande,
+  type Valeurs,
+  valeursParDefaut,
+} from '../model/definitions';
 
 export const MESSAGE_ENREGISTREMENT_REFUSE = 'Rôle Lecteur : enregistrement refusé (lecture seule).';
 export const MESSAGE_CREATION_RAPIDE_REFUSEE = 'Rôle Lecteur : création refusée.';
@@ -236,7 +243,7 @@ export function supprimerBrouillon(stockage: Pick<Storage, 'removeItem'> | null,
 
 /** Values of a new form: the draft's value per field, defaults where the draft has none or an empty text. */
 export function valeursNouvelleFiche(def: DefinitionModule, brouillon: Valeurs | null): Valeurs {
-  const defauts = valeursParDefaut(def);
+  const defauts = valeursParDefaut(def, maintenant());
   const valeurs: Valeurs = {};
   for (const champ of def.champs) {
     const duBrouillon = brouillon?.[champ.cle];
@@ -254,7 +261,7 @@ export function valeursNouvelleFiche(def: DefinitionModule, brouillon: Valeurs |
 export function champsCreationRapide(def: DefinitionModule): DefinitionChamp[] {
   const saisissables = def.champs.filter((c) => c.type !== 'calcule' && c.type !== 'textarea');
   const premiers = saisissables.slice(0, 6);
-  const defauts = valeursParDefaut(def);
+  const defauts = valeursParDefaut(def, maintenant());
   const manquants = saisissables.slice(6).filter((c) => c.obligatoire && estVide(defauts[c.cle]));
   return [...premiers, ...manquants];
 }

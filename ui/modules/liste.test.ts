@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { MODULES, moduleParId } from './definitions';
-import type { Valeurs } from './definitions';
+import { MODULES, moduleParId } from '../model/definitions';
+import type { Valeurs } from '../model/definitions';
 import {
   colonnesTelephone,
   couleurStatut,

@@ -1,8 +1,8 @@
 // What the module screen's list shows: record labels, status colours, search, filter, sort,
 // the phone table's columns and the list's fixed texts. No DOM and no storage here.
-import { nombreOperande } from './definitions/calculs';
-import type { DefinitionChamp, DefinitionModule, Valeurs } from './definitions/types';
-import { cleTriDate, estChampMontant } from './formats';
+import { nombreOperande } from '../model/definitions/calculs';
+import type { DefinitionChamp, DefinitionModule, Valeurs } from '../model/definitions/types';
+import { cleTriDate, estChampMontant } from '../core/formats';
 
 /** Status filter value that keeps every record. */
 export const FILTRE_TOUS = 'TOUS';

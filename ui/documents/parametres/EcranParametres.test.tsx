@@ -7,7 +7,7 @@ import { lire, lireJournal, utiliserFabrique } from '../../core/base';
 import { genererExemples } from '../../core/fiches';
 import type { EntreeJournal } from '../../core/journal';
 import { type PreferencesAffichage, preferencesParDefaut } from '../../core/preferences';
-import { MODULES } from '../../modules/definitions';
+import { MODULES } from '../../model/definitions';
 import { type StructureOrganisation, structureParDefaut } from '../organisation';
 import { EcranParametres, type ProprietesEcranParametres } from './EcranParametres';
 

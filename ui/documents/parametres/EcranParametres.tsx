@@ -1,5 +1,5 @@
 // Settings screen: organisation identity, document visuals, display of forms and example data.
-import '../../modules/formulaire/formulaire.css';
+import '../../core/formulaire.css';
 import './parametres.css';
 import { useRef, useState } from 'preact/hooks';
 import type { PreferencesAffichage } from '../../core/preferences';

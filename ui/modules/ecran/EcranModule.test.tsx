@@ -4,7 +4,7 @@ import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { ecrirePlusieurs, lireJournal, lireTout, utiliserFabrique } from '../../core/base';
 import { type FicheModule, genererExemples, lireTombstones } from '../../core/fiches';
-import { moduleParId, type Valeurs } from '../definitions';
+import { moduleParId, type Valeurs } from '../../model/definitions';
 import type { IssueMutation } from '../formulaire';
 import { EcranModule, type PropsEcranModule } from './EcranModule';
 import { recapitulatifFiche } from './recapitulatif';

@@ -3,15 +3,14 @@
 // in collaborator mode to the owner's device through the external mutation function.
 import './ecran.css';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { droitsDuRole } from '../../accounts/roles';
+import { droitsDuRole } from '../../model/roles';
 import { nouvelUuid } from '../../core/crypto';
 import { type FicheModule, supprimerFiches } from '../../core/fiches';
 import { maintenant } from '../../core/horloge';
-import type { VueModule } from '../../core/navigation';
-import { ouvrirWhatsApp } from '../../lan/hote/whatsapp';
-import { type DefinitionModule, evaluerIndicateurs, fichesPourIndicateurs, type Valeurs } from '../definitions';
+import { ouvrirWhatsApp } from '../../core/hote/whatsapp';
+import { type DefinitionModule, evaluerIndicateurs, fichesPourIndicateurs, type Valeurs } from '../../model/definitions';
 import { exporterCsv, importerCsv } from '../echangeCsv';
-import { formaterMontant } from '../formats';
+import { formaterMontant } from '../../core/formats';
 import { demandeUpsert, issueEnregistrementCollaborateur } from '../formulaire';
 import { FormulaireModule, type MutationExterne } from '../formulaire/FormulaireModule';
 import {
@@ -72,6 +71,9 @@ interface Suppression {
   ids: string[];
   libelle: string;
 }
+
+/** The three views of the module screen. */
+export type VueModule = 'liste' | 'formulaire' | 'fiche';
 
 function titreVue(def: DefinitionModule, vue: VueModule, edition: FicheModule | null): string {
   if (vue === 'formulaire') return `${edition ? 'Modifier' : 'Nouveau'} — ${def.objetCentral}`;

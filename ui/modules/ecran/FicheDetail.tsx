@@ -1,7 +1,7 @@
 // One record on its own: title, version, status, every field with its form label, and its actions.
 import type { FicheModule } from '../../core/fiches';
-import type { DefinitionModule } from '../definitions';
-import { estChampMontant, formaterMontant } from '../formats';
+import type { DefinitionModule } from '../../model/definitions';
+import { estChampMontant, formaterMontant } from '../../core/formats';
 import { libelleFormulaire } from '../formulaire';
 import { champStatut, referenceFiche } from '../liste';
 import { BadgeStatut } from './Valeur';

@@ -1,6 +1,6 @@
 // Wide windows: selectable rows, the first six list columns sortable, "Ouvrir" and "Modifier" per row.
 import type { FicheModule } from '../../core/fiches';
-import type { DefinitionModule } from '../definitions';
+import type { DefinitionModule } from '../../model/definitions';
 import { libelleEnregistrement, type SensTri } from '../liste';
 import { BadgeExemple, Valeur } from './Valeur';
 

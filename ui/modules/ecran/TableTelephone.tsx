@@ -2,8 +2,8 @@
 // and a totals row under the money columns.
 import { useState } from 'preact/hooks';
 import type { FicheModule } from '../../core/fiches';
-import type { DefinitionModule } from '../definitions';
-import { formaterMontant } from '../formats';
+import type { DefinitionModule } from '../../model/definitions';
+import { formaterMontant } from '../../core/formats';
 import { colonnesTelephone, libelleEnregistrement, type SensTri, totalColonne } from '../liste';
 import { BadgeExemple, Valeur } from './Valeur';
 

@@ -1,6 +1,6 @@
 // How one value of a record is shown in tables and on the sheet.
-import type { DefinitionChamp, Valeurs } from '../definitions';
-import { estChampMontant, formaterMontant } from '../formats';
+import type { DefinitionChamp, Valeurs } from '../../model/definitions';
+import { estChampMontant, formaterMontant } from '../../core/formats';
 import { couleurStatut } from '../liste';
 
 export function BadgeStatut({ statut }: { statut: unknown }) {

@@ -2,7 +2,7 @@
 // the owner's stores that a collaborator's page received.
 import { lireTout } from '../../core/base';
 import type { FicheModule } from '../../core/fiches';
-import type { DefinitionModule, Valeurs } from '../definitions';
+import type { DefinitionModule, Valeurs } from '../../model/definitions';
 import { ordreDeBase } from '../liste';
 
 export type TablesExternes = Readonly<Record<string, readonly Valeurs[]>>;

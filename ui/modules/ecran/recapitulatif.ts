@@ -1,6 +1,6 @@
 // Text shared through WhatsApp for one record: a bold title line, then one line per filled field.
-import type { DefinitionModule, Valeurs } from '../definitions';
-import { estChampMontant, formaterMontant } from '../formats';
+import type { DefinitionModule, Valeurs } from '../../model/definitions';
+import { estChampMontant, formaterMontant } from '../../core/formats';
 
 export const MESSAGE_WHATSAPP_FICHE = 'WhatsApp ouvert avec le récapitulatif de la fiche.';
 

@@ -1,8 +1,8 @@
 // One field of the module form or the quick-create dialog: label, control by type, hint and error.
 import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
-import type { DefinitionChamp } from '../definitions';
-import { estChampMontant, formaterMontant, formaterNombreSaisie, lireNombreSaisie, type TypeNumerique } from '../formats';
+import type { DefinitionChamp } from '../../model/definitions';
+import { estChampMontant, formaterMontant, formaterNombreSaisie, lireNombreSaisie, type TypeNumerique } from '../../core/formats';
 import { aideChamp, exempleChamp, infobulleChamp, libelleAffiche, libelleFormulaire } from '../formulaire';
 import { SaisieDateFr } from '../SaisieDateFr';
 

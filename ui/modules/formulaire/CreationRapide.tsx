@@ -1,7 +1,8 @@
 // Quick create: a record of the referenced module made without leaving the form, then selected.
 import { useState } from 'preact/hooks';
-import { droitsDuRole } from '../../accounts/roles';
-import { appliquerCalculs, type DefinitionModule, valeursParDefaut, type Valeurs } from '../definitions';
+import { maintenant } from '../../core/horloge';
+import { droitsDuRole } from '../../model/roles';
+import { appliquerCalculs, type DefinitionModule, valeursParDefaut, type Valeurs } from '../../model/definitions';
 import {
   champsCreationRapide,
   ficheAEnregistrer,
@@ -30,7 +31,7 @@ export interface PropsCreationRapide {
 
 export function CreationRapide(props: PropsCreationRapide) {
   const { definition } = props;
-  const [valeurs, setValeurs] = useState<Valeurs>(() => appliquerCalculs(definition, valeursParDefaut(definition)));
+  const [valeurs, setValeurs] = useState<Valeurs>(() => appliquerCalculs(definition, valeursParDefaut(definition, maintenant())));
   const [erreur, setErreur] = useState('');
   const [enCours, setEnCours] = useState(false);
 

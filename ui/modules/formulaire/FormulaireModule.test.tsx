@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { lireTout, utiliserFabrique } from '../../core/base';
 import { enregistrerFiche, type FicheModule } from '../../core/fiches';
 import { fixerHorloge } from '../../core/horloge';
-import { moduleParId, type Valeurs } from '../definitions';
+import { moduleParId, type Valeurs } from '../../model/definitions';
 import { cleBrouillon, type IssueMutation, MESSAGE_CONFLIT, MESSAGE_HORS_LIGNE, MESSAGE_REFUS_MAITRE } from '../formulaire';
 import { FormulaireModule, type PropsFormulaireModule } from './FormulaireModule';
 

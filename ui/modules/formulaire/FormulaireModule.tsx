@@ -1,9 +1,9 @@
 // The module form: creates or edits one record of any module from its definition alone.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { droitsDuRole } from '../../accounts/roles';
-import { useFenetre } from '../../core/coquille/fenetre';
+import { droitsDuRole } from '../../model/roles';
+import { useFenetre } from '../../core/fenetre';
 import type { FicheModule } from '../../core/fiches';
-import { type DefinitionChamp, type DefinitionModule, moduleParTable, type Valeurs } from '../definitions';
+import { type DefinitionChamp, type DefinitionModule, moduleParTable, type Valeurs } from '../../model/definitions';
 import {
   type CelluleRangee,
   champsAffiches,
@@ -29,7 +29,7 @@ import { ChampFormulaire } from './ChampFormulaire';
 import { CreationRapide } from './CreationRapide';
 import { enregistrerDepuisFormulaire, type MutationExterne } from './enregistrement';
 import { ModaleQuitterFormulaire } from './ModaleQuitterFormulaire';
-import './formulaire.css';
+import '../../core/formulaire.css';
 
 export type { MutationExterne } from './enregistrement';
 

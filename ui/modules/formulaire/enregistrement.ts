@@ -3,7 +3,7 @@
 import { nouvelUuid } from '../../core/crypto';
 import { enregistrerFiche } from '../../core/fiches';
 import { maintenant } from '../../core/horloge';
-import type { DefinitionModule, Valeurs } from '../definitions';
+import type { DefinitionModule, Valeurs } from '../../model/definitions';
 import {
   demandeUpsert,
   type IssueEnregistrement,

@@ -1,0 +1,424 @@
+// Root of the UI: boots the page, then holds the application state (session, organisation identity,
+// navigation, counters, theme, display preferences, layout) and shows the first set-up, the PIN lock
+// or the main layout: header, bars, menus, banners, the current screen and the guard dialog.
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { AssistantInitialisation } from '../accounts';
+import {
+  type Compte,
+  creerProprietaire,
+  ecrireSession,
+  effacerSession,
+  lireComptes,
+  RAISON_MANUELLE,
+} from '../accounts';
+import { EcranVerrouillage } from '../accounts';
+import { droitsDuRole } from '../model/roles';
+import { demarrerVeille } from '../accounts';
+import { paysParCode, type StructureOrganisation, structureParDefaut } from '../documents';
+import { EcranParametres } from '../documents';
+import type { ResultatDetection } from '../lan';
+import { moduleParId } from '../model/definitions';
+import { EcranModule } from '../modules';
+import { TableauDeBord } from './accueil/TableauDeBord';
+import { decisionApresDemarrage } from './decision';
+import { ECRANS, type IdEcran } from './ecrans';
+import { largeurLarge, largeurTablette } from '../core/disposition';
+import { genererExemples } from '../core/fiches';
+import { identiteApplication } from '../core/identite';
+import { EcranJournal } from './journal/EcranJournal';
+import {
+  type ActionNavigation,
+  basculerBarreLaterale,
+  basculerMenuModules,
+  basculerMenuPlus,
+  type ContexteDroits,
+  depiler,
+  type EtatNavigation,
+  etapeRetour,
+  etatNavigationInitial,
+  fermerMenus,
+  fixerFormulaireModifie,
+  fixerModeFormation,
+  fixerVueModule,
+  naviguer,
+  repondreGarde,
+} from './navigation';
+import { appliquerPreferences, ecrirePreferences, lirePreferences, type PreferencesAffichage } from '../core/preferences';
+import { appliquerTheme, ecrireTheme, lireTheme, stockageLocal, type Theme } from '../core/theme';
+import { BarreContextuelle } from './BarreContextuelle';
+import { BarreInferieure } from './BarreInferieure';
+import { BarreLaterale } from './BarreLaterale';
+import { Bandeaux } from './Bandeaux';
+import { type Compteurs, type Demarrage, demarrer, lireCompteurs } from './demarrage';
+import { EcranEnAttente } from './EcranEnAttente';
+import { Entete } from './Entete';
+import { useClavierVirtuel, useFenetre } from '../core/fenetre';
+import { MenuModules } from './MenuModules';
+import { MenuPlus } from './MenuPlus';
+import { ModaleProtectionNavigation } from './ModaleProtectionNavigation';
+
+/** A date field's calendar popover is open somewhere on the page. */
+function calendrierOuvert(): boolean {
+  return document.querySelector('[data-calendrier-ouvert], [role="dialog"][aria-label^="Calendrier "]') !== null;
+}
+
+/** Who uses the owner's device: the accounts, the current one, and whether the lock screen shows. */
+interface Session {
+  /** null when the accounts could not be read at start. */
+  comptes: Compte[] | null;
+  compteCourant: Compte | null;
+  verrouille: boolean;
+  raisonVerrouillage: string;
+}
+
+/** The header shown above the first set-up, the PIN lock and the join page. */
+function EnteteAcces() {
+  return (
+    <header class="mirelo-barre-superieure" data-testid="entete">
+      <img src="./medias/logos/logo-cap-solveo-hdr.svg" alt="" width={36} height={36} />
+      <p class="mirelo-titre-app">{identiteApplication.nom}</p>
+    </header>
+  );
+}
+
+export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetection> }) {
+  const [demarrage, setDemarrage] = useState<Demarrage | null>(null);
+  const [session, setSession] = useState<Session>({
+    comptes: [],
+    compteCourant: null,
+    verrouille: false,
+    raisonVerrouillage: '',
+  });
+  const [structure, setStructure] = useState<StructureOrganisation>(structureParDefaut);
+  const [compteurs, setCompteurs] = useState<Compteurs>({});
+  const [nav, setNav] = useState<EtatNavigation>(etatNavigationInitial);
+  const [theme, setTheme] = useState<Theme>(() => lireTheme(stockageLocal()));
+  // Bumped on every navigation that lands, so the screen is mounted afresh (the journal re-reads).
+  const [visite, setVisite] = useState(0);
+  const { largeur, telephone } = useFenetre();
+  const [preferences, setPreferences] = useState<PreferencesAffichage>(() => lirePreferences(stockageLocal(), telephone));
+  useClavierVirtuel();
+
+  // Event handlers read the latest state here, so two events in one tick never act on a stale copy.
+  const navRef = useRef(nav);
+  const changerNav = (suivant: EtatNavigation) => {
+    if (suivant === navRef.current) return;
+    navRef.current = suivant;
+    setNav(suivant);
+  };
+
+  const modeCollaborateur = demarrage?.modeCollaborateur ?? false;
+  const decision = demarrage
+    ? decisionApresDemarrage({
+        modeCollaborateur,
+        collaborateurConnecte: false,
+        nombreComptes: session.comptes?.length ?? null,
+        verrouille: session.verrouille,
+      })
+    : null;
+  // Signed in: the current account while the main layout shows; nobody otherwise.
+  const utilisateur = decision === 'principal' ? session.compteCourant : null;
+  const ctx: ContexteDroits = { droits: droitsDuRole(utilisateur?.role), modeCollaborateur };
+
+  const rafraichirCompteurs = () =>
+    lireCompteurs().then(setCompteurs, (e) => console.error('Lecture des compteurs impossible', e));
+
+  useEffect(() => {
+    let actif = true;
+    demarrer(detecter).then((d) => {
+      if (!actif) return;
+      const { comptes, session: s } = d;
+      if (s.compteCourant && !s.verrouille) setTheme(lireTheme(stockageLocal(), s.compteCourant.id));
+      setSession({ comptes, ...s });
+      setStructure(d.structure);
+      setCompteurs(d.compteurs);
+      setDemarrage(d);
+    });
+    return () => {
+      actif = false;
+    };
+  }, []);
+
+  // Before the first paint, so a dark theme does not flash light.
+  useLayoutEffect(() => {
+    appliquerTheme(document.documentElement, theme);
+    ecrireTheme(stockageLocal(), theme, utilisateur?.id);
+  }, [theme, utilisateur?.id]);
+
+  // Re-read for the layout family and the signed-in account; applied to every form and stored.
+  useEffect(
+    () => setPreferences(lirePreferences(stockageLocal(), telephone, utilisateur?.id)),
+    [telephone, utilisateur?.id],
+  );
+  useEffect(() => {
+    appliquerPreferences(document.documentElement, preferences);
+    ecrirePreferences(stockageLocal(), preferences, telephone, utilisateur?.id);
+  }, [preferences]);
+
+  // Effects of a navigation that landed on a screen.
+  function arrivee(etat: EtatNavigation) {
+    setVisite((v) => v + 1);
+    window.scrollTo?.(0, 0);
+    if (etat.ecran === 'accueil') rafraichirCompteurs();
+  }
+
+  function appliquer(suivant: EtatNavigation) {
+    const avant = navRef.current;
+    changerNav(suivant);
+    // A refusal returns the same state; a guarded one leaves the action pending.
+    if (suivant !== avant && suivant.navigationEnAttente === null) arrivee(suivant);
+  }
+
+  const aller = (action: ActionNavigation) => appliquer(naviguer(navRef.current, action, ctx));
+  const ouvrirModule = (moduleId: string) => aller({ type: 'module', moduleId });
+  const ouvrirEcran = (ecran: IdEcran, reinitialiser?: boolean) => aller({ type: 'ecran', ecran, reinitialiser });
+
+  function retour() {
+    const etat = navRef.current;
+    const etape = etapeRetour({
+      calendrierOuvert: calendrierOuvert(),
+      navigationEnAttente: etat.navigationEnAttente !== null,
+      // The backup and sync-conflict dialogs come with later work.
+      sauvegardeOuverte: false,
+      conflitsEnAttente: false,
+      menuOuvert: etat.menuModulesOuvert || etat.menuPlusOuvert,
+    });
+    if (etape === 'fermer-calendrier') {
+      window.dispatchEvent(new Event('mirelo-back-cal'));
+    } else if (etape === 'annuler-garde') {
+      changerNav(repondreGarde(etat, false, ctx));
+    } else if (etape === 'fermer-menus') {
+      changerNav(fermerMenus(etat));
+    } else if (etape === null) {
+      const evenement = new Event('mirelo-back-module', { cancelable: true });
+      window.dispatchEvent(evenement);
+      if (!evenement.defaultPrevented) appliquer(depiler(etat, ctx));
+    }
+  }
+
+  const basculerTheme = () => setTheme((t) => (t === 'clair' ? 'sombre' : 'clair'));
+  const basculerThemeMenu = () => {
+    basculerTheme();
+    changerNav(fermerMenus(navRef.current));
+  };
+
+  // Nothing but the lock screen shows until a PIN is accepted; the account list is read again so
+  // that accounts added or revoked since are known to it.
+  const verrouiller = (raison: string) => {
+    effacerSession();
+    setSession((s) => ({ ...s, verrouille: true, raisonVerrouillage: raison }));
+    changerNav(fermerMenus(navRef.current));
+    lireComptes().then(
+      (comptes) => setSession((s) => ({ ...s, comptes })),
+      (e) => console.error('Lecture des comptes impossible', e),
+    );
+  };
+  const verrouillerManuellement = () => verrouiller(RAISON_MANUELLE);
+
+  // The account becomes current, unlocked, with its own theme, on the dashboard with an empty
+  // history whatever was open before (an unsaved form included).
+  function connecter(compte: Compte, comptes: Compte[] | null) {
+    ecrireSession(compte.id);
+    setTheme(lireTheme(stockageLocal(), compte.id));
+    setSession({ comptes, compteCourant: compte, verrouille: false, raisonVerrouillage: '' });
+    const depart = { ...navRef.current, formulaireModifie: false, navigationEnAttente: null };
+    appliquer(naviguer(depart, { type: 'ecran', ecran: 'accueil' }, ctx));
+  }
+
+  async function terminerAssistant(identifiant: string, pin: string, identite: StructureOrganisation) {
+    const resultat = await creerProprietaire(identifiant, pin, identite);
+    if (resultat.ok) {
+      setStructure(identite);
+      connecter(resultat.compte, [resultat.compte]);
+    }
+    return resultat;
+  }
+
+  // The inactivity and background watch runs while an account works unlocked on the owner's device.
+  const surveiller = decision === 'principal' && !modeCollaborateur;
+  useEffect(() => (surveiller ? demarrerVeille(verrouiller) : undefined), [surveiller]);
+
+  if (!demarrage) {
+    return (
+      <main class="mirelo-chargement" data-testid="chargement">
+        <p role="status">Chargement de {identiteApplication.nom}...</p>
+      </main>
+    );
+  }
+
+  if (decision === 'rejoindre') {
+    return (
+      <>
+        <EnteteAcces />
+        <main class="mirelo-contenu">
+          <section class="mirelo-carte" data-testid="ecran-rejoindre-equipe" aria-labelledby="titre-rejoindre">
+            <h1 id="titre-rejoindre">Rejoindre l'équipe</h1>
+            <p>
+              La connexion des collaborateurs à l'appareil du propriétaire n'est pas encore disponible : elle arrive
+              dans une prochaine version de l'application.
+            </p>
+          </section>
+        </main>
+      </>
+    );
+  }
+
+  // Without a signed-in account nothing of the main layout shows.
+  if (decision === 'assistant' || decision === 'verrouillage' || !utilisateur) {
+    return (
+      <div class={telephone ? 'mirelo-app mirelo-telephone' : 'mirelo-app'}>
+        <Bandeaux modeFormation={false} onQuitterFormation={() => {}} erreurBase={demarrage.erreurBase} />
+        <EnteteAcces />
+        <main class="mirelo-contenu">
+          {decision === 'assistant' ? (
+            <AssistantInitialisation onTerminer={terminerAssistant} />
+          ) : (
+            <EcranVerrouillage
+              comptes={session.comptes ?? []}
+              raisonVerrouillage={session.raisonVerrouillage}
+              onConnecte={(compte) => connecter(compte, session.comptes)}
+            />
+          )}
+        </main>
+      </div>
+    );
+  }
+
+  const modele = ECRANS[nav.ecran];
+  const large = !telephone && largeurLarge(largeur);
+  const tablette = !telephone && largeurTablette(largeur);
+  const afficherBarreLaterale = !telephone && !(large && nav.barreLateraleRepliee);
+  const afficherBarreInferieure =
+    telephone && modele.afficherBarreInferieure && !(nav.ecran === 'module' && nav.vueModule !== 'liste');
+  const propsNavigation = {
+    ecran: nav.ecran,
+    moduleId: nav.moduleId,
+    ctx,
+    onModule: ouvrirModule,
+    onEcran: ouvrirEcran,
+  };
+  const propsMenu = {
+    ...propsNavigation,
+    theme,
+    onTheme: basculerThemeMenu,
+    onVerrouiller: verrouillerManuellement,
+    onFermer: () => changerNav(fermerMenus(navRef.current)),
+  };
+
+  let ecran;
+  if (nav.ecran === 'accueil') {
+    ecran = (
+      <TableauDeBord
+        nomOrganisme={structure.nomOrganisme}
+        nomPays={paysParCode(structure.paysCode).nom}
+        devise={structure.devise}
+        nomUtilisateur={utilisateur.nom_complet}
+        role={utilisateur.role}
+        compteurs={compteurs}
+        telephone={telephone}
+        peutChargerExemples={!modeCollaborateur && ctx.droits.peutEcrire}
+        onChargerExemples={async () => {
+          await genererExemples(utilisateur.identifiant);
+          await rafraichirCompteurs();
+        }}
+        onOuvrirModule={ouvrirModule}
+        onOuvrirAide={() => ouvrirEcran('aide')}
+      />
+    );
+  } else if (nav.ecran === 'journal') {
+    ecran = <EcranJournal />;
+  } else if (nav.ecran === 'parametres') {
+    ecran = (
+      <EcranParametres
+        structure={structure}
+        onStructure={setStructure}
+        acteur={utilisateur.identifiant}
+        telephone={telephone}
+        preferences={preferences}
+        onPreferences={setPreferences}
+        onExemplesModifies={rafraichirCompteurs}
+      />
+    );
+  } else if (nav.ecran === 'module') {
+    ecran = (
+      <EcranModule
+        // A new module or a change of training mode starts the screen afresh.
+        key={`${nav.moduleId}|${nav.modeFormation}`}
+        definition={moduleParId(nav.moduleId)}
+        utilisateur={utilisateur.identifiant}
+        role={utilisateur.role}
+        devise={structure.devise}
+        nomOrganisme={structure.nomOrganisme}
+        formation={nav.modeFormation}
+        telephone={telephone}
+        onVue={(vue) => changerNav(fixerVueModule(navRef.current, vue))}
+        onFormulaireModifie={(modifie) => changerNav(fixerFormulaireModifie(navRef.current, modifie))}
+        onDonneesModifiees={rafraichirCompteurs}
+        onEntrainer={() => changerNav(fixerModeFormation(navRef.current, true))}
+      />
+    );
+  } else {
+    ecran = <EcranEnAttente titre={modele.titreDefaut} testId={`ecran-${nav.ecran}`} />;
+  }
+
+  const classes = [
+    'mirelo-app',
+    telephone ? 'mirelo-telephone' : large ? 'mirelo-large' : 'mirelo-tablette',
+    afficherBarreInferieure ? 'mirelo-avec-barre-inferieure' : '',
+  ];
+  return (
+    <div class={classes.join(' ').trim()}>
+      <Bandeaux
+        modeFormation={nav.modeFormation}
+        onQuitterFormation={() => changerNav(fixerModeFormation(navRef.current, false))}
+        erreurBase={demarrage.erreurBase}
+      />
+      <Entete
+        telephone={telephone}
+        tablette={tablette}
+        large={large}
+        surAccueil={nav.ecran === 'accueil'}
+        menuModulesOuvert={nav.menuModulesOuvert}
+        barreLateraleRepliee={nav.barreLateraleRepliee}
+        theme={theme}
+        afficherParametres={ctx.droits.peutGererParametres && !modeCollaborateur}
+        modeCollaborateur={modeCollaborateur}
+        identifiant={utilisateur.identifiant}
+        onRetour={retour}
+        onMenuModules={() => changerNav(basculerMenuModules(navRef.current))}
+        onBarreLaterale={() => changerNav(basculerBarreLaterale(navRef.current))}
+        onTheme={basculerTheme}
+        onParametres={() => ouvrirEcran('parametres')}
+        onVerrouiller={verrouillerManuellement}
+      />
+      <div class="mirelo-corps">
+        {afficherBarreLaterale && <BarreLaterale {...propsNavigation} large={large} />}
+        <div class="mirelo-zone-principale">
+          {telephone && modele.afficherBarreContextuelle && (
+            <BarreContextuelle modele={modele} onRetour={retour} onAccueil={() => ouvrirEcran('accueil', true)} />
+          )}
+          <main class="mirelo-contenu" key={visite}>
+            {ecran}
+          </main>
+        </div>
+      </div>
+      {afficherBarreInferieure && (
+        <BarreInferieure
+          ecran={nav.ecran}
+          moduleId={nav.moduleId}
+          menuPlusOuvert={nav.menuPlusOuvert}
+          onModule={ouvrirModule}
+          onPlus={() => changerNav(basculerMenuPlus(navRef.current))}
+        />
+      )}
+      {nav.menuModulesOuvert && <MenuModules {...propsMenu} />}
+      {nav.menuPlusOuvert && <MenuPlus {...propsMenu} />}
+      {nav.navigationEnAttente && (
+        <ModaleProtectionNavigation
+          onContinuer={() => changerNav(repondreGarde(navRef.current, false, ctx))}
+          onQuitter={() => appliquer(repondreGarde(navRef.current, true, ctx))}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,105 @@
+import { useEffect, useState } from 'preact/hooks';
+import { lireJournal } from '../../core/base';
+import { type EntreeJournal, type ResultatVerification, verifierJournal } from '../../core/journal';
+
+export const NOMBRE_ENTREES_AFFICHEES = 80;
+
+/** "2026-03-01T08:15:42.123Z" → "2026-03-01 08:15:42". */
+export function horodatageAffiche(horodatage: unknown): string {
+  return String(horodatage ?? '').replace('T', ' ').slice(0, 19);
+}
+
+// The journal exists to reveal tampering: a damaged entry is listed as it is, never a crash.
+const empreinteCourte = (hash: unknown) => String(hash ?? '').slice(0, 12);
+
+export function messageVerification(r: ResultatVerification): string {
+  return r.intact ? `Chaîne SHA-256 intacte (${r.total} entrées).` : `Anomalie détectée à l'index ${r.anomalieIndex}.`;
+}
+
+const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
+
+// Mounted anew each time the screen is entered, so the newest entries are read then;
+// the verification only reports, it does not reload the list.
+export function EcranJournal() {
+  const [entrees, setEntrees] = useState<EntreeJournal[] | null>(null);
+  const [message, setMessage] = useState<{ texte: string; erreur: boolean } | null>(null);
+  const [verification, setVerification] = useState(false);
+
+  useEffect(() => {
+    let actif = true;
+    lireJournal<EntreeJournal>({ sens: 'desc', limite: NOMBRE_ENTREES_AFFICHEES }).then(
+      (liste) => actif && setEntrees(liste),
+      (e) => {
+        if (!actif) return;
+        setEntrees([]);
+        setMessage({ texte: `Lecture du journal impossible : ${texteErreur(e)}`, erreur: true });
+      },
+    );
+    return () => {
+      actif = false;
+    };
+  }, []);
+
+  async function verifier() {
+    setVerification(true);
+    try {
+      const r = await verifierJournal();
+      setMessage({ texte: messageVerification(r), erreur: !r.intact });
+    } catch (e) {
+      setMessage({ texte: `Vérification du journal impossible : ${texteErreur(e)}`, erreur: true });
+    } finally {
+      setVerification(false);
+    }
+  }
+
+  return (
+    <section class="mirelo-carte mirelo-ecran-journal" data-testid="ecran-journal" aria-labelledby="titre-journal">
+      <div class="mirelo-carte-entete">
+        <h1 id="titre-journal">Journal d'audit chaîné (SHA-256)</h1>
+        <button
+          type="button"
+          class="mirelo-bouton mirelo-bouton-principal"
+          onClick={verifier}
+          disabled={verification}
+          data-testid="bouton-verifier-journal"
+        >
+          Vérifier l'intégrité SHA-256
+        </button>
+      </div>
+      {message && (
+        <p
+          class={message.erreur ? 'mirelo-info mirelo-info-erreur' : 'mirelo-info'}
+          role="status"
+          data-testid="message-journal"
+        >
+          {message.texte}
+        </p>
+      )}
+      {/* Focusable so that a keyboard can scroll the wide table on narrow windows. */}
+      <div class="mirelo-table-defilante" tabIndex={0} role="region" aria-label="Entrées du journal">
+        <table class="mirelo-table" data-testid="table-journal" aria-busy={entrees === null}>
+          <thead>
+            <tr>
+              <th scope="col">Horodatage UTC</th>
+              <th scope="col">Utilisateur</th>
+              <th scope="col">Action</th>
+              <th scope="col">Cible</th>
+              <th scope="col">Empreinte</th>
+            </tr>
+          </thead>
+          <tbody>
+            {(entrees ?? []).map((e) => (
+              <tr key={e.id}>
+                <td>{horodatageAffiche(e.horodatage)}</td>
+                <td>{e.utilisateur}</td>
+                <td>{e.action}</td>
+                <td>{e.cible}</td>
+                <td class="mirelo-mono">{empreinteCourte(e.hash_courant)}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      </div>
+    </section>
+  );
+}
