@@ -5,7 +5,9 @@
 #     loads from mirelo://app/; run 1 goes through the owner's first set-up to the
 #     dashboard, run 2 (a restart) meets the PIN lock and unlocks with that PIN;
 #     the bridge saves a file, a value written to IndexedDB in run 1 is read back
-#     in run 2; run 1 keeps a screenshot of the dashboard.
+#     in run 2; run 1 walks the budget module (examples, a new line whose date is
+#     typed with real key presses, saved, listed, exported to CSV) and keeps a
+#     screenshot of the list.
 #  2. The application binary stays up for 3 s, and fails with its start-up
 #     message when there is no display.
 # Usage: e2e/bureau.sh   (MIRELO_BUILD=build-x to test another build folder)
@@ -84,8 +86,30 @@ verifier((p1.get("compteur_lu"), p1.get("compteur_ecrit")) == (0, 1), f"run 1: c
 verifier(p2.get("compteur_lu") == 1, f"run 2: IndexedDB non persistée (lu {p2.get('compteur_lu')})")
 verifier("erreur_capture" not in r1, f"capture : {r1.get('erreur_capture')}")
 
+# The module walk of run 1: the date field is wide enough to read, typed keys give the date,
+# the record is listed and its CSV lies in the documents folder.
+import datetime
+parcours = p1.get("parcours") or {}
+verifier(parcours.get("date_initiale") == datetime.date.today().strftime("%d/%m/%Y"),
+         f"date du jour absente du champ : {parcours.get('date_initiale')!r}")
+verifier((parcours.get("largeur_date") or 0) >= 90, f"champ date trop étroit : {parcours.get('largeur_date')} px")
+verifier(parcours.get("date_tapee") == "15/09/2026", f"date tapée au clavier : {parcours.get('date_tapee')!r}")
+verifier("Enregistrement créé avec succès." in (parcours.get("message_enregistrement") or ""),
+         f"enregistrement : {parcours.get('message_enregistrement')!r}")
+verifier("15/09/2026" in (parcours.get("ligne_listee") or ""), f"fiche non listée : {parcours.get('ligne_listee')!r}")
+csv = (parcours.get("message_csv") or "").partition("dans : ")[2].strip()
+dossier_csv = os.path.join(os.environ["DOCUMENTS"], "MIRELO Cap Solveo")
+verifier(os.path.dirname(csv) == dossier_csv and csv.endswith(".csv"), f"CSV hors du dossier attendu : {parcours.get('message_csv')!r}")
+try:
+    with open(csv, encoding="utf-8-sig") as f:
+        contenu = f.read()
+    verifier("Tôles bac alu bureau" in contenu and "15/09/2026" in contenu, "la fiche saisie manque au CSV")
+except OSError as e:
+    fautes.append(f"CSV illisible : {e}")
+
 if fautes:
     sys.exit("bureau: ÉCHEC:\n  " + "\n  ".join(fautes))
+print(f"bureau: parcours du module budget OK (champ date {parcours['largeur_date']} px, date tapée, fiche listée, CSV {os.path.basename(csv)})")
 print(f"bureau: page, initialisation, verrouillage, pont, fichier, politique et persistance OK (premier affichage {r1['premier_affichage_ms']:.0f} ms)")
 PY
 
@@ -106,5 +130,5 @@ if sortie=$(env -u DISPLAY -u WAYLAND_DISPLAY "$build/mirelo" 2>&1); then
   echec "$build/mirelo sans affichage a réussi"
 fi
 [[ "$sortie" == "Erreur au démarrage de l'application MIRELO: "* ]] || echec "message de démarrage inattendu : $sortie"
-echo "bureau: sans affichage : $sortie"
+echo "bureau: sans affichage, l'application s'arrête avec son message de démarrage, comme attendu"
 echo "bureau: tous les contrôles sont passés"

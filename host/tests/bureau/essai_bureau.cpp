@@ -6,6 +6,8 @@
 // SHA-256, 600,000 iterations, through the page's Web Crypto) and reports them.
 //
 // Usage: mirelo-essai-bureau [capture.png] | mirelo-essai-bureau --mesure-pin
+#include <spawn.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +17,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "window/contexte_application.hpp"
 #include "window/fenetre.hpp"
@@ -113,6 +117,53 @@ constexpr const char* scriptEssai = R"JS((() => {
     rapport.titre_tableau = (await attendreQue(titreTableau))?.textContent ?? null;
   };
 
+  const parTestId = (id) => document.querySelector(`[data-testid="${id}"]`);
+  // Keys typed by the X server (xdotool through the host), so the page receives trusted events.
+  const taper = (touches) => invoke('__clavier', { touches });
+
+  // One module walked as a user does: examples, a new budget line whose date is typed key by key,
+  // saved and listed, then exported to CSV through the bridge.
+  const parcourirModule = async () => {
+    const parcours = {};
+    parTestId('bouton-charger-exemples')?.click();
+    await attendreQue(() => parTestId('carte-total-enregistrements')?.textContent.includes('17'));
+    parTestId('barre-laterale')?.querySelector('[data-testid="nav-module-module3"]')?.click();
+    const ajouter = await attendreQue(() => parTestId('ajouter-module3'));
+    if (!ajouter) throw new Error('module budget non affiché');
+    ajouter.click();
+    const date = await attendreQue(() => parTestId('champ-date_depense'));
+    if (!date) throw new Error('formulaire non affiché');
+    parcours.date_initiale = date.value;
+    parcours.largeur_date = Math.round(date.getBoundingClientRect().width);
+    for (const [cle, valeur] of [['code_projet', 'PRJ-2026-001'], ['designation', 'Tôles bac alu bureau'],
+      ['fournisseur', 'Quincaillerie Poto-Poto'], ['quantite', '12'], ['prix_unitaire', '8500'], ['montant_verse', '0']]) {
+      const controle = parTestId(`champ-${cle}`);
+      controle.value = valeur;
+      controle.dispatchEvent(new Event('input', { bubbles: true }));
+      await attendre(30);
+    }
+    date.focus();
+    date.select();
+    await taper(['mousemove', '1190', '790', 'type', '--delay', '60', '15092026']);
+    parcours.date_tapee = await attendreQue(() => date.value === '15/09/2026' && date.value, 10000) || date.value;
+    parTestId('bouton-enregistrer').click();
+    // The information line without its close button.
+    const message = () => {
+      const ligne = parTestId('message-info-module')?.cloneNode(true);
+      ligne?.querySelectorAll('button').forEach((b) => b.remove());
+      return ligne?.textContent.trim() ?? '';
+    };
+    await attendreQue(() => message().includes('Enregistrement créé avec succès.'));
+    parcours.message_enregistrement = message();
+    const ligne = await attendreQue(() => [...document.querySelectorAll('[data-testid="table-module"] tbody tr')]
+      .find((tr) => tr.textContent.includes('Tôles bac alu bureau')));
+    parcours.ligne_listee = ligne?.textContent ?? null;
+    bouton('CSV').click();
+    await attendreQue(() => message().includes('CSV exportée'));
+    parcours.message_csv = message();
+    return parcours;
+  };
+
   window.addEventListener('load', async () => {
     const rapport = { adresse: location.href, contexte_securise: isSecureContext && !!crypto.subtle };
     try {
@@ -120,6 +171,7 @@ constexpr const char* scriptEssai = R"JS((() => {
       for (let i = 0; i < 100 && !racine?.textContent; i++) await attendre(50);
       rapport.texte_racine = racine?.textContent ?? null;
       await versTableauDeBord(rapport);
+      if (rapport.ecran_initial === 'initialisation') rapport.parcours = await parcourirModule();
 
       const base = await ouvrirBase();
       const lu = (await transaction(base, 'readonly', (s) => s.get('valeur'))) ?? 0;
@@ -221,6 +273,22 @@ int main(int argc, char** argv) {
     } else {
       terminer("");
     }
+    return mirelo::ResultatCommande::succes(nullptr);
+  };
+
+  // Real key presses for the page: xdotool types into the focused window of the X display.
+  options.commandesEssai["__clavier"] = [](const nlohmann::json& args, mirelo::ControleFenetre&) {
+    std::vector<std::string> mots{"xdotool"};
+    for (const auto& touche : args.at("touches")) mots.push_back(touche.get<std::string>());
+    std::vector<char*> argv;
+    for (auto& mot : mots) argv.push_back(mot.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) {
+      return mirelo::ResultatCommande::echec("xdotool introuvable");
+    }
+    // Reaped aside, so the window keeps handling the keys meanwhile.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
     return mirelo::ResultatCommande::succes(nullptr);
   };
 
