@@ -31,9 +31,9 @@ function focaliserPremier(dialogue: HTMLElement) {
 
 /**
  * Keyboard rules of a modal dialog: the focus goes in when it opens (see `focaliserPremier`),
- * Tab and Shift+Tab cycle inside it, focus that wanders out (a click on the backdrop) is brought
- * back, Escape calls `onEchap` wherever the focus is, and on closing the focus returns to the
- * control that had it when the dialog opened, when that control is still on the page.
+ * Tab and Shift+Tab cycle inside it, focus sent out is brought back and a press on the backdrop
+ * does not take it, Escape calls `onEchap` wherever the focus is, and on closing the focus
+ * returns to the control that had it when the dialog opened, when that control is still there.
  */
 export function usePiegeFocus(boite: RefObject<HTMLElement | null>, onEchap: () => void) {
   const echap = useRef(onEchap);
@@ -73,14 +73,21 @@ export function usePiegeFocus(boite: RefObject<HTMLElement | null>, onEchap: () 
         }
       }
     };
+    const dehors = (e: Event) => auDessus() && e.target instanceof Node && !dialogue.contains(e.target);
     const surFocus = (e: FocusEvent) => {
-      if (auDessus() && e.target instanceof Node && !dialogue.contains(e.target)) focaliserPremier(dialogue);
+      if (dehors(e)) focaliserPremier(dialogue);
+    };
+    // A press on the backdrop would move the focus to the page body, where no focus event tells.
+    const surPression = (e: MouseEvent) => {
+      if (dehors(e)) e.preventDefault();
     };
     document.addEventListener('keydown', surTouche);
     document.addEventListener('focusin', surFocus);
+    document.addEventListener('mousedown', surPression);
     return () => {
       document.removeEventListener('keydown', surTouche);
       document.removeEventListener('focusin', surFocus);
+      document.removeEventListener('mousedown', surPression);
       ouvertes.splice(ouvertes.indexOf(dialogue), 1);
       if (ouvreur?.isConnected) ouvreur.focus();
     };
