@@ -154,6 +154,16 @@ const essais = [
       }),
   ],
   [
+    'on a phone the calendar of a date field in the right half stays on screen',
+    () =>
+      avecTableauDeBord(TELEPHONE, async (page) => {
+        const formulaire = await nouveauFormulaire(page, 'module2');
+        await formulaire.getByTestId('calendrier-date_echeance').click();
+        const boite = await page.getByRole('dialog', { name: /^Calendrier / }).boundingBox();
+        assert.ok(boite.x >= 0 && boite.x + boite.width <= TELEPHONE.largeur, `popover at ${JSON.stringify(boite)}`);
+      }),
+  ],
+  [
     'the calendar icon stands out from its button in the dark theme',
     () =>
       avecTableauDeBord(TAILLES[0], async (page) => {

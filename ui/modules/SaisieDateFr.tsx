@@ -6,7 +6,7 @@ import type {
   TargetedInputEvent,
   TargetedTouchEvent,
 } from 'preact';
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { maintenant } from '../core/horloge';
 import { Icone } from '../core/Icone';
 import '../core/formulaire.css';
@@ -98,6 +98,15 @@ export function SaisieDateFr(props: ProprietesSaisieDateFr): JSX.Element {
   const racine = useRef<HTMLDivElement>(null);
   const natif = useRef<HTMLInputElement>(null);
   const saisie = useRef<HTMLInputElement>(null);
+  const calendrier = useRef<HTMLDivElement>(null);
+
+  // A field in the right half of a narrow window: the popover opens leftward to stay on screen.
+  useLayoutEffect(() => {
+    const boite = calendrier.current;
+    if (boite && boite.getBoundingClientRect().right > document.documentElement.clientWidth) {
+      boite.classList.add('mirelo-calendrier-droite');
+    }
+  }, [ouvert]);
 
   /** Closes the popover; a choice or a key made in it brings the focus back to the text input. */
   const fermer = (rendreFocus: boolean) => {
@@ -277,7 +286,7 @@ export function SaisieDateFr(props: ProprietesSaisieDateFr): JSX.Element {
         />
       </div>
       {ouvert && (
-        <div class="mirelo-calendrier" role="dialog" aria-label={`Calendrier ${libelle}`}>
+        <div ref={calendrier} class="mirelo-calendrier" role="dialog" aria-label={`Calendrier ${libelle}`}>
           <div class="mirelo-calendrier-entete">
             <button
               type="button"
