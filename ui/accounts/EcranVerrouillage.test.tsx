@@ -57,6 +57,11 @@ describe('account field', () => {
   });
 });
 
+test('the PIN field has the focus when the screen shows', async () => {
+  const ecran = afficher([await ajouterCompte({ identifiant: 'Admin' })]);
+  await waitFor(() => expect(document.activeElement).toBe(ecran.pin()));
+});
+
 test('the PIN keeps six digits at most, letters dropped; six dots and the status follow it', async () => {
   const ecran = afficher([await ajouterCompte()]);
   const pleins = () => screen.getByTestId('points-pin').querySelectorAll('.mirelo-acces-point-plein').length;

@@ -1,7 +1,7 @@
 // PIN lock screen of the owner's device: any active account unlocks with its own PIN.
 import '../core/formulaire.css';
 import './comptes.css';
-import { useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { identiteApplication } from '../core/identite';
 import { Champ } from '../core/Champ';
 import { type Compte, chiffresPin, estActif, verifierDeverrouillage } from './comptes';
@@ -25,6 +25,10 @@ export function EcranVerrouillage({ comptes, raisonVerrouillage, onConnecte }: P
   const [pin, setPin] = useState('');
   const [erreur, setErreur] = useState<string | null>(null);
   const [verification, setVerification] = useState(false);
+  const champPin = useRef<HTMLInputElement>(null);
+
+  // The account is filled in already: the PIN is what the user types first.
+  useEffect(() => champPin.current?.focus(), []);
 
   const changerIdentifiant = (valeur: string) => {
     setIdentifiant(valeur);
@@ -42,7 +46,10 @@ export function EcranVerrouillage({ comptes, raisonVerrouillage, onConnecte }: P
     }
     setVerification(false);
     setErreur(resultat.message);
-    if (resultat.viderPin) setPin('');
+    if (resultat.viderPin) {
+      setPin('');
+      champPin.current?.focus();
+    }
   }
 
   return (
@@ -78,6 +85,7 @@ export function EcranVerrouillage({ comptes, raisonVerrouillage, onConnecte }: P
         </Champ>
         <Champ id="verrou-pin" libelle="Code PIN (6 chiffres) *">
           <input
+            ref={champPin}
             id="verrou-pin"
             type="password"
             inputMode="numeric"

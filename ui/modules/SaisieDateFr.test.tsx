@@ -44,6 +44,15 @@ function monter({ initial = '', obligatoire = true, erreurExterne = undefined as
 }
 
 describe('SaisieDateFr text input', () => {
+  it('carries the hint under the field and on the "?" marker of its label', () => {
+    render(<SaisieDateFr cle="d" libelle="Date accord" aide="Renseigner : date accord" valeur="" obligatoire={false} onChange={() => {}} />);
+    const champ = screen.getByTestId('champ-d');
+    expect(champ.closest('.mirelo-date-fr')?.querySelector('.mirelo-formulaire-marque-aide')?.getAttribute('title')).toBe(
+      'Renseigner : date accord',
+    );
+    expect(document.getElementById(champ.getAttribute('aria-describedby') ?? '')?.textContent).toBe('Renseigner : date accord');
+  });
+
   it('is a labelled, masked numeric field', () => {
     const { champ } = monter();
     expect(screen.getByLabelText('Date début *')).toBe(champ);
@@ -153,6 +162,20 @@ describe('SaisieDateFr calendar', () => {
     expect(calendrier()).toBeTruthy();
     fermer();
     expect(calendrier()).toBeNull();
+  });
+
+  it.each([
+    ['a day', () => fireEvent.click(screen.getByRole('button', { name: '17' }))],
+    ["Aujourd'hui", () => fireEvent.click(screen.getByRole('button', { name: "Aujourd'hui" }))],
+    ['Fermer', () => fireEvent.click(screen.getByRole('button', { name: 'Fermer' }))],
+    ['Escape inside it', () => fireEvent.keyDown(screen.getByRole('combobox', { name: 'Année' }), { key: 'Escape' })],
+  ])('gives the focus back to the text input when closed by %s', (_, fermer) => {
+    const { champ, ouvrir, calendrier } = monter({ initial: '05/03/2026' });
+    ouvrir();
+    screen.getByRole('combobox', { name: 'Mois' }).focus();
+    fermer();
+    expect(calendrier()).toBeNull();
+    expect(document.activeElement).toBe(champ);
   });
 
   it("takes today's date, clearing the error", () => {

@@ -6,9 +6,11 @@ import type {
   TargetedInputEvent,
   TargetedTouchEvent,
 } from 'preact';
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { maintenant } from '../core/horloge';
-import { cheminIcone } from '../model/icones';
+import { Icone } from '../core/Icone';
+import '../core/formulaire.css';
+import './saisieDate.css';
 import {
   aujourdhui,
   joursDansMois,
@@ -32,12 +34,17 @@ export interface ProprietesSaisieDateFr {
   libelle: string;
   /** Tooltip of the label. */
   infobulle?: string;
+  /** Hint of the field: shown under it, and on the "?" marker beside the label. */
+  aide?: string;
   /** Current date text. */
   valeur: string;
   obligatoire: boolean;
   /** The form's own message for this field, shown when the component has none. */
   erreurExterne?: string;
-  /** Share of the form row, in percent, on wide windows. */
+  /**
+   * Share of its flex row, in percent, when the field is laid out alone; inside a form cell the
+   * cell sets the width and the field fills it.
+   */
   ratioLargeur?: number;
   profilLargeur?: ProfilLargeur;
   ligneFormulaire?: number;
@@ -81,6 +88,7 @@ export function SaisieDateFr(props: ProprietesSaisieDateFr): JSX.Element {
   const { cle, libelle, valeur, obligatoire, onChange } = props;
   const idSaisie = props.idSaisie ?? `f-${cle}`;
   const idErreur = `${idSaisie}-erreur`;
+  const idAide = `${idSaisie}-aide`;
 
   const [erreur, setErreur] = useState('');
   const [ouvert, setOuvert] = useState(false);
@@ -89,23 +97,40 @@ export function SaisieDateFr(props: ProprietesSaisieDateFr): JSX.Element {
   const dernierToucher = useRef(0);
   const racine = useRef<HTMLDivElement>(null);
   const natif = useRef<HTMLInputElement>(null);
+  const saisie = useRef<HTMLInputElement>(null);
+  const calendrier = useRef<HTMLDivElement>(null);
+
+  // A field in the right half of a narrow window: the popover opens leftward to stay on screen.
+  useLayoutEffect(() => {
+    const boite = calendrier.current;
+    if (boite && boite.getBoundingClientRect().right > document.documentElement.clientWidth) {
+      boite.classList.add('mirelo-calendrier-droite');
+    }
+  }, [ouvert]);
+
+  /** Closes the popover; a choice or a key made in it brings the focus back to the text input. */
+  const fermer = (rendreFocus: boolean) => {
+    setOuvert(false);
+    if (rendreFocus) saisie.current?.focus();
+  };
 
   useEffect(() => {
     if (!ouvert) return undefined;
-    const fermer = () => setOuvert(false);
+    const fermerSansFocus = () => setOuvert(false);
+    // Escape pressed inside the field is handled on its root; this one comes from elsewhere.
     const surTouche = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') fermer();
+      if (e.key === 'Escape') fermerSansFocus();
     };
     const surPression = (e: MouseEvent) => {
-      if (!racine.current?.contains(e.target as Node)) fermer();
+      if (!racine.current?.contains(e.target as Node)) fermerSansFocus();
     };
     document.addEventListener('keydown', surTouche);
     document.addEventListener('mousedown', surPression);
-    window.addEventListener('mirelo-back-cal', fermer);
+    window.addEventListener('mirelo-back-cal', fermerSansFocus);
     return () => {
       document.removeEventListener('keydown', surTouche);
       document.removeEventListener('mousedown', surPression);
-      window.removeEventListener('mirelo-back-cal', fermer);
+      window.removeEventListener('mirelo-back-cal', fermerSansFocus);
     };
   }, [ouvert]);
 
@@ -117,7 +142,7 @@ export function SaisieDateFr(props: ProprietesSaisieDateFr): JSX.Element {
     montrer(resultat);
     onChange(texte);
     if (resultat.iso && natif.current) natif.current.value = resultat.iso;
-    setOuvert(false);
+    fermer(true);
   };
 
   const surSaisie = (e: TargetedInputEvent<HTMLInputElement>) => {
@@ -189,7 +214,10 @@ export function SaisieDateFr(props: ProprietesSaisieDateFr): JSX.Element {
   const decalage = (new Date(annee, mois, 1).getDay() + 6) % 7;
   const nombreJours = joursDansMois(annee, mois + 1);
 
-  const style = props.ratioLargeur === undefined ? undefined : { '--mirelo-largeur-champ': `${props.ratioLargeur}%` };
+  // Set here, not through the cell's inherited width variable, which would apply the share twice.
+  const style =
+    props.ratioLargeur === undefined ? undefined : { flex: `0 0 ${props.ratioLargeur}%`, maxWidth: `${props.ratioLargeur}%` };
+  const decritPar = [props.aide ? idAide : '', message ? idErreur : ''].filter(Boolean).join(' ');
 
   return (
     <div
@@ -199,12 +227,27 @@ export function SaisieDateFr(props: ProprietesSaisieDateFr): JSX.Element {
       data-profil={props.profilLargeur}
       data-ligne={props.ligneFormulaire}
       data-colonne-telephone={props.colonneTelephone}
+      onKeyDown={(e) => {
+        // The popover closes first; a dialog around the field stays open.
+        if (e.key === 'Escape' && ouvert) {
+          e.stopPropagation();
+          fermer(true);
+        }
+      }}
     >
-      <label for={idSaisie} title={props.infobulle ?? libelle}>
-        {obligatoire ? `${libelle} *` : libelle}
-      </label>
+      <div class="mirelo-formulaire-libelle">
+        <label for={idSaisie} title={props.infobulle ?? libelle}>
+          {obligatoire ? `${libelle} *` : libelle}
+        </label>
+        {props.aide && (
+          <span class="mirelo-formulaire-marque-aide" title={props.aide} aria-hidden="true">
+            ?
+          </span>
+        )}
+      </div>
       <div class="mirelo-date-fr-ligne">
         <input
+          ref={saisie}
           id={idSaisie}
           type="text"
           inputMode="numeric"
@@ -213,7 +256,7 @@ export function SaisieDateFr(props: ProprietesSaisieDateFr): JSX.Element {
           placeholder="JJ/MM/AAAA"
           value={valeur}
           aria-invalid={message ? 'true' : undefined}
-          aria-describedby={message ? idErreur : undefined}
+          aria-describedby={decritPar || undefined}
           data-testid={`champ-${cle}`}
           data-date-fr=""
           onInput={surSaisie}
@@ -230,7 +273,7 @@ export function SaisieDateFr(props: ProprietesSaisieDateFr): JSX.Element {
           data-testid={`calendrier-${cle}`}
           onClick={basculerCalendrier}
         >
-          <img src={cheminIcone('calendrier')} alt="" width={18} height={18} />
+          <Icone nom="calendrier" taille={18} />
         </button>
         <input
           ref={natif}
@@ -243,7 +286,7 @@ export function SaisieDateFr(props: ProprietesSaisieDateFr): JSX.Element {
         />
       </div>
       {ouvert && (
-        <div class="mirelo-calendrier" role="dialog" aria-label={`Calendrier ${libelle}`}>
+        <div ref={calendrier} class="mirelo-calendrier" role="dialog" aria-label={`Calendrier ${libelle}`}>
           <div class="mirelo-calendrier-entete">
             <button
               type="button"
@@ -309,7 +352,7 @@ export function SaisieDateFr(props: ProprietesSaisieDateFr): JSX.Element {
               onClick={() => {
                 onChange(aujourdhui());
                 setErreur('');
-                setOuvert(false);
+                fermer(true);
               }}
             >
               Aujourd'hui
@@ -317,11 +360,16 @@ export function SaisieDateFr(props: ProprietesSaisieDateFr): JSX.Element {
             <button type="button" title="Sélecteur système" onClick={ouvrirSelecteurSysteme}>
               Système
             </button>
-            <button type="button" onClick={() => setOuvert(false)}>
+            <button type="button" onClick={() => fermer(true)}>
               Fermer
             </button>
           </div>
         </div>
+      )}
+      {props.aide && (
+        <p id={idAide} class="mirelo-formulaire-aide">
+          {props.aide}
+        </p>
       )}
       {message && (
         <p id={idErreur} class="mirelo-date-fr-erreur" data-testid={`erreur-date-${cle}`}>

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { fixerHorloge } from '../core/horloge';
-import { MODULES } from '../model/definitions';
+import { appliquerCalculs, MODULES } from '../model/definitions';
 import type { DefinitionChamp } from '../model/definitions';
 import {
   aideChamp,
@@ -106,6 +106,40 @@ describe('validerFormulaire', () => {
     expect(validerFormulaire(module3, { ...MODULES[2].exemples[0], quantite: -1 })).toEqual({
       quantite: 'Le champ « Quantité » ne peut pas être négatif.',
     });
+  });
+});
+
+describe('number limits', () => {
+  const maximum = (libelle: string) =>
+    `Le champ « ${libelle} » dépasse la valeur maximale autorisée (999 999 999 999 999).`;
+  const negatif = (libelle: string) => `Le champ « ${libelle} » ne peut pas être négatif.`;
+  const taux = { ...module1, champs: [{ cle: 'taux', libelle: 'Taux', type: 'decimal' as const }] };
+  const budget = MODULES[2].exemples[0];
+
+  // Beyond 999 999 999 999 999 a double no longer holds every whole number: the record would keep another value.
+  it.each([
+    ['an amount at the maximum', module3, { montant_verse: 999_999_999_999_999 }, {}],
+    ['an amount one above', module3, { montant_verse: 1_000_000_000_000_000 }, { montant_verse: maximum('Montant payé') }],
+    ['an amount kept as text', module3, { montant_verse: '1000000000000000' }, { montant_verse: maximum('Montant payé') }],
+    ['a negative amount', module3, { montant_verse: -1 }, { montant_verse: negatif('Montant payé') }],
+    ['a count above', module3, { quantite: 1e16, prix_unitaire: 0 }, { quantite: maximum('Quantité') }],
+    [
+      'a computed total above, from inputs within',
+      module3,
+      { quantite: 1000, prix_unitaire: 999_999_999_999_999, montant_verse: 0 },
+      { montant_total: maximum('Coût total'), reste_a_payer: maximum('Reste à payer') },
+    ],
+    ['a negative decimal', taux, { taux: -2.5 }, {}],
+    ['a decimal below minus the maximum', taux, { taux: -1e15 }, { taux: maximum('Taux') }],
+  ])('%s', (_, def, valeurs, attendu) => {
+    const base = def === taux ? {} : budget;
+    expect(validerFormulaire(def, appliquerCalculs(def, { ...base, ...valeurs }))).toEqual(attendu);
+  });
+
+  it('applies to the quick-create dialog too', () => {
+    const complet = { ...MODULES[0].exemples[0] };
+    expect(validerCreationRapide(module1, { ...complet, montant_attendu: 1e15 })).toBe(maximum('Budget cible'));
+    expect(validerCreationRapide(module1, { ...complet, montant_verse: -500 })).toBe(negatif('Budget mobilisé'));
   });
 });
 

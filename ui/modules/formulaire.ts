@@ -1,6 +1,7 @@
 // The module form's rules: labels and hints, validation, the record to save, drafts of new records,
 // the quick-create fields and the adaptive row layout. No DOM; storage is passed in.
 import { validerDate } from '../core/dates';
+import { formaterNombreSaisie, MONTANT_MAXIMUM } from '../core/formats';
 import { maintenant } from '../core/horloge';
 import {
   appliquerCalculs,
@@ -94,6 +95,24 @@ export function champsAffiches(def: DefinitionModule, valeurs: Valeurs): Definit
   return def.champs.filter((c) => !c.afficheSi || c.afficheSi(valeurs));
 }
 
+const MAXIMUM_AFFICHE = formaterNombreSaisie(MONTANT_MAXIMUM, 'montant', false);
+
+/**
+ * The fault of a number, or null: amounts and counts below zero, and any number (computed ones
+ * included) beyond what a double holds exactly, which would be stored as another value.
+ */
+function fauteNombre(champ: DefinitionChamp, valeur: unknown): string | null {
+  if (!['montant', 'entier', 'decimal', 'calcule'].includes(champ.type)) return null;
+  const n = nombreOperande(valeur);
+  if ((champ.type === 'entier' || champ.type === 'montant') && n < 0) {
+    return `Le champ « ${champ.libelle} » ne peut pas être négatif.`;
+  }
+  if (Math.abs(n) > MONTANT_MAXIMUM) {
+    return `Le champ « ${champ.libelle} » dépasse la valeur maximale autorisée (${MAXIMUM_AFFICHE}).`;
+  }
+  return null;
+}
+
 /** One message per faulty shown field; empty when the record may be saved. */
 export function validerFormulaire(def: DefinitionModule, valeurs: Valeurs): Record<string, string> {
   const erreurs: Record<string, string> = {};
@@ -104,8 +123,9 @@ export function validerFormulaire(def: DefinitionModule, valeurs: Valeurs): Reco
     } else if (champ.type === 'date' && !estVide(valeur)) {
       const resultat = validerDate(texte(valeur));
       if (!resultat.valide) erreurs[champ.cle] = resultat.erreur ?? '';
-    } else if ((champ.type === 'entier' || champ.type === 'montant') && nombreOperande(valeur) < 0) {
-      erreurs[champ.cle] = `Le champ « ${champ.libelle} » ne peut pas être négatif.`;
+    } else {
+      const faute = fauteNombre(champ, valeur);
+      if (faute) erreurs[champ.cle] = faute;
     }
   }
   return erreurs;
@@ -276,6 +296,8 @@ export function validerCreationRapide(def: DefinitionModule, valeurs: Valeurs): 
       const resultat = validerDate(texte(valeur));
       if (!resultat.valide) return `${champ.libelle} : ${resultat.erreur}`;
     }
+    const faute = fauteNombre(champ, valeur);
+    if (faute) return faute;
   }
   return null;
 }

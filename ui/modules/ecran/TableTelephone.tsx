@@ -1,6 +1,7 @@
 // Phone layout: at most three columns, a tap opens the sheet, "⋮" opens the row's action sheet,
 // and a totals row under the money columns.
-import { useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
+import { usePiegeFocus } from '../../core/Modale';
 import type { FicheModule } from '../../core/fiches';
 import type { DefinitionModule } from '../../model/definitions';
 import { formaterMontant } from '../../core/formats';
@@ -101,43 +102,66 @@ export function TableTelephone(p: PropsTableTelephone) {
         )}
       </table>
       {menu && (
-        <div class="mirelo-voile mirelo-voile-bas" onClick={() => setMenu(null)}>
-          <div
-            class="mirelo-modale mirelo-feuille-actions"
-            role="dialog"
-            aria-modal="true"
-            aria-labelledby="titre-feuille-actions"
-            data-testid="feuille-actions"
-            onClick={(e) => e.stopPropagation()}
-            onKeyDown={(e) => {
-              if (e.key === 'Escape') setMenu(null);
-            }}
-          >
-            <div class="mirelo-feuille-barre">
-              <button type="button" class="mirelo-bouton-icone" onClick={() => setMenu(null)}>
-                Retour
-              </button>
-              <h2 id="titre-feuille-actions">{libelleEnregistrement(menu)}</h2>
-              <button type="button" class="mirelo-bouton-icone" onClick={() => setMenu(null)}>
-                Fermer
-              </button>
-            </div>
-            <button type="button" class="mirelo-menu-item" onClick={action(p.onOuvrir)}>
-              Ouvrir la fiche détaillée
-            </button>
-            {p.peutEcrire && (
-              <button type="button" class="mirelo-menu-item" onClick={action(p.onModifier)}>
-                Modifier l'enregistrement
-              </button>
-            )}
-            {p.peutSupprimer && (
-              <button type="button" class="mirelo-menu-item mirelo-texte-danger" onClick={action(p.onSupprimer)}>
-                Supprimer
-              </button>
-            )}
-          </div>
-        </div>
+        <FeuilleActions
+          libelle={libelleEnregistrement(menu)}
+          peutEcrire={p.peutEcrire}
+          peutSupprimer={p.peutSupprimer}
+          onFermer={() => setMenu(null)}
+          onOuvrir={action(p.onOuvrir)}
+          onModifier={action(p.onModifier)}
+          onSupprimer={action(p.onSupprimer)}
+        />
       )}
+    </div>
+  );
+}
+
+/** The row's action sheet: a modal dialog at the bottom of the screen, closed by a tap outside it. */
+function FeuilleActions(p: {
+  libelle: string;
+  peutEcrire: boolean;
+  peutSupprimer: boolean;
+  onFermer: () => void;
+  onOuvrir: () => void;
+  onModifier: () => void;
+  onSupprimer: () => void;
+}) {
+  const boite = useRef<HTMLDivElement>(null);
+  usePiegeFocus(boite, p.onFermer);
+  return (
+    <div class="mirelo-voile mirelo-voile-bas" onClick={p.onFermer}>
+      <div
+        ref={boite}
+        class="mirelo-modale mirelo-feuille-actions"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="titre-feuille-actions"
+        data-testid="feuille-actions"
+        onClick={(e) => e.stopPropagation()}
+      >
+        <div class="mirelo-feuille-barre">
+          <button type="button" class="mirelo-bouton-icone" onClick={p.onFermer}>
+            Retour
+          </button>
+          <h2 id="titre-feuille-actions">{p.libelle}</h2>
+          <button type="button" class="mirelo-bouton-icone" onClick={p.onFermer}>
+            Fermer
+          </button>
+        </div>
+        <button type="button" class="mirelo-menu-item" data-focus-initial onClick={p.onOuvrir}>
+          Ouvrir la fiche détaillée
+        </button>
+        {p.peutEcrire && (
+          <button type="button" class="mirelo-menu-item" onClick={p.onModifier}>
+            Modifier l'enregistrement
+          </button>
+        )}
+        {p.peutSupprimer && (
+          <button type="button" class="mirelo-menu-item mirelo-texte-danger" onClick={p.onSupprimer}>
+            Supprimer
+          </button>
+        )}
+      </div>
     </div>
   );
 }

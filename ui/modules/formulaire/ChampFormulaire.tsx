@@ -147,12 +147,12 @@ export function ChampFormulaire(props: PropsChampFormulaire) {
           idSaisie={idSaisie}
           libelle={libelleFormulaire(champ, devise)}
           infobulle={infobulleChamp(champ)}
+          aide={aide}
           valeur={texte(props.valeur)}
           obligatoire={champ.obligatoire === true}
           erreurExterne={erreur}
           onChange={props.onChange}
         />
-        <p class="mirelo-formulaire-aide">{aide}</p>
       </div>
     );
   }

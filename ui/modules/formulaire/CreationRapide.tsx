@@ -1,6 +1,7 @@
 // Quick create: a record of the referenced module made without leaving the form, then selected.
 import { useState } from 'preact/hooks';
 import { maintenant } from '../../core/horloge';
+import { Modale } from '../../core/Modale';
 import { droitsDuRole } from '../../model/roles';
 import { appliquerCalculs, type DefinitionModule, valeursParDefaut, type Valeurs } from '../../model/definitions';
 import {
@@ -65,57 +66,51 @@ export function CreationRapide(props: PropsCreationRapide) {
   };
 
   return (
-    <div class="mirelo-voile">
-      <div
-        class="mirelo-modale mirelo-creation-rapide"
-        role="dialog"
-        aria-modal="true"
-        aria-label={`Création rapide : ${definition.objetCentral}`}
-        data-testid="modal-creation-rapide"
-        onKeyDown={(e) => {
-          if (e.key === 'Escape') props.onFermer();
-        }}
-      >
-        <div class="mirelo-creation-rapide-entete">
-          <h2>Création rapide — {definition.objetCentral}</h2>
-          <button type="button" class="mirelo-bouton" onClick={props.onFermer}>
-            Fermer
-          </button>
-        </div>
-        <div class="mirelo-creation-rapide-champs">
-          {champsCreationRapide(definition).map((champ) => (
-            <ChampFormulaire
-              key={champ.cle}
-              champ={champ}
-              idSaisie={`qa-${champ.cle}`}
-              testId={`qa-${champ.cle}`}
-              valeur={valeurs[champ.cle]}
-              devise={props.devise}
-              avecVide={false}
-              onChange={(valeur) => setValeurs((avant) => modifierValeur(definition, avant, champ.cle, valeur))}
-            />
-          ))}
-        </div>
-        {erreur && (
-          <p class="mirelo-formulaire-erreur" role="alert" data-testid="erreur-creation-rapide">
-            {erreur}
-          </p>
-        )}
-        <div class="mirelo-modale-actions">
-          <button type="button" class="mirelo-bouton" onClick={props.onFermer}>
-            Annuler
-          </button>
-          <button
-            type="button"
-            class="mirelo-bouton mirelo-bouton-principal"
-            data-testid="bouton-creer-selectionner"
-            disabled={enCours}
-            onClick={creer}
-          >
-            Créer et sélectionner
-          </button>
-        </div>
+    <Modale
+      titre={`Création rapide — ${definition.objetCentral}`}
+      nom={`Création rapide : ${definition.objetCentral}`}
+      testId="modal-creation-rapide"
+      classe="mirelo-creation-rapide"
+      onEchap={props.onFermer}
+      actionTitre={
+        <button type="button" class="mirelo-bouton" onClick={props.onFermer}>
+          Fermer
+        </button>
+      }
+    >
+      <div class="mirelo-creation-rapide-champs">
+        {champsCreationRapide(definition).map((champ) => (
+          <ChampFormulaire
+            key={champ.cle}
+            champ={champ}
+            idSaisie={`qa-${champ.cle}`}
+            testId={`qa-${champ.cle}`}
+            valeur={valeurs[champ.cle]}
+            devise={props.devise}
+            avecVide={false}
+            onChange={(valeur) => setValeurs((avant) => modifierValeur(definition, avant, champ.cle, valeur))}
+          />
+        ))}
       </div>
-    </div>
+      {erreur && (
+        <p class="mirelo-formulaire-erreur" role="alert" data-testid="erreur-creation-rapide">
+          {erreur}
+        </p>
+      )}
+      <div class="mirelo-modale-actions">
+        <button type="button" class="mirelo-bouton" onClick={props.onFermer}>
+          Annuler
+        </button>
+        <button
+          type="button"
+          class="mirelo-bouton mirelo-bouton-principal"
+          data-testid="bouton-creer-selectionner"
+          disabled={enCours}
+          onClick={creer}
+        >
+          Créer et sélectionner
+        </button>
+      </div>
+    </Modale>
   );
 }

@@ -98,6 +98,23 @@ describe('validation', () => {
   });
 });
 
+test('a refused save focuses and shows the first field in error, also when asked from the unsaved-changes dialog', async () => {
+  const defiler = vi.spyOn(HTMLElement.prototype, 'scrollIntoView');
+  monter('module1');
+  saisir('lieu_projet', 'Brazzaville');
+  fireEvent.click(screen.getByTestId('bouton-annuler-formulaire'));
+  fireEvent.click(screen.getByTestId('bouton-enregistrer-quitter'));
+  // The closing dialog hands the focus back to "Annuler" first; the field must win.
+  await waitFor(() => expect(document.activeElement).toBe(champ('nom_complet')));
+  expect(defiler.mock.contexts.at(-1)).toBe(champ('nom_complet'));
+
+  remplirProjet();
+  saisir('date_echeance', '31/02/2026');
+  enregistrer();
+  await waitFor(() => expect(document.activeElement).toBe(champ('date_echeance')));
+  defiler.mockRestore();
+});
+
 test('computed fields follow every keystroke and numbers read back grouped', () => {
   monter('module3');
   saisir('quantite', '40');
@@ -217,6 +234,25 @@ test('quick create saves a project and selects its name in the reference field',
   expect(await lireTout('projets_vie')).toEqual([
     expect.objectContaining({ nom_complet: 'Villa Kintélé', est_exemple: false, reste_a_payer: 28_000_000 }),
   ]);
+});
+
+test('quick create: the first field has the focus, Escape closes a calendar before the dialog, then "+" has it back', () => {
+  monter('module2', { tablesReference: { projets_vie: [] } });
+  const plus = screen.getByRole('button', { name: 'Créer rapidement : Projet personnel' });
+  plus.focus();
+  fireEvent.click(plus);
+  const dialogue = screen.getByRole('dialog', { name: 'Création rapide : Projet personnel' });
+  expect(document.activeElement).toBe(within(dialogue).getByTestId('qa-code_projet'));
+
+  fireEvent.click(within(dialogue).getByTestId('calendrier-date_debut'));
+  fireEvent.keyDown(within(dialogue).getByRole('combobox', { name: 'Mois' }), { key: 'Escape' });
+  expect(within(dialogue).queryByRole('dialog')).toBeNull();
+  expect(screen.getByRole('dialog', { name: 'Création rapide : Projet personnel' })).toBe(dialogue);
+  expect(document.activeElement).toBe(dialogue.querySelector('#qa-date_debut'));
+
+  fireEvent.keyDown(document.activeElement as HTMLElement, { key: 'Escape' });
+  expect(screen.queryByTestId('modal-creation-rapide')).toBeNull();
+  expect(document.activeElement).toBe(plus);
 });
 
 describe('collaborator mode', () => {

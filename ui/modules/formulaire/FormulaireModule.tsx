@@ -89,6 +89,8 @@ export function FormulaireModule(props: PropsFormulaireModule) {
   const [creationRapide, setCreationRapide] = useState<{ cle: string; cible: DefinitionModule } | null>(null);
   const [message, setMessage] = useState('');
   const [enCours, setEnCours] = useState(false);
+  // Counts refused saves: each one brings the first field in error into view.
+  const [refus, setRefus] = useState(0);
   const enregistrementEnCours = useRef(false);
   const fenetre = useFenetre();
 
@@ -126,6 +128,7 @@ export function FormulaireModule(props: PropsFormulaireModule) {
     setErreurs(fautes);
     if (Object.keys(fautes).length > 0) {
       setModaleQuitter(false);
+      setRefus((n) => n + 1);
       return;
     }
     enregistrementEnCours.current = true;
@@ -159,6 +162,17 @@ export function FormulaireModule(props: PropsFormulaireModule) {
       fiche: issue.record,
     });
   };
+
+  // After the render, so that it comes after a closing dialog handed the focus back to its opener.
+  useEffect(() => {
+    if (refus === 0) return;
+    const premier = champsAffiches(definition, valeursCourantes.current).find((c) => erreurs[c.cle]);
+    const controle = premier && document.getElementById(`f-${premier.cle}`);
+    if (!controle) return;
+    controle.focus({ preventScroll: true });
+    // Centred: a field at the very top or bottom would sit under the header or the bottom bar.
+    controle.scrollIntoView?.({ block: 'center' });
+  }, [refus]);
 
   // Back: the form's dialogs close first, then the form itself is left.
   const surRetour = useRef(() => {});
