@@ -174,6 +174,15 @@ describe('visuals', () => {
     await waitFor(async () => expect(await stockee()).toMatchObject({ villeSignature: 'Dolisie', afficherLogo: true }));
   });
 
+  test('two flags ticked in quick succession are both stored', async () => {
+    const { etat } = afficher();
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Afficher mon logo sur les PDF' }));
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Apposer mon cachet' }));
+    await waitFor(async () => expect(await journal()).toHaveLength(2));
+    expect(await stockee()).toMatchObject({ afficherLogo: true, apposerCachet: true });
+    expect(etat.structure).toMatchObject({ afficherLogo: true, apposerCachet: true });
+  });
+
   test('importing a signature applies it; "Retour au manuscrit" turns signature and stamp off and keeps the images', async () => {
     const { etat, publierSnapshot } = afficher({ structure: { ...structureParDefaut(), cachetDataUrl: PNG, apposerCachet: true } });
     choisirFichier('Importer ma signature', fichierPng('signature.jpg'));

@@ -62,13 +62,13 @@ export function EcranParametres(p: ProprietesEcranParametres) {
   // clicks never store the older identity last.
   const courante = useRef(p.structure);
   courante.current = p.structure;
-  const file = useRef<Promise<unknown>>(Promise.resolve());
+  const fileEnregistrements = useRef<Promise<unknown>>(Promise.resolve());
 
   function enregistrer(
     changement: (s: StructureOrganisation) => StructureOrganisation,
     texte = MESSAGE_IDENTITE_ENREGISTREE,
   ): Promise<boolean> {
-    const suite = file.current.then(async () => {
+    const suite = fileEnregistrements.current.then(async () => {
       const structure = changement(courante.current);
       // The applied identity changes only once stored: a failure leaves documents and amounts as they were.
       if (!(await enregistrerIdentite(structure, p.acteur))) {
@@ -81,7 +81,8 @@ export function EcranParametres(p: ProprietesEcranParametres) {
       await p.publierSnapshot?.().catch(() => {});
       return true;
     });
-    file.current = suite;
+    // A save that throws must not stop the ones queued after it.
+    fileEnregistrements.current = suite.catch(() => {});
     return suite;
   }
 
