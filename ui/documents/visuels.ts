@@ -8,7 +8,7 @@ export const MESSAGE_PAS_UNE_IMAGE = "Ce fichier n'est pas une image : choisisse
 /** Files up to this size are stored as they are. */
 export const TAILLE_MAX_VISUEL_OCTETS = 1024 * 1024;
 /** Longer side of an image scaled down because it was too large. */
-export const COTE_MAX_VISUEL_PX = 1024;
+const COTE_MAX_VISUEL_PX = 1024;
 const QUALITE_JPEG = 0.9;
 
 export type TypeImage = 'image/png' | 'image/jpeg' | 'image/gif' | 'image/webp';
