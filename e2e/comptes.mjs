@@ -90,12 +90,14 @@ const essais = [
         await pin.pressSequentially('7a3b9-4188');
         assert.equal(await pin.inputValue(), '739418');
 
-        for (const [identifiant, pinSaisi, message] of [
-          ['   ', '739418', "L'identifiant Propriétaire est obligatoire."],
-          ['Mireille.K', '73941', 'Le code PIN doit comporter exactement 6 chiffres.'],
+        for (const [identifiant, pinSaisi, confirmation, message] of [
+          ['   ', '739418', '739418', "L'identifiant Propriétaire est obligatoire."],
+          ['Mireille.K', '73941', '73941', 'Le code PIN doit comporter exactement 6 chiffres.'],
+          ['Mireille.K', '739418', '739481', 'Les deux PIN ne correspondent pas.'],
         ]) {
           await champ(page, 'Identifiant du Propriétaire').fill(identifiant);
           await champ(page, 'Code PIN personnel').fill(pinSaisi);
+          await champ(page, 'Confirmer le code PIN').fill(confirmation);
           await boutonCreerCompte(page).click();
           await ecran.getByText(message, { exact: true }).waitFor();
         }
@@ -103,6 +105,7 @@ const essais = [
 
         // Step 2 holds the organisation, with its defaults; every field but the PIN is a draft.
         await champ(page, 'Code PIN personnel').fill(PROPRIETAIRE.pin);
+        await champ(page, 'Confirmer le code PIN').fill(PROPRIETAIRE.pin);
         await page.getByRole('button', { name: 'Configurer ma structure' }).click();
         assert.equal(await champ(page, 'Ville de signature').inputValue(), 'Brazzaville');
         assert.equal(await champ(page, 'Fonction du signataire').inputValue(), 'Le Directeur');
@@ -125,6 +128,7 @@ const essais = [
         await page.getByRole('button', { name: 'Précédent' }).click();
         assert.equal(await champ(page, 'Identifiant du Propriétaire').inputValue(), 'Mireille.K');
         assert.equal(await champ(page, 'Code PIN personnel').inputValue(), '', 'the PIN came back');
+        assert.equal(await champ(page, 'Confirmer le code PIN').inputValue(), '', 'the PIN came back');
         assert.deepEqual(erreurs, []);
       }),
   ],
@@ -359,6 +363,7 @@ const essais = [
         await page.getByText('Le code PIN doit comporter exactement 6 chiffres.').waitFor();
         await scanner(page, 'set-up, step 1');
         await champ(page, 'Code PIN personnel').fill(PROPRIETAIRE.pin);
+        await champ(page, 'Confirmer le code PIN').fill(PROPRIETAIRE.pin);
         await page.getByRole('button', { name: 'Configurer ma structure' }).click();
         await scanner(page, 'set-up, step 2');
         await boutonCreerCompte(page).click();

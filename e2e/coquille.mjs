@@ -233,9 +233,11 @@ const essais = [
         await table.getByRole('cell', { name: 'GENERATION_EXEMPLES', exact: true }).waitFor();
         const ligne = table.getByRole('row').filter({ hasText: 'GENERATION_EXEMPLES' });
         const cellules = (await ligne.getByRole('cell').allInnerTexts()).map((c) => c.trim());
-        assert.match(cellules[0], /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
-        assert.equal(cellules[3], 'tous_modules');
-        assert.match(cellules[4], /^[0-9a-f]{12}$/);
+        // Its chain index: the set-up's entry is 0.
+        assert.equal(cellules[0], '1');
+        assert.match(cellules[1], /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
+        assert.equal(cellules[4], 'tous_modules');
+        assert.match(cellules[5], /^[0-9a-f]{12}$/);
 
         await page.getByRole('button', { name: "Vérifier l'intégrité SHA-256" }).click();
         const lignes = await table.locator('tbody tr').count();

@@ -61,7 +61,8 @@ export const champ = (page, libelle) => page.getByLabel(new RegExp(`^${echapper(
 
 /**
  * Fills the first set-up (step 1, then step 2 when the layout hides it behind "Configurer ma
- * structure") and submits it. Fields given as undefined keep what the screen shows.
+ * structure") and submits it. Fields given as undefined keep what the screen shows; the PIN is
+ * confirmed with `confirmationPin`, by default the PIN itself.
  */
 export async function remplirInitialisation(page, valeurs = PROPRIETAIRE) {
   const remplir = async (libelle, valeur) => {
@@ -69,6 +70,7 @@ export async function remplirInitialisation(page, valeurs = PROPRIETAIRE) {
   };
   await remplir('Identifiant du Propriétaire', valeurs.identifiant);
   await remplir('Code PIN personnel', valeurs.pin);
+  await remplir('Confirmer le code PIN', valeurs.confirmationPin ?? valeurs.pin);
   if (valeurs.libellePays !== undefined) {
     await champ(page, 'Pays et devise').selectOption({ label: valeurs.libellePays });
   }

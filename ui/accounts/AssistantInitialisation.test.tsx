@@ -53,10 +53,15 @@ describe('fields, defaults and steps', () => {
     expect(champ('Identifiant du Propriétaire *')).toBeTruthy();
   });
 
-  test('the PIN field keeps six digits at most and drops letters', () => {
+  test('both PIN fields keep six digits at most and drop letters; the warning says a lost PIN is lost', () => {
     afficher();
-    saisir('Code PIN personnel (6 chiffres) *', '12a34b5678');
-    expect(champ('Code PIN personnel (6 chiffres) *').value).toBe('123456');
+    for (const libelle of ['Code PIN personnel (6 chiffres) *', 'Confirmer le code PIN *']) {
+      saisir(libelle, '12a34b5678');
+      expect(champ(libelle).value).toBe('123456');
+      expect(champ(libelle).type).toBe('password');
+      const avertissement = document.getElementById(champ(libelle).getAttribute('aria-describedby') ?? '');
+      expect(avertissement?.textContent).toContain('un PIN oublié ne peut pas être récupéré');
+    }
   });
 });
 
@@ -65,6 +70,7 @@ describe('draft', () => {
     afficher();
     saisir('Identifiant du Propriétaire *', 'Admin');
     saisir('Code PIN personnel (6 chiffres) *', '482913');
+    saisir('Confirmer le code PIN *', '482913');
     fireEvent.change(screen.getByLabelText('Pays et devise (CFA / RDC hors ligne) *'), { target: { value: 'GA' } });
     cliquer('Configurer ma structure');
     saisir('Nom de votre structure', 'Atelier Béa');
@@ -85,18 +91,21 @@ describe('draft', () => {
     cliquer('Précédent');
     expect(champ('Identifiant du Propriétaire *').value).toBe('Admin');
     expect(champ('Code PIN personnel (6 chiffres) *').value).toBe('');
+    expect(champ('Confirmer le code PIN *').value).toBe('');
     expect((screen.getByLabelText('Pays et devise (CFA / RDC hors ligne) *') as HTMLSelectElement).value).toBe('GA');
   });
 });
 
 describe('submit', () => {
   test.each([
-    ['  ', '123456', "L'identifiant Propriétaire est obligatoire."],
-    ['proprietaire', '12345', 'Le code PIN doit comporter exactement 6 chiffres.'],
-  ])('identifiant %j and PIN %j: "%s", back on step 1, nothing created', async (identifiant, pin, message) => {
+    ['  ', '123456', '123456', "L'identifiant Propriétaire est obligatoire."],
+    ['proprietaire', '12345', '12345', 'Le code PIN doit comporter exactement 6 chiffres.'],
+    ['proprietaire', '482913', '482931', 'Les deux PIN ne correspondent pas.'],
+  ])('identifiant %j, PIN %j confirmed as %j: "%s", back on step 1, nothing created', async (identifiant, pin, confirmation, message) => {
     const appels = afficher();
     saisir('Identifiant du Propriétaire *', identifiant);
     saisir('Code PIN personnel (6 chiffres) *', pin);
+    saisir('Confirmer le code PIN *', confirmation);
     cliquer('Configurer ma structure');
     cliquer('Créer le compte et démarrer');
     expect(screen.getByRole('alert').textContent).toBe(message);
@@ -108,6 +117,7 @@ describe('submit', () => {
     const appels = afficher();
     saisir('Identifiant du Propriétaire *', '  Admin ');
     saisir('Code PIN personnel (6 chiffres) *', '482913');
+    saisir('Confirmer le code PIN *', '482913');
     fireEvent.change(screen.getByLabelText('Pays et devise (CFA / RDC hors ligne) *'), { target: { value: 'CD' } });
     cliquer('Configurer ma structure');
     saisir('Nom de votre structure', ' Atelier Béa ');
@@ -132,6 +142,7 @@ describe('submit', () => {
   test('a failed creation keeps the screen, its draft and shows the message', async () => {
     afficher({ ok: false, message: 'Création du compte impossible : disque plein' });
     saisir('Code PIN personnel (6 chiffres) *', '482913');
+    saisir('Confirmer le code PIN *', '482913');
     saisir('Identifiant du Propriétaire *', 'Admin');
     cliquer('Créer le compte et démarrer');
     expect((await screen.findByRole('alert')).textContent).toBe('Création du compte impossible : disque plein');

@@ -30,6 +30,7 @@ export interface PropsAssistantInitialisation {
 export function AssistantInitialisation({ onTerminer }: PropsAssistantInitialisation) {
   const [brouillon, setBrouillon] = useState<BrouillonAssistant>(() => lireBrouillon(stockageLocal()));
   const [pin, setPin] = useState('');
+  const [confirmation, setConfirmation] = useState('');
   const [erreur, setErreur] = useState<string | null>(null);
   const [creation, setCreation] = useState(false);
 
@@ -39,6 +40,20 @@ export function AssistantInitialisation({ onTerminer }: PropsAssistantInitialisa
     setBrouillon(suivant);
     ecrireBrouillon(stockageLocal(), suivant);
   };
+  // Digits only, at most six; a dropped letter leaves the state as it was.
+  const pinSaisi = (modifier: (chiffres: string) => void) => ({
+    type: 'password' as const,
+    inputMode: 'numeric' as const,
+    autoComplete: 'new-password',
+    maxLength: 6,
+    'aria-required': 'true' as const,
+    'aria-describedby': 'assistant-pin-avertissement',
+    onInput: (e: { currentTarget: HTMLInputElement }) => {
+      const chiffres = chiffresPin(e.currentTarget.value);
+      e.currentTarget.value = chiffres;
+      modifier(chiffres);
+    },
+  });
   const texte = (champ: keyof Omit<BrouillonAssistant, 'etape'>) => ({
     id: `assistant-${champ}`,
     type: 'text' as const,
@@ -49,10 +64,10 @@ export function AssistantInitialisation({ onTerminer }: PropsAssistantInitialisa
   async function soumettre(e: Event) {
     e.preventDefault();
     if (creation) return;
-    const refus = verifierAssistant(brouillon.identifiant, pin);
+    const refus = verifierAssistant(brouillon.identifiant, pin, confirmation);
     if (refus) {
       setErreur(refus);
-      if (brouillon.etape !== 1) modifier({ etape: 1 }); // both checked fields are on step 1
+      if (brouillon.etape !== 1) modifier({ etape: 1 }); // the checked fields are all on step 1
       return;
     }
     setErreur(null);
@@ -85,21 +100,20 @@ export function AssistantInitialisation({ onTerminer }: PropsAssistantInitialisa
               <input {...texte('identifiant')} autoComplete="username" aria-required="true" />
             </Champ>
             <Champ id="assistant-pin" libelle="Code PIN personnel (6 chiffres) *">
+              <input id="assistant-pin" value={pin} {...pinSaisi(setPin)} />
+            </Champ>
+            <Champ id="assistant-pin-confirmation" libelle="Confirmer le code PIN *">
               <input
-                id="assistant-pin"
-                type="password"
-                inputMode="numeric"
-                autoComplete="new-password"
-                maxLength={6}
-                aria-required="true"
-                value={pin}
-                onInput={(e) => {
-                  const chiffres = chiffresPin(e.currentTarget.value);
-                  e.currentTarget.value = chiffres; // a dropped letter leaves the state as it was
-                  setPin(chiffres);
-                }}
+                id="assistant-pin-confirmation"
+                data-testid="assistant-pin-confirmation"
+                value={confirmation}
+                {...pinSaisi(setConfirmation)}
               />
             </Champ>
+            <p id="assistant-pin-avertissement" class="mirelo-acces-avertissement">
+              Notez ce PIN en lieu sûr : un PIN oublié ne peut pas être récupéré, et vos données resteraient
+              verrouillées.
+            </p>
             <Champ id="assistant-pays" libelle="Pays et devise (CFA / RDC hors ligne) *">
               <select
                 id="assistant-pays"

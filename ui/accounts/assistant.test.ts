@@ -5,6 +5,7 @@ import {
   effacerBrouillon,
   lireBrouillon,
   MESSAGE_IDENTIFIANT_OBLIGATOIRE,
+  MESSAGE_PIN_DIFFERENTS,
   MESSAGE_PIN_SIX_CHIFFRES,
   structureDuBrouillon,
   verifierAssistant,
@@ -66,15 +67,18 @@ describe('set-up draft', () => {
 });
 
 test.each([
-  ['  ', '123456', MESSAGE_IDENTIFIANT_OBLIGATOIRE],
-  ['', '12', MESSAGE_IDENTIFIANT_OBLIGATOIRE],
-  ['proprietaire', '12345', MESSAGE_PIN_SIX_CHIFFRES],
-  ['proprietaire', '1234567', MESSAGE_PIN_SIX_CHIFFRES],
-  ['proprietaire', '12345a', MESSAGE_PIN_SIX_CHIFFRES],
-  ['proprietaire', '１２３４５６', MESSAGE_PIN_SIX_CHIFFRES], // full-width digits are not digits here
-  ['proprietaire', '000000', null],
-])('verifierAssistant(%j, %j) → %s', (identifiant, pin, attendu) => {
-  expect(verifierAssistant(identifiant, pin)).toBe(attendu);
+  ['  ', '123456', '123456', MESSAGE_IDENTIFIANT_OBLIGATOIRE],
+  ['', '12', '', MESSAGE_IDENTIFIANT_OBLIGATOIRE],
+  ['proprietaire', '12345', '12345', MESSAGE_PIN_SIX_CHIFFRES],
+  ['proprietaire', '1234567', '1234567', MESSAGE_PIN_SIX_CHIFFRES],
+  ['proprietaire', '12345a', '12345a', MESSAGE_PIN_SIX_CHIFFRES],
+  ['proprietaire', '１２３４５６', '１２３４５６', MESSAGE_PIN_SIX_CHIFFRES], // full-width digits are not digits here
+  ['proprietaire', '123456', '', MESSAGE_PIN_DIFFERENTS],
+  ['proprietaire', '123456', '123465', MESSAGE_PIN_DIFFERENTS],
+  ['proprietaire', '123456', '12345', MESSAGE_PIN_DIFFERENTS],
+  ['proprietaire', '000000', '000000', null],
+])('verifierAssistant(%j, %j, %j) → %s', (identifiant, pin, confirmation, attendu) => {
+  expect(verifierAssistant(identifiant, pin, confirmation)).toBe(attendu);
 });
 
 describe('identity built by the set-up', () => {

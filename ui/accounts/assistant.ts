@@ -17,6 +17,7 @@ const CLE_BROUILLON = 'mirelo-assistant-draft-v1';
 
 export const MESSAGE_IDENTIFIANT_OBLIGATOIRE = "L'identifiant Propriétaire est obligatoire.";
 export const MESSAGE_PIN_SIX_CHIFFRES = 'Le code PIN doit comporter exactement 6 chiffres.';
+export const MESSAGE_PIN_DIFFERENTS = 'Les deux PIN ne correspondent pas.';
 
 /** The fields as the set-up opens on a new device. */
 export function brouillonInitial(): BrouillonAssistant {
@@ -72,10 +73,14 @@ export function effacerBrouillon(stockage: Pick<Storage, 'removeItem'> | null): 
   }
 }
 
-/** The first message that stops the submit, or null. */
-export function verifierAssistant(identifiant: string, pin: string): string | null {
+/**
+ * The first message that stops the submit, or null. The PIN is typed twice: it cannot be changed or
+ * recovered afterwards, so a typo would lock the owner out for good.
+ */
+export function verifierAssistant(identifiant: string, pin: string, confirmation: string): string | null {
   if (identifiant.trim() === '') return MESSAGE_IDENTIFIANT_OBLIGATOIRE;
   if (!estPinValide(pin)) return MESSAGE_PIN_SIX_CHIFFRES;
+  if (confirmation !== pin) return MESSAGE_PIN_DIFFERENTS;
   return null;
 }
 

@@ -189,6 +189,21 @@ export async function lireJournal<T = Record<string, unknown>>(
   return entrees;
 }
 
+/**
+ * The newest `limite` journal entries, newest first, with the number of entries in the journal, read
+ * in one transaction: the entry at row k is at chain position total − 1 − k.
+ */
+export async function lireJournalRecent<T = Record<string, unknown>>(
+  limite: number,
+): Promise<{ total: number; entrees: T[] }> {
+  const tx = (await ouvrirBase()).transaction('journal');
+  const total = await tx.store.count();
+  const entrees: T[] = [];
+  let curseur = await tx.store.index(INDEX_ORDRE_JOURNAL).openCursor(null, 'prev');
+  for (; curseur && entrees.length < limite; curseur = await curseur.continue()) entrees.push(sansSeq<T>(curseur.value));
+  return { total, entrees };
+}
+
 /** The last journal entry as stored (with its `seq`), read inside a transaction over `journal`. */
 export async function dernierJournalBrut(
   tx: IDBPTransaction<unknown, string[], IDBTransactionMode>,

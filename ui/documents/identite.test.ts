@@ -4,7 +4,13 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { lire, lireJournal, utiliserFabrique } from '../core/base';
 import { fixerHorloge } from '../core/horloge';
 import { type EntreeJournal, verifierJournal } from '../core/journal';
-import { enregistrerIdentite, lireImageDataUrl, MESSAGE_IMAGE_ILLISIBLE } from './identite';
+import {
+  enregistrerIdentite,
+  identiteAvecModifications,
+  identiteModifiee,
+  MESSAGE_NOM_OBLIGATOIRE,
+  verifierIdentite,
+} from './identite';
 import { type StructureOrganisation, structureAvecPays, structureParDefaut } from './organisation';
 
 beforeEach(() => {
@@ -62,33 +68,24 @@ describe('enregistrerIdentite', () => {
   });
 });
 
-describe('lireImageDataUrl', () => {
-  test('reads the whole file as a data: URL of its type', async () => {
-    const octets = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0, 255]);
-    const issue = await lireImageDataUrl(new File([octets], 'logo.png', { type: 'image/png' }));
-    expect(issue).toEqual({ ok: true, dataUrl: `data:image/png;base64,${Buffer.from(octets).toString('base64')}` });
+describe('identity form draft', () => {
+  const appliquee = identite({ villeSignature: 'Dakar' });
+
+  test('edits are laid over the applied identity without changing it; only real differences count', () => {
+    const modifications = { nomOrganisme: 'Nouvelle Raison', villeSignature: 'Dakar' };
+    expect(identiteAvecModifications(appliquee, modifications)).toEqual({ ...appliquee, nomOrganisme: 'Nouvelle Raison' });
+    expect(appliquee.nomOrganisme).toBe('Bâtir | Ensemble');
+    expect(identiteModifiee(appliquee, modifications)).toBe(true);
+    // Typed back to what is stored: nothing is unsaved.
+    expect(identiteModifiee(appliquee, { nomOrganisme: 'Bâtir | Ensemble', villeSignature: 'Dakar' })).toBe(false);
+    expect(identiteModifiee(appliquee, {})).toBe(false);
   });
 
-  // A reader that fails the way a file removed or unreadable on disk does.
-  class LecteurEnEchec extends EventTarget {
-    result = null;
-    constructor(private readonly evenement: string) {
-      super();
-    }
-    readAsDataURL() {
-      setTimeout(() => this.dispatchEvent(new Event(this.evenement)));
-    }
-  }
-  test.each(['error', 'abort'])('a read ending in "%s" gives the French message', async (evenement) => {
-    vi.stubGlobal('FileReader', class extends LecteurEnEchec {
-      constructor() {
-        super(evenement);
-      }
-    });
-    expect(await lireImageDataUrl(new File(['x'], 'a.png'))).toEqual({ ok: false, message: MESSAGE_IMAGE_ILLISIBLE });
-  });
-
-  test('something that is not a file gives the French message', async () => {
-    expect(await lireImageDataUrl({} as Blob)).toEqual({ ok: false, message: MESSAGE_IMAGE_ILLISIBLE });
+  test.each([
+    ['', MESSAGE_NOM_OBLIGATOIRE],
+    ['   ', MESSAGE_NOM_OBLIGATOIRE],
+    [' A ', null],
+  ])('organisation name %j → %s', (nomOrganisme, attendu) => {
+    expect(verifierIdentite(identite({ nomOrganisme }))).toBe(attendu);
   });
 });

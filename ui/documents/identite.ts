@@ -5,7 +5,8 @@ import type { StructureOrganisation } from './organisation';
 
 export const MESSAGE_IDENTITE_ENREGISTREE = 'Identité et préférences documentaires enregistrées.';
 export const MESSAGE_VISUEL_IMPORTE = 'Visuel importé et activé pour vos documents A4.';
-export const MESSAGE_IMAGE_ILLISIBLE = 'Impossible de charger ce fichier image.';
+export const MESSAGE_ECHEC_ENREGISTREMENT = "Enregistrement impossible : les paramètres n'ont pas été modifiés.";
+export const MESSAGE_NOM_OBLIGATOIRE = "Le nom de l'entreprise est obligatoire.";
 export const MESSAGE_RETOUR_MANUSCRIT =
   'Retour au manuscrit activé : vos documents laissent un espace libre pour signature manuelle.';
 
@@ -29,27 +30,6 @@ export async function enregistrerIdentite(structure: StructureOrganisation, acte
   }
 }
 
-export type IssueLectureImage = { ok: true; dataUrl: string } | { ok: false; message: string };
-
-/** Reads a chosen file whole as a data: URL ("data:<type>;base64,…"), without resizing it. */
-export function lireImageDataUrl(fichier: Blob): Promise<IssueLectureImage> {
-  const echec: IssueLectureImage = { ok: false, message: MESSAGE_IMAGE_ILLISIBLE };
-  return new Promise((resolve) => {
-    try {
-      const lecteur = new FileReader();
-      lecteur.addEventListener('load', () => {
-        const resultat = lecteur.result;
-        resolve(typeof resultat === 'string' && resultat.startsWith('data:') ? { ok: true, dataUrl: resultat } : echec);
-      });
-      lecteur.addEventListener('error', () => resolve(echec));
-      lecteur.addEventListener('abort', () => resolve(echec));
-      lecteur.readAsDataURL(fichier);
-    } catch {
-      resolve(echec);
-    }
-  });
-}
-
 /** An imported image replaces the stored one and is applied at once. */
 export function structureAvecVisuel(
   structure: StructureOrganisation,
@@ -63,4 +43,33 @@ export function structureAvecVisuel(
 /** Documents leave room for a handwritten signature and stamp; the images stay stored. */
 export function structureManuscrite(structure: StructureOrganisation): StructureOrganisation {
   return { ...structure, apposerSignature: false, apposerCachet: false };
+}
+
+/** Fields of the identity form: edited as a draft and applied only when the form is saved. */
+export type ChampIdentite =
+  | 'nomOrganisme'
+  | 'paysCode'
+  | 'devise'
+  | 'mentionsDroite'
+  | 'villeSignature'
+  | 'signataireFonction'
+  | 'signataireNom';
+export type ModificationsIdentite = Partial<Pick<StructureOrganisation, ChampIdentite>>;
+
+/** The identity as the form shows it: the applied one with the draft's edits laid over it. */
+export function identiteAvecModifications(
+  structure: StructureOrganisation,
+  modifications: ModificationsIdentite,
+): StructureOrganisation {
+  return { ...structure, ...modifications };
+}
+
+/** Whether the draft differs from the applied identity (an edit typed back to the stored value does not count). */
+export function identiteModifiee(structure: StructureOrganisation, modifications: ModificationsIdentite): boolean {
+  return Object.entries(modifications).some(([champ, valeur]) => structure[champ as ChampIdentite] !== valeur);
+}
+
+/** The message that stops the form's save, or null: the organisation must be named. */
+export function verifierIdentite(structure: StructureOrganisation): string | null {
+  return structure.nomOrganisme.trim() === '' ? MESSAGE_NOM_OBLIGATOIRE : null;
 }

@@ -7,6 +7,7 @@ import type { ResultatDetection } from '../lan';
 import { MODULES } from '../model/definitions';
 import { ecrire, lireJournal, lireTout, ouvrirBase, utiliserFabrique } from '../core/base';
 import { fixerHorloge } from '../core/horloge';
+import { ajouterJournal } from '../core/journal';
 import { horodatageAffiche } from './journal/EcranJournal';
 import { Coquille } from './Coquille';
 import { lireCompteurs } from './demarrage';
@@ -142,6 +143,7 @@ describe('set-up, lock and unlock', () => {
     await screen.findByTestId('ecran-assistant');
     saisir('Identifiant du Propriétaire *', 'Admin');
     saisir('Code PIN personnel (6 chiffres) *', PIN);
+    saisir('Confirmer le code PIN *', PIN);
     fireEvent.change(screen.getByLabelText('Pays et devise (CFA / RDC hors ligne) *'), { target: { value: 'GA' } });
     fireEvent.click(screen.getByRole('button', { name: 'Configurer ma structure' }));
     saisir('Nom de votre structure', 'Atelier Béa');
@@ -232,19 +234,60 @@ describe('set-up, lock and unlock', () => {
 });
 
 describe('settings screen', () => {
-  test('edits the identity the dashboard shows and the display preferences of the signed-in account', async () => {
+  const guarde = () => screen.queryByRole('dialog', { name: 'Quitter le formulaire en cours' });
+  async function saisirNom(nom: string) {
+    fireEvent.click(screen.getByRole('button', { name: 'Paramètres' }));
+    fireEvent.input(await screen.findByTestId('param-nom-org'), { target: { value: nom } });
+  }
+  const titre = () => screen.getByTestId('titre-tableau-de-bord').textContent;
+  const versAccueil = () => fireEvent.click(within(screen.getByTestId('barre-laterale')).getByTestId('nav-accueil'));
+
+  test('display preferences apply at once and are stored for the signed-in account', async () => {
     await demarrerA(1280);
     fireEvent.click(screen.getByRole('button', { name: 'Paramètres' }));
-    const nom = (await screen.findByTestId('param-nom-org')) as HTMLInputElement;
-    expect(nom.value).toBe('Mon Entreprise');
-    fireEvent.input(nom, { target: { value: 'Atelier Béa' } });
-    fireEvent.input(screen.getByTestId('slider-hauteur-champs'), { target: { value: '50' } });
+    fireEvent.input(await screen.findByTestId('slider-hauteur-champs'), { target: { value: '50' } });
     await waitFor(() =>
       expect(document.documentElement.style.getPropertyValue('--mirelo-field-height')).toBe('50px'),
     );
     expect(JSON.parse(localStorage.getItem('mirelo-form-affichage-compte-proprietaire') ?? '{}').hauteurChampPx).toBe(50);
-    fireEvent.click(within(screen.getByTestId('barre-laterale')).getByTestId('nav-accueil'));
-    expect((await screen.findByRole('heading', { level: 1 })).textContent).toBe('Tableau de bord — Atelier Béa');
+    // Not a form edit: leaving is not guarded.
+    versAccueil();
+    await screen.findByTestId('tableau-de-bord');
+  });
+
+  test('an unsaved name reaches the dashboard only once saved; leaving before asks through the guard', async () => {
+    await demarrerA(1280);
+    await saisirNom('Atelier Béa');
+    versAccueil();
+    const dialogue = guarde();
+    expect(dialogue).not.toBeNull();
+    fireEvent.click(within(dialogue as HTMLElement).getByRole('button', { name: 'Continuer la saisie' }));
+    expect(guarde()).toBeNull();
+    expect((screen.getByTestId('param-nom-org') as HTMLInputElement).value).toBe('Atelier Béa');
+
+    versAccueil();
+    fireEvent.click(screen.getByRole('button', { name: 'Quitter sans enregistrer' }));
+    await screen.findByTestId('tableau-de-bord');
+    expect(titre()).toBe('Tableau de bord — Mon Entreprise');
+
+    await saisirNom('Atelier Béa');
+    fireEvent.click(screen.getByTestId('btn-sauver-structure'));
+    await screen.findByText('Identité et préférences documentaires enregistrées.');
+    versAccueil();
+    await screen.findByTestId('tableau-de-bord');
+    expect(guarde()).toBeNull();
+    expect(titre()).toBe('Tableau de bord — Atelier Béa');
+  });
+
+  test('the back button goes through the guard too', async () => {
+    await demarrerA(800);
+    await saisirNom('Atelier Béa');
+    fireEvent.click(screen.getByTestId('bouton-retour'));
+    expect(guarde()).not.toBeNull();
+    expect(screen.getByTestId('ecran-parametres')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Quitter sans enregistrer' }));
+    await screen.findByTestId('tableau-de-bord');
+    expect(titre()).toBe('Tableau de bord — Mon Entreprise');
   });
 });
 
@@ -401,27 +444,32 @@ describe('journal screen', () => {
     return screen.findByText('GENERATION_EXEMPLES');
   }
 
-  test('lists the newest entries and reports an intact chain, then a tampered entry', async () => {
+  test('lists the newest entries numbered by chain position, so a reported anomaly names its row', async () => {
+    for (const cible of ['premiere', 'deuxieme']) await ajouterJournal('proprietaire', 'ESSAI', cible, '');
     await demarrerA(1280);
     fireEvent.click(screen.getByTestId('bouton-charger-exemples'));
     await waitFor(() => expect(screen.queryByTestId('bouton-charger-exemples')).toBeNull());
     await ouvrirJournal();
-    const ligne = screen.getAllByRole('row')[1];
-    const cellules = within(ligne).getAllByRole('cell').map((c) => c.textContent ?? '');
-    expect(cellules[0]).toMatch(/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
-    expect(cellules.slice(1, 4)).toEqual(['proprietaire', 'GENERATION_EXEMPLES', 'tous_modules']);
-    expect(cellules[4]).toMatch(/^[0-9a-f]{12}$/);
+    const lignes = () =>
+      screen.getAllByRole('row').slice(1).map((l) => within(l).getAllByRole('cell').map((c) => c.textContent ?? ''));
+    const [ligne] = lignes();
+    expect(ligne[0]).toBe('2');
+    expect(ligne[1]).toMatch(/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
+    expect(ligne.slice(2, 5)).toEqual(['proprietaire', 'GENERATION_EXEMPLES', 'tous_modules']);
+    expect(ligne[5]).toMatch(/^[0-9a-f]{12}$/);
+    expect(lignes().map((l) => [l[0], l[4]])).toEqual([['2', 'tous_modules'], ['1', 'deuxieme'], ['0', 'premiere']]);
 
     fireEvent.click(screen.getByRole('button', { name: "Vérifier l'intégrité SHA-256" }));
-    expect((await screen.findByTestId('message-journal')).textContent).toBe('Chaîne SHA-256 intacte (1 entrées).');
+    expect((await screen.findByTestId('message-journal')).textContent).toBe('Chaîne SHA-256 intacte (3 entrées).');
 
     const db = await ouvrirBase();
-    const [entree] = await db.getAll('journal');
-    await db.put('journal', { ...entree, details: 'nb=99' });
+    const entree = (await db.getAll('journal')).find((e) => e.cible === 'deuxieme');
+    await db.put('journal', { ...entree, details: 'modifié' });
     fireEvent.click(screen.getByRole('button', { name: "Vérifier l'intégrité SHA-256" }));
     await waitFor(() =>
-      expect(screen.getByTestId('message-journal').textContent).toBe("Anomalie détectée à l'index 0."),
+      expect(screen.getByTestId('message-journal').textContent).toBe("Anomalie détectée à l'index 1."),
     );
+    expect(lignes().find((l) => l[0] === '1')?.[4]).toBe('deuxieme');
 
     // An entry stripped of its digest is still listed when the screen is entered again.
     const { hash_courant: _retire, ...sansEmpreinte } = entree;
@@ -429,7 +477,7 @@ describe('journal screen', () => {
     fireEvent.click(within(screen.getByTestId('barre-laterale')).getByTestId('nav-accueil'));
     await screen.findByTestId('tableau-de-bord');
     await ouvrirJournal();
-    expect(within(screen.getAllByRole('row')[1]).getAllByRole('cell')[4].textContent).toBe('');
+    expect(lignes()[1][5]).toBe('');
   });
 
   test('time stamps show as date and time to the second', () => {
@@ -442,6 +490,7 @@ describe('journal screen', () => {
     const table = await screen.findByTestId('table-journal');
     await waitFor(() => expect(table.getAttribute('aria-busy')).toBe('false'));
     expect(within(table).getAllByRole('columnheader').map((c) => c.textContent)).toEqual([
+      'Index',
       'Horodatage UTC',
       'Utilisateur',
       'Action',

@@ -32,7 +32,6 @@ import {
   basculerMenuModules,
   basculerMenuPlus,
   type ContexteDroits,
-  depiler,
   type EtatNavigation,
   etapeRetour,
   etatNavigationInitial,
@@ -192,7 +191,8 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     } else if (etape === null) {
       const evenement = new Event('mirelo-back-module', { cancelable: true });
       window.dispatchEvent(evenement);
-      if (!evenement.defaultPrevented) appliquer(depiler(etat, ctx));
+      // Through the guard: the settings' identity form may hold unsaved edits.
+      if (!evenement.defaultPrevented) aller({ type: 'retour' });
     }
   }
 
@@ -332,6 +332,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
       <EcranParametres
         structure={structure}
         onStructure={setStructure}
+        onModifie={(modifie) => changerNav(fixerFormulaireModifie(navRef.current, modifie))}
         acteur={utilisateur.identifiant}
         telephone={telephone}
         preferences={preferences}

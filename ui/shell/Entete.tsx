@@ -85,7 +85,6 @@ export function Entete(p: PropsEntete) {
         </button>
       )}
       <img src="./medias/logos/logo-cap-solveo-hdr.svg" alt="" width={36} height={36} />
-      {p.large && <img src="./medias/logos/logo-cap-solveo-256.png" alt="MIRELO" width={28} height={28} />}
       <p class="mirelo-titre-app" ref={titre}>
         {identiteApplication.nom}
       </p>

@@ -1,6 +1,6 @@
 import { Modale } from '../core/Modale';
 
-// Asked before leaving a module form that has unsaved changes.
+// Asked before leaving a form that has unsaved changes (a module form, the settings' identity form).
 export function ModaleProtectionNavigation({
   onContinuer,
   onQuitter,

@@ -142,12 +142,24 @@ describe('unsaved-changes guard', () => {
     expect(repondreGarde(quitter, true, proprietaire)).toBe(quitter);
   });
 
-  it('refuses a forbidden screen before asking, and a dirty form elsewhere than the module screen is not guarded', () => {
+  it('refuses a forbidden screen before asking', () => {
     const lecteur = { droits: droitsDuRole('lecteur'), modeCollaborateur: false };
     const formulaire = formulaireEnCours();
     expect(naviguer(formulaire, ecran('equipe'), lecteur)).toBe(formulaire);
-    const ailleurs = fixerFormulaireModifie(parcourir([ecran('aide')]), true);
-    expect(naviguer(ailleurs, ecran('apropos'), proprietaire).ecran).toBe('apropos');
+  });
+
+  it('guards the settings form too, going back included; leaving pops the history', () => {
+    const parametres = fixerFormulaireModifie(parcourir([module('module2'), ecran('parametres')]), true);
+    const enAttente = naviguer(parametres, { type: 'retour' }, proprietaire);
+    expect(enAttente).toMatchObject({ ecran: 'parametres', navigationEnAttente: { type: 'retour' } });
+    expect(repondreGarde(enAttente, true, proprietaire)).toMatchObject({
+      ecran: 'module',
+      moduleId: 'module2',
+      formulaireModifie: false,
+      navigationEnAttente: null,
+    });
+    const propre = fixerFormulaireModifie(parametres, false);
+    expect(naviguer(propre, { type: 'retour' }, proprietaire)).toEqual(depiler(propre, proprietaire));
   });
 });
 

@@ -13,10 +13,11 @@ export interface Emplacement {
 /** The module screen's current view, as reported by the module screen. */
 import type { VueModule } from '../modules';
 
-/** A navigation request: open a module, or open a screen (optionally emptying the history). */
+/** A navigation request: open a module, open a screen (optionally emptying the history), or go back. */
 export type ActionNavigation =
   | { type: 'module'; moduleId: string }
-  | { type: 'ecran'; ecran: IdEcran; reinitialiser?: boolean };
+  | { type: 'ecran'; ecran: IdEcran; reinitialiser?: boolean }
+  | { type: 'retour' };
 
 /** Everything the shell keeps about where the user is. */
 export interface EtatNavigation {
@@ -24,6 +25,7 @@ export interface EtatNavigation {
   moduleId: string;
   historique: Emplacement[];
   vueModule: VueModule;
+  /** The module form or the settings' identity form holds unsaved edits. */
   formulaireModifie: boolean;
   /** Action waiting for the user's answer in the unsaved-changes guard. */
   navigationEnAttente: ActionNavigation | null;
@@ -81,7 +83,7 @@ function memeEmplacement(a: Emplacement, b: Emplacement): boolean {
   return a.ecran === b.ecran && (a.ecran !== 'module' || a.moduleId === b.moduleId);
 }
 
-function destination(etat: EtatNavigation, action: ActionNavigation): Emplacement {
+function destination(etat: EtatNavigation, action: Exclude<ActionNavigation, { type: 'retour' }>): Emplacement {
   if (action.type === 'module') return { ecran: 'module', moduleId: action.moduleId };
   return action.ecran === 'module' ? { ecran: 'module', moduleId: etat.moduleId } : { ecran: action.ecran };
 }
@@ -101,14 +103,15 @@ function aller(etat: EtatNavigation, vers: Emplacement, historique: Emplacement[
 }
 
 /**
- * Opens a module or a screen. A refused screen returns the same object, so callers can tell nothing
- * happened; leaving a module form with unsaved changes closes the menus and keeps the action pending.
+ * Opens a module or a screen, or goes back. A refused screen returns the same object, so callers can
+ * tell nothing happened; leaving a form with unsaved changes closes the menus and keeps the action pending.
  */
 export function naviguer(etat: EtatNavigation, action: ActionNavigation, ctx: ContexteDroits): EtatNavigation {
   if (action.type === 'ecran' && !ecranAutorise(action.ecran, ctx)) return etat;
-  if (etat.ecran === 'module' && etat.formulaireModifie) {
+  if (etat.formulaireModifie) {
     return { ...etat, navigationEnAttente: action, menuModulesOuvert: false, menuPlusOuvert: false };
   }
+  if (action.type === 'retour') return depiler(etat, ctx);
   const vers = destination(etat, action);
   const ici = emplacementCourant(etat);
   let historique = etat.historique;

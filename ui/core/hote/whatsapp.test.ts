@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { reglages } from '../reglages';
 import { lienWhatsApp, ouvrirWhatsApp } from './whatsapp';
 
 afterEach(() => {
@@ -12,14 +13,16 @@ describe('lienWhatsApp', () => {
   it.each([
     ['+242 06 123 45 67', 'Code : 4F7 & co?', 'https://wa.me/242061234567?text=Code%20%3A%204F7%20%26%20co%3F'],
     ['(33) 6-12.34', 'Été\nà 8h', 'https://wa.me/3361234?text=%C3%89t%C3%A9%0A%C3%A0%208h'],
-    ['pas de numéro', 'a', 'https://wa.me/242060000000?text=a'],
-    ['', '', 'https://wa.me/242060000000?text='],
+    // No digit: no recipient, the user picks the contact in WhatsApp.
+    ['pas de numéro', 'a', 'https://wa.me/?text=a'],
+    ['', '', 'https://wa.me/?text='],
   ])('%j, %j', (telephone, message, lien) => {
     expect(lienWhatsApp(message, telephone)).toBe(lien);
   });
 
-  it('sends to the maker by default', () => {
-    expect(lienWhatsApp('Bonjour')).toBe('https://wa.me/242060000000?text=Bonjour');
+  it('without a number, a shared text goes to no one rather than to the maker', () => {
+    expect(lienWhatsApp('*Budget* : 1 500 000 FCFA')).toBe('https://wa.me/?text=*Budget*%20%3A%201%20500%20000%20FCFA');
+    expect(lienWhatsApp('Bonjour', reglages.numeroContactWhatsApp)).toBe('https://wa.me/242060000000?text=Bonjour');
   });
 });
 

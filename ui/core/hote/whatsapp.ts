@@ -8,16 +8,17 @@ export interface ResultatWhatsApp {
   message: string;
 }
 
-export function lienWhatsApp(message: string, telephone: string = reglages.numeroContactWhatsApp): string {
-  const chiffres = telephone.replace(/\D/g, '') || reglages.numeroContactWhatsApp.replace(/\D/g, '');
-  return reglages.baseLienWhatsApp + chiffres + '?text=' + encodeURIComponent(message);
+/**
+ * The click-to-chat link: to that number when it holds digits, else to nobody, so the user picks the
+ * contact in WhatsApp. Never to a default number: record summaries and invitations must not reach
+ * anyone the user did not choose. The maker is reached by passing `reglages.numeroContactWhatsApp`.
+ */
+export function lienWhatsApp(message: string, telephone = ''): string {
+  return reglages.baseLienWhatsApp + telephone.replace(/\D/g, '') + '?text=' + encodeURIComponent(message);
 }
 
 // Each way that fails hands over to the next one: the browser's new tab always remains.
-export async function ouvrirWhatsApp(
-  message: string,
-  telephone: string = reglages.numeroContactWhatsApp,
-): Promise<ResultatWhatsApp> {
+export async function ouvrirWhatsApp(message: string, telephone = ''): Promise<ResultatWhatsApp> {
   const lien = lienWhatsApp(message, telephone);
   const resultat: ResultatWhatsApp = {
     ok: true,

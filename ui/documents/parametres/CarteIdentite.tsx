@@ -1,27 +1,27 @@
-// Identity form: typing changes the in-memory identity only; the button stores it.
+// Identity form: typing changes a draft only; the button stores it and applies it everywhere.
 import { Champ } from '../../core/Champ';
+import type { ModificationsIdentite } from '../identite';
 import { libellePays, PAYS, paysParCode, type StructureOrganisation, structureAvecPays } from '../organisation';
 
 type ChampTexte = 'nomOrganisme' | 'villeSignature' | 'signataireFonction' | 'signataireNom';
 
 export interface ProprietesCarteIdentite {
-  structure: StructureOrganisation;
-  onModifier: (changement: (s: StructureOrganisation) => StructureOrganisation) => void;
+  /** The identity as edited: the applied one with the draft over it. */
+  identite: StructureOrganisation;
+  /** The draft differs from the applied identity. */
+  modifiee: boolean;
+  onModifier: (champs: ModificationsIdentite) => void;
   onEnregistrer: () => void;
 }
 
-
-export function CarteIdentite({ structure, onModifier, onEnregistrer }: ProprietesCarteIdentite) {
-  const texte = (champ: ChampTexte, id: string, testId?: string) => (
+export function CarteIdentite({ identite, modifiee, onModifier, onEnregistrer }: ProprietesCarteIdentite) {
+  const texte = (champ: ChampTexte, id: string, attributs: Record<string, string> = {}) => (
     <input
       id={id}
       type="text"
-      data-testid={testId}
-      value={structure[champ]}
-      onInput={(e) => {
-        const valeur = e.currentTarget.value;
-        onModifier((s) => ({ ...s, [champ]: valeur }));
-      }}
+      {...attributs}
+      value={identite[champ]}
+      onInput={(e) => onModifier({ [champ]: e.currentTarget.value })}
     />
   );
 
@@ -29,6 +29,7 @@ export function CarteIdentite({ structure, onModifier, onEnregistrer }: Propriet
     <section id="param-identite" class="mirelo-carte mirelo-parametres-carte" aria-labelledby="titre-param-identite">
       <h2 id="titre-param-identite">Identité de votre entreprise et documents A4</h2>
       <form
+        noValidate
         onSubmit={(e) => {
           e.preventDefault();
           onEnregistrer();
@@ -36,16 +37,16 @@ export function CarteIdentite({ structure, onModifier, onEnregistrer }: Propriet
       >
         <div class="mirelo-parametres-grille">
           <Champ id="param-nom-org" libelle="Entreprise *">
-            {texte('nomOrganisme', 'param-nom-org', 'param-nom-org')}
+            {texte('nomOrganisme', 'param-nom-org', { 'data-testid': 'param-nom-org', 'aria-required': 'true' })}
           </Champ>
           <Champ id="param-pays" libelle="Pays & devise">
             {/* An unknown stored code shows the country documents fall back to. */}
             <select
               id="param-pays"
-              value={paysParCode(structure.paysCode).code}
+              value={paysParCode(identite.paysCode).code}
               onChange={(e) => {
-                const code = e.currentTarget.value;
-                onModifier((s) => structureAvecPays(s, code));
+                const { paysCode, devise, mentionsDroite } = structureAvecPays(identite, e.currentTarget.value);
+                onModifier({ paysCode, devise, mentionsDroite });
               }}
             >
               {PAYS.map((pays) => (
@@ -69,14 +70,16 @@ export function CarteIdentite({ structure, onModifier, onEnregistrer }: Propriet
           <textarea
             id="param-mentions"
             rows={3}
-            value={structure.mentionsDroite}
-            onInput={(e) => {
-              const valeur = e.currentTarget.value;
-              onModifier((s) => ({ ...s, mentionsDroite: valeur }));
-            }}
+            value={identite.mentionsDroite}
+            onInput={(e) => onModifier({ mentionsDroite: e.currentTarget.value })}
           />
         </Champ>
         <div class="mirelo-formulaire-actions">
+          {modifiee && (
+            <p class="mirelo-parametres-non-enregistre" data-testid="identite-non-enregistree">
+              Modifications non enregistrées
+            </p>
+          )}
           <button type="submit" class="mirelo-bouton mirelo-bouton-principal" data-testid="btn-sauver-structure">
             Enregistrer l'identité
           </button>

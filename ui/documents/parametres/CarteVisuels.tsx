@@ -2,18 +2,18 @@
 import {
   type ChampDrapeau,
   type ChampImage,
-  lireImageDataUrl,
   MESSAGE_RETOUR_MANUSCRIT,
   MESSAGE_VISUEL_IMPORTE,
   structureAvecVisuel,
   structureManuscrite,
 } from '../identite';
 import type { StructureOrganisation } from '../organisation';
+import { preparerVisuel } from '../visuels';
 import type { MessageParametres } from './EcranParametres';
 
 export interface ProprietesCarteVisuels {
   structure: StructureOrganisation;
-  onEnregistrer: (changement: (s: StructureOrganisation) => StructureOrganisation, message?: string) => Promise<void>;
+  onEnregistrer: (changement: (s: StructureOrganisation) => StructureOrganisation, message?: string) => Promise<unknown>;
   onMessage: (message: MessageParametres) => void;
 }
 
@@ -62,7 +62,7 @@ export function CarteVisuels({ structure, onEnregistrer, onMessage }: Proprietes
     // Emptied at once so that the same file can be chosen again.
     champ.value = '';
     if (!fichier) return;
-    const lecture = await lireImageDataUrl(fichier);
+    const lecture = await preparerVisuel(fichier);
     if (!lecture.ok) {
       onMessage({ texte: lecture.message, erreur: true });
       return;

@@ -29,6 +29,7 @@ function afficher(options: { telephone?: boolean; structure?: StructureOrganisat
     preferences: options.preferences ?? preferencesParDefaut(telephone),
   };
   const rappels = {
+    onModifie: vi.fn(),
     onExemplesModifies: vi.fn(),
     publierSnapshot: vi.fn(async () => {}),
   };
@@ -64,7 +65,9 @@ const message = () => screen.findByTestId('message-parametres');
 const stockee = async () => (await lire<{ valeur: StructureOrganisation }>('parametres', 'structure'))?.valeur;
 const journal = async () => (await lireJournal<EntreeJournal>()).map((e) => `${e.utilisateur} ${e.action} ${e.cible} ${e.details}`);
 const choisirFichier = (libelle: string, fichier: File) => fireEvent.change(champ(libelle), { target: { files: [fichier] } });
-const fichierPng = () => new File([new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])], 'sig.png', { type: 'image/png' });
+// Named and typed otherwise: the stored type comes from the bytes.
+const fichierPng = (nom = 'sig.png') =>
+  new File([new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])], nom, { type: 'image/jpeg' });
 
 describe('identity', () => {
   test('every control is named by its label and shows the identity', () => {
@@ -88,62 +91,101 @@ describe('identity', () => {
     expect(screen.queryByRole('navigation', { name: 'Sections des paramètres' })).toBeNull();
   });
 
-  test('choosing a country rewrites currency and mentions in memory; saving stores, journals, publishes and says so', async () => {
-    const { etat, publierSnapshot } = afficher();
+  test('edits stay a marked draft until saved; saving stores, applies, journals, publishes and says so', async () => {
+    const { etat, publierSnapshot, onModifie } = afficher();
+    const marque = () => screen.queryByTestId('identite-non-enregistree');
+    expect(marque()).toBeNull();
     saisir('Mentions en-tête A4', 'Texte saisi avant');
     fireEvent.change(champ('Pays & devise'), { target: { value: 'CD' } });
+    saisir('Entreprise *', 'Bâtir Ensemble');
     expect(champ('Mentions en-tête A4').value).toBe('République démocratique du Congo\nDevise : CDF (CDF)');
-    expect(etat.structure).toMatchObject({ paysCode: 'CD', devise: 'CDF' });
-    saisir('Entreprise *', '');
-    // Typing alone stores nothing.
+    // Neither the rest of the application nor the database sees the draft.
+    expect(etat.structure).toEqual(structureParDefaut());
     expect(await stockee()).toBeUndefined();
+    expect(marque()?.textContent).toBe('Modifications non enregistrées');
+    expect(onModifie).toHaveBeenLastCalledWith(true);
 
     fireEvent.click(screen.getByRole('button', { name: "Enregistrer l'identité" }));
     expect((await message()).textContent).toContain('Identité et préférences documentaires enregistrées.');
+    expect(etat.structure).toMatchObject({ nomOrganisme: 'Bâtir Ensemble', paysCode: 'CD', devise: 'CDF' });
     expect(await stockee()).toEqual(etat.structure);
-    expect(await stockee()).toMatchObject({ nomOrganisme: '', paysCode: 'CD', devise: 'CDF' });
-    expect(await journal()).toEqual(['awa MAJ_PARAMETRES structure ']);
+    expect(await journal()).toEqual(['awa MAJ_PARAMETRES structure Bâtir Ensemble']);
     expect(publierSnapshot).toHaveBeenCalledTimes(1);
+    expect(marque()).toBeNull();
+    expect(onModifie).toHaveBeenLastCalledWith(false);
+
+    // Typing a field back to its stored value leaves nothing unsaved.
+    saisir('Ville signature', 'Dolisie');
+    expect(marque()).not.toBeNull();
+    saisir('Ville signature', 'Brazzaville');
+    expect(marque()).toBeNull();
 
     fireEvent.click(within(await message()).getByRole('button', { name: 'Fermer' }));
     expect(screen.queryByTestId('message-parametres')).toBeNull();
   });
 
-  test('a failed write keeps the in-memory change, stores nothing and shows no message', async () => {
-    const { etat, publierSnapshot } = afficher();
+  test('an empty organisation name is refused and nothing is stored', async () => {
+    const { etat } = afficher();
+    saisir('Entreprise *', '   ');
     fireEvent.click(screen.getByTestId('btn-sauver-structure'));
-    await message();
-    const put = vi.spyOn(IDBObjectStore.prototype, 'put').mockImplementation(() => {
+    expect((await message()).textContent).toContain("Le nom de l'entreprise est obligatoire.");
+    expect(champ('Entreprise *').getAttribute('aria-required')).toBe('true');
+    expect(etat.structure).toEqual(structureParDefaut());
+    expect(await stockee()).toBeUndefined();
+    expect(screen.getByTestId('identite-non-enregistree')).toBeTruthy();
+  });
+
+  test('a failed write changes nothing in memory, keeps the draft and says so', async () => {
+    const { etat, publierSnapshot } = afficher();
+    vi.spyOn(IDBObjectStore.prototype, 'put').mockImplementation(() => {
       throw new DOMException('Quota dépassé', 'QuotaExceededError');
     });
     saisir('Ville signature', 'Pointe-Noire');
+    fireEvent.click(screen.getByTestId('btn-sauver-structure'));
+    expect((await message()).textContent).toContain("Enregistrement impossible : les paramètres n'ont pas été modifiés.");
     fireEvent.click(screen.getByRole('checkbox', { name: 'Afficher mon logo sur les PDF' }));
-    await waitFor(() => expect(put).toHaveBeenCalled());
     await act(() => new Promise((fin) => setTimeout(fin, 30)));
 
-    expect(etat.structure).toMatchObject({ villeSignature: 'Pointe-Noire', afficherLogo: true });
-    expect(screen.queryByTestId('message-parametres')).toBeNull();
-    expect(await stockee()).toEqual(structureParDefaut());
-    expect(await journal()).toHaveLength(1);
-    expect(publierSnapshot).toHaveBeenCalledTimes(1);
+    expect(etat.structure).toEqual(structureParDefaut());
+    expect(screen.getByRole('checkbox', { name: 'Afficher mon logo sur les PDF' })).toHaveProperty('checked', false);
+    expect(champ('Ville signature').value).toBe('Pointe-Noire');
+    expect(screen.getByTestId('identite-non-enregistree')).toBeTruthy();
+    vi.restoreAllMocks();
+    expect(await stockee()).toBeUndefined();
+    expect(await journal()).toEqual([]);
+    expect(publierSnapshot).not.toHaveBeenCalled();
   });
 });
 
 describe('visuals', () => {
-  test('ticking a flag also stores the identity form’s unsaved edits', async () => {
-    afficher();
+  test('ticking a flag stores it at once and leaves the identity form’s draft unsaved', async () => {
+    const { etat } = afficher();
     saisir('Ville signature', 'Dolisie');
     fireEvent.click(screen.getByRole('checkbox', { name: 'Afficher mon logo sur les PDF' }));
     expect((await message()).textContent).toContain('Identité et préférences documentaires enregistrées.');
-    expect(await stockee()).toMatchObject({ villeSignature: 'Dolisie', afficherLogo: true });
+    expect(await stockee()).toEqual({ ...structureParDefaut(), afficherLogo: true });
+    expect(etat.structure).toEqual({ ...structureParDefaut(), afficherLogo: true });
     expect(screen.getByRole('checkbox', { name: 'Afficher mon logo sur les PDF' })).toHaveProperty('checked', true);
+    expect(champ('Ville signature').value).toBe('Dolisie');
+    expect(screen.getByTestId('identite-non-enregistree')).toBeTruthy();
+
+    // Saving the form afterwards keeps the flag.
+    fireEvent.click(screen.getByTestId('btn-sauver-structure'));
+    await waitFor(async () => expect(await stockee()).toMatchObject({ villeSignature: 'Dolisie', afficherLogo: true }));
+  });
+
+  test('two flags ticked in quick succession are both stored', async () => {
+    const { etat } = afficher();
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Afficher mon logo sur les PDF' }));
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Apposer mon cachet' }));
+    await waitFor(async () => expect(await journal()).toHaveLength(2));
+    expect(await stockee()).toMatchObject({ afficherLogo: true, apposerCachet: true });
+    expect(etat.structure).toMatchObject({ afficherLogo: true, apposerCachet: true });
   });
 
   test('importing a signature applies it; "Retour au manuscrit" turns signature and stamp off and keeps the images', async () => {
     const { etat, publierSnapshot } = afficher({ structure: { ...structureParDefaut(), cachetDataUrl: PNG, apposerCachet: true } });
-    choisirFichier('Importer ma signature', fichierPng());
-    // Typed while the file is being read: the save that follows the read keeps it.
-    saisir('Signataire', 'Awa Ndiaye');
+    choisirFichier('Importer ma signature', fichierPng('signature.jpg'));
     expect((await message()).textContent).toContain('Visuel importé et activé pour vos documents A4.');
     const apercu = screen.getByRole('img', { name: 'Aperçu signature' }) as HTMLImageElement;
     expect(apercu.src).toBe('data:image/png;base64,iVBORw0KGgo=');
@@ -151,7 +193,7 @@ describe('visuals', () => {
     expect((screen.getByRole('img', { name: 'Aperçu cachet' }) as HTMLImageElement).style.maxWidth).toBe('44px');
     expect(screen.queryByRole('img', { name: 'Aperçu logo' })).toBeNull();
     expect(screen.getByRole('checkbox', { name: 'Apposer ma signature' })).toHaveProperty('checked', true);
-    expect(await stockee()).toMatchObject({ signatureDataUrl: PNG, apposerSignature: true, signataireNom: 'Awa Ndiaye' });
+    expect(await stockee()).toMatchObject({ signatureDataUrl: PNG, apposerSignature: true });
 
     fireEvent.click(screen.getByRole('button', { name: 'Retour au manuscrit' }));
     await waitFor(async () => expect(await stockee()).toMatchObject({ apposerSignature: false, apposerCachet: false }));
@@ -165,19 +207,11 @@ describe('visuals', () => {
     expect(publierSnapshot).toHaveBeenCalledTimes(2);
   });
 
-  test('an unreadable file shows the error and changes nothing', async () => {
-    vi.stubGlobal(
-      'FileReader',
-      class extends EventTarget {
-        readAsDataURL() {
-          setTimeout(() => this.dispatchEvent(new Event('error')));
-        }
-      },
-    );
+  test('a file that is not an image is refused and changes nothing', async () => {
     const { etat } = afficher();
-    choisirFichier('Importer mon logo', fichierPng());
+    choisirFichier('Importer mon logo', new File(['texte, pas une image'], 'logo.png', { type: 'image/png' }));
     const ligne = await message();
-    expect(ligne.textContent).toContain('Impossible de charger ce fichier image.');
+    expect(ligne.textContent).toContain("Ce fichier n'est pas une image : choisissez un fichier PNG, JPEG ou WebP.");
     expect(etat.structure).toEqual(structureParDefaut());
     expect(screen.queryByRole('img', { name: 'Aperçu logo' })).toBeNull();
     expect(await stockee()).toBeUndefined();

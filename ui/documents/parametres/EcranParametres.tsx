@@ -1,9 +1,17 @@
 // Settings screen: organisation identity, document visuals, display of forms and example data.
 import '../../core/formulaire.css';
 import './parametres.css';
-import { useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { PreferencesAffichage } from '../../core/preferences';
-import { enregistrerIdentite, MESSAGE_IDENTITE_ENREGISTREE } from '../identite';
+import {
+  enregistrerIdentite,
+  identiteAvecModifications,
+  identiteModifiee,
+  MESSAGE_ECHEC_ENREGISTREMENT,
+  MESSAGE_IDENTITE_ENREGISTREE,
+  type ModificationsIdentite,
+  verifierIdentite,
+} from '../identite';
 import type { StructureOrganisation } from '../organisation';
 import { CarteAffichage } from './CarteAffichage';
 import { CarteIdentite } from './CarteIdentite';
@@ -12,8 +20,10 @@ import { CarteVisuels } from './CarteVisuels';
 export interface ProprietesEcranParametres {
   /** The shell's in-memory identity. */
   structure: StructureOrganisation;
-  /** Replaces the shell's in-memory identity (typing, saves, imports). */
+  /** Replaces the shell's in-memory identity once a save has stored it. */
   onStructure: (structure: StructureOrganisation) => void;
+  /** Whether the identity form holds unsaved edits: the shell then guards navigation away. */
+  onModifie?: (modifie: boolean) => void;
   /** `identifiant` of the signed-in account, written in the journal. */
   acteur: string;
   telephone: boolean;
@@ -40,28 +50,53 @@ const ANCRES = [
 
 export function EcranParametres(p: ProprietesEcranParametres) {
   const [message, setMessage] = useState<MessageParametres | null>(null);
-  // Reads and saves finish after later typing: they build on the latest identity, not the one
-  // of the render that started them.
+  // The identity form's unsaved edits: the rest of the application sees them only once saved.
+  const [modifications, setModifications] = useState<ModificationsIdentite>({});
+  const modifiee = identiteModifiee(p.structure, modifications);
+  const surModifie = useRef(p.onModifie);
+  surModifie.current = p.onModifie;
+  // Reported in the same commit, so a click right after a save is not guarded.
+  useLayoutEffect(() => surModifie.current?.(modifiee), [modifiee]);
+
+  // Saves run one after the other, each on the identity the previous one stored, so two quick
+  // clicks never store the older identity last.
   const courante = useRef(p.structure);
   courante.current = p.structure;
+  const fileEnregistrements = useRef<Promise<unknown>>(Promise.resolve());
 
-  function modifier(changement: (s: StructureOrganisation) => StructureOrganisation): StructureOrganisation {
-    const suivante = changement(courante.current);
-    courante.current = suivante;
-    p.onStructure(suivante);
-    return suivante;
-  }
-
-  async function enregistrer(
+  function enregistrer(
     changement: (s: StructureOrganisation) => StructureOrganisation,
     texte = MESSAGE_IDENTITE_ENREGISTREE,
-  ) {
-    const structure = modifier(changement);
-    // A failed write shows nothing, so no earlier message may pass for its success.
-    setMessage(null);
-    if (!(await enregistrerIdentite(structure, p.acteur))) return;
-    setMessage({ texte });
-    await p.publierSnapshot?.().catch(() => {});
+  ): Promise<boolean> {
+    const suite = fileEnregistrements.current.then(async () => {
+      const structure = changement(courante.current);
+      // The applied identity changes only once stored: a failure leaves documents and amounts as they were.
+      if (!(await enregistrerIdentite(structure, p.acteur))) {
+        setMessage({ texte: MESSAGE_ECHEC_ENREGISTREMENT, erreur: true });
+        return false;
+      }
+      courante.current = structure;
+      p.onStructure(structure);
+      setMessage({ texte });
+      await p.publierSnapshot?.().catch(() => {});
+      return true;
+    });
+    // A save that throws must not stop the ones queued after it.
+    fileEnregistrements.current = suite.catch(() => {});
+    return suite;
+  }
+
+  async function enregistrerFormulaire() {
+    const enregistrees = modifications;
+    const refus = verifierIdentite(identiteAvecModifications(courante.current, enregistrees));
+    if (refus) {
+      setMessage({ texte: refus, erreur: true });
+      return;
+    }
+    if (await enregistrer((s) => identiteAvecModifications(s, enregistrees))) {
+      // Edits typed while the save ran stay a draft.
+      setModifications((m) => (m === enregistrees ? {} : m));
+    }
   }
 
   return (
@@ -91,9 +126,10 @@ export function EcranParametres(p: ProprietesEcranParametres) {
         </div>
       )}
       <CarteIdentite
-        structure={p.structure}
-        onModifier={modifier}
-        onEnregistrer={() => enregistrer((s) => s)}
+        identite={identiteAvecModifications(p.structure, modifications)}
+        modifiee={modifiee}
+        onModifier={(champs) => setModifications((m) => ({ ...m, ...champs }))}
+        onEnregistrer={enregistrerFormulaire}
       />
       <CarteVisuels structure={p.structure} onEnregistrer={enregistrer} onMessage={setMessage} />
       <CarteAffichage

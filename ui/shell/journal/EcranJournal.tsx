@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
-import { lireJournal } from '../../core/base';
+import { lireJournalRecent } from '../../core/base';
 import { type EntreeJournal, type ResultatVerification, verifierJournal } from '../../core/journal';
 
 export const NOMBRE_ENTREES_AFFICHEES = 80;
@@ -21,17 +21,17 @@ const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e))
 // Mounted anew each time the screen is entered, so the newest entries are read then;
 // the verification only reports, it does not reload the list.
 export function EcranJournal() {
-  const [entrees, setEntrees] = useState<EntreeJournal[] | null>(null);
+  const [journal, setJournal] = useState<{ total: number; entrees: EntreeJournal[] } | null>(null);
   const [message, setMessage] = useState<{ texte: string; erreur: boolean } | null>(null);
   const [verification, setVerification] = useState(false);
 
   useEffect(() => {
     let actif = true;
-    lireJournal<EntreeJournal>({ sens: 'desc', limite: NOMBRE_ENTREES_AFFICHEES }).then(
-      (liste) => actif && setEntrees(liste),
+    lireJournalRecent<EntreeJournal>(NOMBRE_ENTREES_AFFICHEES).then(
+      (lu) => actif && setJournal(lu),
       (e) => {
         if (!actif) return;
-        setEntrees([]);
+        setJournal({ total: 0, entrees: [] });
         setMessage({ texte: `Lecture du journal impossible : ${texteErreur(e)}`, erreur: true });
       },
     );
@@ -52,6 +52,7 @@ export function EcranJournal() {
     }
   }
 
+  const { total, entrees } = journal ?? { total: 0, entrees: [] };
   return (
     <section class="mirelo-carte mirelo-ecran-journal" data-testid="ecran-journal" aria-labelledby="titre-journal">
       <div class="mirelo-carte-entete">
@@ -77,9 +78,11 @@ export function EcranJournal() {
       )}
       {/* Focusable so that a keyboard can scroll the wide table on narrow windows. */}
       <div class="mirelo-table-defilante" tabIndex={0} role="region" aria-label="Entrées du journal">
-        <table class="mirelo-table" data-testid="table-journal" aria-busy={entrees === null}>
+        <table class="mirelo-table" data-testid="table-journal" aria-busy={journal === null}>
           <thead>
             <tr>
+              {/* The chain position, as the integrity check names the first damaged entry. */}
+              <th scope="col">Index</th>
               <th scope="col">Horodatage UTC</th>
               <th scope="col">Utilisateur</th>
               <th scope="col">Action</th>
@@ -88,8 +91,9 @@ export function EcranJournal() {
             </tr>
           </thead>
           <tbody>
-            {(entrees ?? []).map((e) => (
+            {entrees.map((e, rang) => (
               <tr key={e.id}>
+                <td class="mirelo-mono">{total - 1 - rang}</td>
                 <td>{horodatageAffiche(e.horodatage)}</td>
                 <td>{e.utilisateur}</td>
                 <td>{e.action}</td>
