@@ -104,6 +104,7 @@ constexpr const char* scriptEssai = R"JS((() => {
     rapport.ecran_initial = await attendreQue(ecranAffiche);
     if (rapport.ecran_initial === 'initialisation') {
       await saisir('Code PIN personnel', PIN);
+      await saisir('Confirmer le code PIN', PIN);
       bouton('Configurer ma structure').click();
       await attendreQue(() => champ('Nom de votre structure'));
       await saisir('Nom de votre structure', 'Atelier Bureau');
