@@ -82,47 +82,75 @@ export async function enregistrerFiche(
   utilisateur: string,
   formation = false,
 ): Promise<FicheModule> {
+  const [fiche] = await enregistrerFiches(table, [valeurs], utilisateur, formation);
+  return fiche;
+}
+
+/**
+ * Writes several records as `enregistrerFiche` writes each, journal entry included, in one
+ * transaction: all or none are written, and a bulk import waits for one durable commit instead
+ * of one per record.
+ */
+export async function enregistrerFiches(
+  table: string,
+  liste: readonly Valeurs[],
+  utilisateur: string,
+  formation = false,
+): Promise<FicheModule[]> {
   verifierTable(table);
   const instant = maintenant().toISOString();
+  return transactionEcriture([table, 'journal', 'meta'], async (tx) => {
+    const fiches: FicheModule[] = [];
+    for (const valeurs of liste) fiches.push(await ecrireFicheDans(tx, table, valeurs, utilisateur, formation, instant));
+    return fiches;
+  });
+}
+
+async function ecrireFicheDans(
+  tx: TransactionEcriture,
+  table: string,
+  valeurs: Valeurs,
+  utilisateur: string,
+  formation: boolean,
+  instant: string,
+): Promise<FicheModule> {
   const id = texteOuNouveau(valeurs.id);
   const opUuid = texteOuNouveau(valeurs.op_uuid);
-  return transactionEcriture([table, 'journal', 'meta'], async (tx) => {
-    const store = tx.objectStore(table);
-    // All reads are requested at once: each round trip to the storage costs more than the work.
-    const lectureFiche = store.get(id);
-    const lectureTombstones = formation ? undefined : lireTombstonesDans(tx);
-    const lectureDernier = formation ? undefined : dernierJournalBrut(tx);
-    for (const lecture of [lectureTombstones, lectureDernier]) lecture?.catch(() => {}); // settled on abort
-    const stocke = (await lectureFiche) as FicheModule | undefined;
-    if (stocke && stocke.op_uuid === opUuid) return stocke;
-    const fiche: FicheModule = {
-      ...stocke,
-      ...valeurs,
-      id,
-      op_uuid: opUuid,
-      version_enregistrement: (stocke ? Number(stocke.version_enregistrement) || 0 : 0) + 1,
-      cree_le: stocke?.cree_le ?? instant,
-      modifie_le: instant,
-      est_exemple: (valeurs.est_exemple ?? stocke?.est_exemple) === true,
-      est_formation: formation,
-    };
-    const ecriture = store.put(fiche);
-    if (lectureTombstones && lectureDernier) {
-      const liste = await lectureTombstones;
-      const restants = liste.filter((t) => !(t?.table === table && t?.id === id));
-      if (restants.length !== liste.length) await ecrireTombstonesDans(tx, restants);
-      await ajouterJournalDansTransaction(
-        tx,
-        utilisateur,
-        stocke ? 'MODIFICATION' : 'CREATION',
-        `${table}:${id}`,
-        `version=${fiche.version_enregistrement}`,
-        lectureDernier,
-      );
-    }
-    await ecriture;
-    return fiche;
-  });
+  const store = tx.objectStore(table);
+  // All reads are requested at once: each round trip to the storage costs more than the work.
+  const lectureFiche = store.get(id);
+  const lectureTombstones = formation ? undefined : lireTombstonesDans(tx);
+  const lectureDernier = formation ? undefined : dernierJournalBrut(tx);
+  for (const lecture of [lectureTombstones, lectureDernier]) lecture?.catch(() => {}); // settled on abort
+  const stocke = (await lectureFiche) as FicheModule | undefined;
+  if (stocke && stocke.op_uuid === opUuid) return stocke;
+  const fiche: FicheModule = {
+    ...stocke,
+    ...valeurs,
+    id,
+    op_uuid: opUuid,
+    version_enregistrement: (stocke ? Number(stocke.version_enregistrement) || 0 : 0) + 1,
+    cree_le: stocke?.cree_le ?? instant,
+    modifie_le: instant,
+    est_exemple: (valeurs.est_exemple ?? stocke?.est_exemple) === true,
+    est_formation: formation,
+  };
+  const ecriture = store.put(fiche);
+  if (lectureTombstones && lectureDernier) {
+    const liste = await lectureTombstones;
+    const restants = liste.filter((t) => !(t?.table === table && t?.id === id));
+    if (restants.length !== liste.length) await ecrireTombstonesDans(tx, restants);
+    await ajouterJournalDansTransaction(
+      tx,
+      utilisateur,
+      stocke ? 'MODIFICATION' : 'CREATION',
+      `${table}:${id}`,
+      `version=${fiche.version_enregistrement}`,
+      lectureDernier,
+    );
+  }
+  await ecriture;
+  return fiche;
 }
 
 /** Deletes the ids (missing ones ignored), tombstones each, one journal entry; returns ids.length. */

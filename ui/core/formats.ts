@@ -4,6 +4,9 @@ import type { TypeChamp } from '../model/definitions/types';
 
 export type TypeNumerique = 'montant' | 'entier' | 'decimal';
 
+/** Largest amount or count accepted: every whole number up to it is held exactly by a double. */
+export const MONTANT_MAXIMUM = 999_999_999_999_999;
+
 const ESPACES = /[ \u00a0\u202f]/g;
 const DECIMAL = /^-?(\d+\.?\d*|\.\d+)$/;
 const MOTS_MONTANT = ['total', 'reste', 'valeur', 'montant', 'cout', 'recette'];
