@@ -7,6 +7,7 @@ import {
   appliquerTombstones,
   effacerExemples,
   enregistrerFiche,
+  enregistrerFiches,
   type FicheModule,
   fusionnerTombstones,
   genererExemples,
@@ -87,6 +88,10 @@ describe('enregistrerFiche', () => {
       ['an unknown store', () => enregistrerFiche('inconnu', { id: 'f1' }, 'awa')],
       ['a fixed store', () => enregistrerFiche('meta', { id: 'f1', cle: 'tombstones_sync' }, 'awa')],
       ['a value that cannot be stored', () => enregistrerFiche(T, { id: 'f1', rappel: () => 0 }, 'awa')],
+      [
+        'a batch whose last record cannot be stored',
+        () => enregistrerFiches(T, [{ id: 'f1', nom_complet: 'A' }, { id: 'f2' }, { id: 'f3', rappel: () => 0 }], 'awa'),
+      ],
       // Fails at the journal add, after the record put and the tombstone removal.
       ['a journal entry that cannot be stored', () => enregistrerFiche(T, { id: 'f1' }, (() => 'x') as unknown as string)],
       ['an invalid id to delete', () => supprimerFiches(T, ['f1', {} as string], 'awa')],
