@@ -171,9 +171,12 @@ function horsLimites(champ: DefinitionChamp, n: number): boolean {
   return Math.abs(n) > MONTANT_MAXIMUM || (n < 0 && TYPES_POSITIFS.has(champ.type));
 }
 
-/** A date as the form stores it ("JJ/MM/AAAA") from that form, "J/M/AAAA" or "AAAA-MM-JJ"; null if not a real date. */
+/**
+ * A date as the form stores it ("JJ/MM/AAAA") from that form, "J/M/AAAA" or "AAAA-MM-JJ", a time
+ * after it ignored (spreadsheets write date cells so); null when it is not a real date.
+ */
 function lireDateCsv(texte: string): string | null {
-  const courte = /^(\d{1,2})\/(\d{1,2})\/(\d{4})$/.exec(texte);
+  const courte = /^(\d{1,2})\/(\d{1,2})\/(\d{4})(?:[ T]\d{1,2}:\d{2}(?::\d{2})?)?$/.exec(texte);
   const candidate = courte ? `${courte[1].padStart(2, '0')}/${courte[2].padStart(2, '0')}/${courte[3]}` : isoVersDate(texte);
   return validerDate(candidate).valide ? candidate : null;
 }
