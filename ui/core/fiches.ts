@@ -13,7 +13,7 @@ import {
 } from './base';
 import { nouvelUuid } from './crypto';
 import { maintenant } from './horloge';
-import { ajouterJournal, ajouterJournalDansTransaction } from './journal';
+import { ajouterJournal, ajouterJournalDansTransaction, type EntreeJournalStockee, entreeSuivante } from './journal';
 
 export interface Tombstone {
   table: string;
@@ -88,8 +88,9 @@ export async function enregistrerFiche(
 
 /**
  * Writes several records as `enregistrerFiche` writes each, journal entry included, in one
- * transaction: all or none are written, and a bulk import waits for one durable commit instead
- * of one per record.
+ * transaction: all or none are written. Every read is requested at once and the journal entries
+ * are chained in memory, so a batch costs a few round trips to the storage and one durable commit
+ * instead of several of each per record (a bulk import).
  */
 export async function enregistrerFiches(
   table: string,
@@ -99,58 +100,52 @@ export async function enregistrerFiches(
 ): Promise<FicheModule[]> {
   verifierTable(table);
   const instant = maintenant().toISOString();
+  const demandes = liste.map((valeurs) => ({ valeurs, id: texteOuNouveau(valeurs.id), opUuid: texteOuNouveau(valeurs.op_uuid) }));
   return transactionEcriture([table, 'journal', 'meta'], async (tx) => {
-    const fiches: FicheModule[] = [];
-    for (const valeurs of liste) fiches.push(await ecrireFicheDans(tx, table, valeurs, utilisateur, formation, instant));
+    const store = tx.objectStore(table);
+    const [lus, tombstones, dernierLu] = await Promise.all([
+      Promise.all(demandes.map((d) => store.get(d.id) as Promise<FicheModule | undefined>)),
+      formation ? undefined : lireTombstonesDans(tx),
+      formation ? undefined : dernierJournalBrut(tx),
+    ]);
+    let dernier: Record<string, unknown> | EntreeJournalStockee | undefined = dernierLu;
+    const ecrites = new Map<string, FicheModule>();
+    const ecritures: Promise<unknown>[] = [];
+    const ecrire = (requete: Promise<unknown>) => {
+      requete.catch(() => {}); // awaited below; settled on abort if a later request throws
+      ecritures.push(requete);
+    };
+    const fiches = demandes.map(({ valeurs, id, opUuid }, i) => {
+      // A record written earlier in this batch is the stored one for a later write of its id.
+      const stocke = ecrites.get(id) ?? lus[i];
+      if (stocke && stocke.op_uuid === opUuid) return stocke;
+      const fiche: FicheModule = {
+        ...stocke,
+        ...valeurs,
+        id,
+        op_uuid: opUuid,
+        version_enregistrement: (stocke ? Number(stocke.version_enregistrement) || 0 : 0) + 1,
+        cree_le: stocke?.cree_le ?? instant,
+        modifie_le: instant,
+        est_exemple: (valeurs.est_exemple ?? stocke?.est_exemple) === true,
+        est_formation: formation,
+      };
+      ecrire(store.put(fiche));
+      ecrites.set(id, fiche);
+      if (!formation) {
+        const action = stocke ? 'MODIFICATION' : 'CREATION';
+        dernier = entreeSuivante(dernier, utilisateur, action, `${table}:${id}`, `version=${fiche.version_enregistrement}`);
+        ecrire(tx.objectStore('journal').add(dernier));
+      }
+      return fiche;
+    });
+    if (tombstones) {
+      const restants = tombstones.filter((t) => !(t?.table === table && ecrites.has(t?.id)));
+      if (restants.length !== tombstones.length) ecrire(ecrireTombstonesDans(tx, restants));
+    }
+    await Promise.all(ecritures);
     return fiches;
   });
-}
-
-async function ecrireFicheDans(
-  tx: TransactionEcriture,
-  table: string,
-  valeurs: Valeurs,
-  utilisateur: string,
-  formation: boolean,
-  instant: string,
-): Promise<FicheModule> {
-  const id = texteOuNouveau(valeurs.id);
-  const opUuid = texteOuNouveau(valeurs.op_uuid);
-  const store = tx.objectStore(table);
-  // All reads are requested at once: each round trip to the storage costs more than the work.
-  const lectureFiche = store.get(id);
-  const lectureTombstones = formation ? undefined : lireTombstonesDans(tx);
-  const lectureDernier = formation ? undefined : dernierJournalBrut(tx);
-  for (const lecture of [lectureTombstones, lectureDernier]) lecture?.catch(() => {}); // settled on abort
-  const stocke = (await lectureFiche) as FicheModule | undefined;
-  if (stocke && stocke.op_uuid === opUuid) return stocke;
-  const fiche: FicheModule = {
-    ...stocke,
-    ...valeurs,
-    id,
-    op_uuid: opUuid,
-    version_enregistrement: (stocke ? Number(stocke.version_enregistrement) || 0 : 0) + 1,
-    cree_le: stocke?.cree_le ?? instant,
-    modifie_le: instant,
-    est_exemple: (valeurs.est_exemple ?? stocke?.est_exemple) === true,
-    est_formation: formation,
-  };
-  const ecriture = store.put(fiche);
-  if (lectureTombstones && lectureDernier) {
-    const liste = await lectureTombstones;
-    const restants = liste.filter((t) => !(t?.table === table && t?.id === id));
-    if (restants.length !== liste.length) await ecrireTombstonesDans(tx, restants);
-    await ajouterJournalDansTransaction(
-      tx,
-      utilisateur,
-      stocke ? 'MODIFICATION' : 'CREATION',
-      `${table}:${id}`,
-      `version=${fiche.version_enregistrement}`,
-      lectureDernier,
-    );
-  }
-  await ecriture;
-  return fiche;
 }
 
 /** Deletes the ids (missing ones ignored), tombstones each, one journal entry; returns ids.length. */
