@@ -115,9 +115,10 @@ async function serieImports(page, csv, { tombstones = 0 } = {}) {
 }
 
 function rapporter(figures, nom, mesures) {
-  console.error(
-    `${nom} runs: ${mesures.map((m) => `${Math.round(m.total)} ms (progress at ${m.progression === undefined ? '-' : Math.round(m.progression)} ms, ${m.etapes} steps)`).join('; ')}`,
-  );
+  const decrire = (m) =>
+    `${Math.round(m.total)} ms (progress at ${m.progression === undefined ? '-' : Math.round(m.progression)} ms, ` +
+    `${m.etapes} steps)`;
+  console.error(`${nom} runs: ${mesures.map(decrire).join('; ')}`);
   figures.push([nom, Math.round(mediane(mesures.map((m) => m.total))), 'ms']);
   return mesures;
 }

@@ -142,7 +142,8 @@ const essais = [
         assert.ok(notre, 'our line is exported');
         assert.equal(
           notre,
-          `${fiche.numero_poste};${fiche.date_depense};${fiche.code_projet};"'=HYPERLINK(""http://exemple.test"";""ici"")";Matériaux & Travaux;'+SUM(A1)|cmd;${fiche.quantite};` +
+          `${fiche.numero_poste};${fiche.date_depense};${fiche.code_projet};` +
+            `"'=HYPERLINK(""http://exemple.test"";""ici"")";Matériaux & Travaux;'+SUM(A1)|cmd;${fiche.quantite};` +
             `100000000000000000000000;${fiche.montant_total};-2500;${fiche.reste_a_payer};Virement;Payé;'@x`,
         );
       }),

@@ -100,7 +100,11 @@ export async function enregistrerFiches(
 ): Promise<FicheModule[]> {
   verifierTable(table);
   const instant = maintenant().toISOString();
-  const demandes = liste.map((valeurs) => ({ valeurs, id: texteOuNouveau(valeurs.id), opUuid: texteOuNouveau(valeurs.op_uuid) }));
+  const demandes = liste.map((valeurs) => ({
+    valeurs,
+    id: texteOuNouveau(valeurs.id),
+    opUuid: texteOuNouveau(valeurs.op_uuid),
+  }));
   return transactionEcriture([table, 'journal', 'meta'], async (tx) => {
     const store = tx.objectStore(table);
     const [lus, tombstones, dernierLu] = await Promise.all([
@@ -134,7 +138,8 @@ export async function enregistrerFiches(
       ecrites.set(id, fiche);
       if (!formation) {
         const action = stocke ? 'MODIFICATION' : 'CREATION';
-        dernier = entreeSuivante(dernier, utilisateur, action, `${table}:${id}`, `version=${fiche.version_enregistrement}`);
+        const details = `version=${fiche.version_enregistrement}`;
+        dernier = entreeSuivante(dernier, utilisateur, action, `${table}:${id}`, details);
         ecrire(tx.objectStore('journal').add(dernier));
       }
       return fiche;

@@ -77,7 +77,8 @@ export async function ajouterJournalDansTransaction(
   details: string,
   dernierLu?: Promise<Record<string, unknown> | undefined>,
 ): Promise<EntreeJournal> {
-  const { seq, ...entree } = entreeSuivante(await (dernierLu ?? dernierJournalBrut(tx)), utilisateur, action, cible, details);
+  const dernier = await (dernierLu ?? dernierJournalBrut(tx));
+  const { seq, ...entree } = entreeSuivante(dernier, utilisateur, action, cible, details);
   await tx.objectStore('journal').add({ ...entree, seq });
   return entree;
 }

@@ -177,7 +177,9 @@ function horsLimites(champ: DefinitionChamp, n: number): boolean {
  */
 function lireDateCsv(texte: string): string | null {
   const courte = /^(\d{1,2})\/(\d{1,2})\/(\d{4})(?:[ T]\d{1,2}:\d{2}(?::\d{2})?)?$/.exec(texte);
-  const candidate = courte ? `${courte[1].padStart(2, '0')}/${courte[2].padStart(2, '0')}/${courte[3]}` : isoVersDate(texte);
+  const candidate = courte
+    ? `${courte[1].padStart(2, '0')}/${courte[2].padStart(2, '0')}/${courte[3]}`
+    : isoVersDate(texte);
   return validerDate(candidate).valide ? candidate : null;
 }
 
@@ -216,8 +218,8 @@ export function lireCsv(def: DefinitionModule, texte: string, debut: Date = main
     return {
       ok: false,
       message:
-        `Aucune colonne de ce fichier ne correspond à un champ du module (en-têtes attendus, par ex. « ${def.champs[0].libelle} »` +
-        ` ou « ${def.champs[0].cle} »). Rien n'a été importé.`,
+        'Aucune colonne de ce fichier ne correspond à un champ du module (en-têtes attendus, par ex. ' +
+        `« ${def.champs[0].libelle} » ou « ${def.champs[0].cle} »). Rien n'a été importé.`,
     };
   }
 

@@ -2,7 +2,15 @@
 import { enregistrerFiches } from '../core/fiches';
 import { formaterMontant, MONTANT_MAXIMUM } from '../core/formats';
 import { encoderBase64, enregistrerFichier } from '../core/hote/fichiers';
-import { decoderCsv, ecrireCsv, type LigneImportee, lireCsv, MESSAGE_CSV_PAS_TEXTE, nomFichierCsv, TYPE_MIME_CSV } from './csv';
+import {
+  decoderCsv,
+  ecrireCsv,
+  type LigneImportee,
+  lireCsv,
+  MESSAGE_CSV_PAS_TEXTE,
+  nomFichierCsv,
+  TYPE_MIME_CSV,
+} from './csv';
 import type { DefinitionModule, Valeurs } from '../model/definitions';
 
 export interface ResultatCsv {
@@ -15,6 +23,9 @@ const MESSAGE_IMPORT_REFUSE = 'Rôle Lecteur : import CSV refusé.';
 
 /** Records written per transaction: each durable commit costs milliseconds, one per record took seconds. */
 const TAILLE_LOT = 100;
+
+/** "999 999 999 999 999", grouped as amounts are shown. */
+const MAXIMUM_LISIBLE = formaterMontant(MONTANT_MAXIMUM, '').trim();
 
 /** Saves the listed records, in their order, as a CSV file; null when the list is empty. */
 export async function exporterCsv(def: DefinitionModule, fiches: readonly Valeurs[]): Promise<ResultatCsv | null> {
@@ -49,12 +60,12 @@ function messageImport(importees: readonly LigneImportee[], horsLimites: readonl
   let message = `${importees.length} ligne(s) importée(s) depuis le fichier CSV.`;
   const dates = importees.filter((l) => l.dateAVerifier).map((l) => l.ligne);
   if (dates.length > 0) {
-    message += ` ${dates.length} ligne(s) à vérifier : date impossible gardée telle quelle (${numerosDeLignes(dates)}).`;
+    message +=
+      ` ${dates.length} ligne(s) à vérifier : date impossible gardée telle quelle (${numerosDeLignes(dates)}).`;
   }
   if (horsLimites.length > 0) {
-    const maximum = formaterMontant(MONTANT_MAXIMUM, '').trim();
     message +=
-      ` ${horsLimites.length} ligne(s) non importée(s) : montant ou nombre négatif ou supérieur à ${maximum}` +
+      ` ${horsLimites.length} ligne(s) non importée(s) : montant ou nombre négatif ou supérieur à ${MAXIMUM_LISIBLE}` +
       ` (${numerosDeLignes(horsLimites)}).`;
   }
   return message;
