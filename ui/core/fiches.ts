@@ -40,8 +40,10 @@ function verifierTable(table: string): void {
   if (!moduleParTable(table)) throw new Error(`Table inconnue : ${table}`);
 }
 
+const estAbsent = (valeur: unknown) => valeur === undefined || valeur === null || valeur === '';
+
 function texteOuNouveau(valeur: unknown): string {
-  return valeur === undefined || valeur === null || valeur === '' ? nouvelUuid() : String(valeur);
+  return estAbsent(valeur) ? nouvelUuid() : String(valeur);
 }
 
 function cleTombstone(t: Tombstone): string {
@@ -108,7 +110,10 @@ export async function enregistrerFiches(
   return transactionEcriture([table, 'journal', 'meta'], async (tx) => {
     const store = tx.objectStore(table);
     const [lus, tombstones, dernierLu] = await Promise.all([
-      Promise.all(demandes.map((d) => store.get(d.id) as Promise<FicheModule | undefined>)),
+      // A record without id gets a new one, which nothing stored can hold: no read for it.
+      Promise.all(
+        demandes.map((d) => (estAbsent(d.valeurs.id) ? undefined : (store.get(d.id) as Promise<FicheModule | undefined>))),
+      ),
       formation ? undefined : lireTombstonesDans(tx),
       formation ? undefined : dernierJournalBrut(tx),
     ]);
