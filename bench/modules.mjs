@@ -2,48 +2,19 @@
 // MIRELO_BUILD, at 1280 px (desktop table). Each figure is timed inside the page, from the
 // user's event (click, key, file chosen) to the first frame painted after the screen shows
 // its result. Prints only "name: value unit" lines on stdout; single runs go to stderr.
-import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { demarrerHote, dossierFrais, nettoyer } from '../e2e/banc.mjs';
+// The CSV import has its own figures: bench/csv.mjs.
+import { demarrerHote, nettoyer } from '../e2e/banc.mjs';
 import { avecNavigateurFrais, ouvrirTableauDeBord } from '../e2e/outils-coquille.mjs';
 import {
   armerMesure,
   ecrireFiches,
   fichesBudget,
   mediane,
-  ouvrirModule,
   viderStore,
 } from '../e2e/outils-modules.mjs';
 
 const TABLE = 'budget_depenses';
 const MODULE = 'module3';
-
-const LIBELLES = [
-  ['numero_poste', 'N° poste budget'],
-  ['date_depense', 'Date dépense'],
-  ['code_projet', 'Code projet'],
-  ['designation', 'Poste ou achat'],
-  ['categorie_budget', 'Catégorie'],
-  ['fournisseur', 'Prestataire'],
-  ['quantite', 'Quantité'],
-  ['prix_unitaire', 'Coût unitaire'],
-  ['montant_total', 'Coût total'],
-  ['montant_verse', 'Montant payé'],
-  ['reste_a_payer', 'Reste à payer'],
-  ['mode_reglement', 'Mode paiement'],
-  ['statut', 'Statut budget'],
-  ['observations', 'Réf. facture et reçu'],
-];
-
-function fichierCsv(nombre) {
-  const lignes = [
-    LIBELLES.map(([, libelle]) => libelle).join(';'),
-    ...fichesBudget(nombre, { prefixe: 'csv' }).map((f) => LIBELLES.map(([cle]) => f[cle]).join(';')),
-  ];
-  const chemin = join(dossierFrais('banc-csv'), `budget-${nombre}.csv`);
-  writeFileSync(chemin, `\uFEFF${lignes.join('\r\n')}`);
-  return chemin;
-}
 
 async function allerAccueil(page) {
   await page.getByTestId('barre-laterale').getByTestId('nav-accueil').click();
@@ -60,20 +31,6 @@ const figures = {};
 try {
   await avecNavigateurFrais(async (contexte) => {
     const { page } = await ouvrirTableauDeBord(contexte, hote.url, { largeur: 1280, hauteur: 900 });
-
-    // Import of 1,000 lines into an empty module; the screen is opened afresh for each run
-    // so the previous run's message is gone.
-    const csv = fichierCsv(1_000);
-    const imports = [];
-    for (let i = 0; i < 3; i += 1) {
-      await viderStore(page, TABLE);
-      await ouvrirModule(page, MODULE);
-      const attendre = await armerMesure(page, 'change', { message: '1000 ligne(s) importée(s)' });
-      await page.getByTestId('import-csv').setInputFiles(csv);
-      imports.push(await attendre());
-      await allerAccueil(page);
-    }
-    figures.csv_import_1000 = await serie('csv_import_1000', imports);
 
     await viderStore(page, TABLE);
     await ecrireFiches(page, TABLE, fichesBudget(10_000));
@@ -124,6 +81,6 @@ try {
   await hote.arreter();
 }
 nettoyer();
-for (const nom of ['module_open_10000', 'module_search_keystroke_10000', 'csv_import_1000', 'csv_export_10000']) {
+for (const nom of ['module_open_10000', 'module_search_keystroke_10000', 'csv_export_10000']) {
   console.log(`${nom}: ${figures[nom]} ms`);
 }

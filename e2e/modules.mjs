@@ -168,7 +168,7 @@ const essais = [
         const chemin = cheminEnregistre(message);
         const dossierAttendu = join(hote.utilisateur, 'Documents', 'MIRELO Cap Solveo');
         assert.equal(resolve(chemin, '..'), dossierAttendu, 'saved in the Documents folder of the application');
-        assert.match(chemin, /module3-\d\d-\d\d-\d{4}\.csv$/);
+        assert.match(chemin, /module3-\d\d-\d\d-\d{4}-\d\d-\d\d-\d\d\.csv$/);
         const octets = readFileSync(chemin);
         assert.deepEqual([...octets.subarray(0, 3)], [0xef, 0xbb, 0xbf], 'byte order mark');
         const lignes = octets.subarray(3).toString('utf8').split('\r\n');

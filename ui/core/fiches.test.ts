@@ -7,6 +7,7 @@ import {
   appliquerTombstones,
   effacerExemples,
   enregistrerFiche,
+  enregistrerFiches,
   type FicheModule,
   fusionnerTombstones,
   genererExemples,
@@ -82,11 +83,33 @@ describe('enregistrerFiche', () => {
     expect((await lire<FicheModule>(T, 'f1'))?.est_formation).toBe(false);
   });
 
+  test('a batch: one chained entry per record, an id written twice gets two versions, its tombstone cleared', async () => {
+    await supprimerFiches(T, ['f1'], 'awa');
+    const fiches = await enregistrerFiches(T, [{ id: 'f1', nom_complet: 'A' }, { id: 'f2' }, { id: 'f1', statut: 'Terminé' }], 'ben');
+    expect(fiches.map((f) => [f.id, f.version_enregistrement])).toEqual([
+      ['f1', 1],
+      ['f2', 1],
+      ['f1', 2],
+    ]);
+    expect(await lire(T, 'f1')).toMatchObject({ nom_complet: 'A', statut: 'Terminé', version_enregistrement: 2 });
+    expect(await lireTombstones()).toEqual([]);
+    expect((await resume()).slice(1)).toEqual([
+      `ben CREATION ${T}:f1 version=1`,
+      `ben CREATION ${T}:f2 version=1`,
+      `ben MODIFICATION ${T}:f1 version=2`,
+    ]);
+    expect(await verifierJournal()).toEqual({ intact: true, total: 4 });
+  });
+
   describe('a failure leaves no record, no tombstone change and no journal entry', () => {
     const ECHECS: [string, () => Promise<unknown>][] = [
       ['an unknown store', () => enregistrerFiche('inconnu', { id: 'f1' }, 'awa')],
       ['a fixed store', () => enregistrerFiche('meta', { id: 'f1', cle: 'tombstones_sync' }, 'awa')],
       ['a value that cannot be stored', () => enregistrerFiche(T, { id: 'f1', rappel: () => 0 }, 'awa')],
+      [
+        'a batch whose last record cannot be stored',
+        () => enregistrerFiches(T, [{ id: 'f1', nom_complet: 'A' }, { id: 'f2' }, { id: 'f3', rappel: () => 0 }], 'awa'),
+      ],
       // Fails at the journal add, after the record put and the tombstone removal.
       ['a journal entry that cannot be stored', () => enregistrerFiche(T, { id: 'f1' }, (() => 'x') as unknown as string)],
       ['an invalid id to delete', () => supprimerFiches(T, ['f1', {} as string], 'awa')],

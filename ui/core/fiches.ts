@@ -13,7 +13,7 @@ import {
 } from './base';
 import { nouvelUuid } from './crypto';
 import { maintenant } from './horloge';
-import { ajouterJournal, ajouterJournalDansTransaction } from './journal';
+import { ajouterJournal, ajouterJournalDansTransaction, type EntreeJournalStockee, entreeSuivante } from './journal';
 
 export interface Tombstone {
   table: string;
@@ -40,8 +40,10 @@ function verifierTable(table: string): void {
   if (!moduleParTable(table)) throw new Error(`Table inconnue : ${table}`);
 }
 
+const estAbsent = (valeur: unknown) => valeur === undefined || valeur === null || valeur === '';
+
 function texteOuNouveau(valeur: unknown): string {
-  return valeur === undefined || valeur === null || valeur === '' ? nouvelUuid() : String(valeur);
+  return estAbsent(valeur) ? nouvelUuid() : String(valeur);
 }
 
 function cleTombstone(t: Tombstone): string {
@@ -82,46 +84,77 @@ export async function enregistrerFiche(
   utilisateur: string,
   formation = false,
 ): Promise<FicheModule> {
+  const [fiche] = await enregistrerFiches(table, [valeurs], utilisateur, formation);
+  return fiche;
+}
+
+/**
+ * Writes several records as `enregistrerFiche` writes each, journal entry included, in one
+ * transaction: all or none are written. Every read is requested at once and the journal entries
+ * are chained in memory, so a batch costs a few round trips to the storage and one durable commit
+ * instead of several of each per record (a bulk import).
+ */
+export async function enregistrerFiches(
+  table: string,
+  liste: readonly Valeurs[],
+  utilisateur: string,
+  formation = false,
+): Promise<FicheModule[]> {
   verifierTable(table);
   const instant = maintenant().toISOString();
-  const id = texteOuNouveau(valeurs.id);
-  const opUuid = texteOuNouveau(valeurs.op_uuid);
+  const demandes = liste.map((valeurs) => ({
+    valeurs,
+    id: texteOuNouveau(valeurs.id),
+    opUuid: texteOuNouveau(valeurs.op_uuid),
+  }));
   return transactionEcriture([table, 'journal', 'meta'], async (tx) => {
     const store = tx.objectStore(table);
-    // All reads are requested at once: each round trip to the storage costs more than the work.
-    const lectureFiche = store.get(id);
-    const lectureTombstones = formation ? undefined : lireTombstonesDans(tx);
-    const lectureDernier = formation ? undefined : dernierJournalBrut(tx);
-    for (const lecture of [lectureTombstones, lectureDernier]) lecture?.catch(() => {}); // settled on abort
-    const stocke = (await lectureFiche) as FicheModule | undefined;
-    if (stocke && stocke.op_uuid === opUuid) return stocke;
-    const fiche: FicheModule = {
-      ...stocke,
-      ...valeurs,
-      id,
-      op_uuid: opUuid,
-      version_enregistrement: (stocke ? Number(stocke.version_enregistrement) || 0 : 0) + 1,
-      cree_le: stocke?.cree_le ?? instant,
-      modifie_le: instant,
-      est_exemple: (valeurs.est_exemple ?? stocke?.est_exemple) === true,
-      est_formation: formation,
+    const [lus, tombstones, dernierLu] = await Promise.all([
+      // A record without id gets a new one, which nothing stored can hold: no read for it.
+      Promise.all(
+        demandes.map((d) => (estAbsent(d.valeurs.id) ? undefined : (store.get(d.id) as Promise<FicheModule | undefined>))),
+      ),
+      formation ? undefined : lireTombstonesDans(tx),
+      formation ? undefined : dernierJournalBrut(tx),
+    ]);
+    let dernier: Record<string, unknown> | EntreeJournalStockee | undefined = dernierLu;
+    const ecrites = new Map<string, FicheModule>();
+    const ecritures: Promise<unknown>[] = [];
+    const ecrire = (requete: Promise<unknown>) => {
+      requete.catch(() => {}); // awaited below; settled on abort if a later request throws
+      ecritures.push(requete);
     };
-    const ecriture = store.put(fiche);
-    if (lectureTombstones && lectureDernier) {
-      const liste = await lectureTombstones;
-      const restants = liste.filter((t) => !(t?.table === table && t?.id === id));
-      if (restants.length !== liste.length) await ecrireTombstonesDans(tx, restants);
-      await ajouterJournalDansTransaction(
-        tx,
-        utilisateur,
-        stocke ? 'MODIFICATION' : 'CREATION',
-        `${table}:${id}`,
-        `version=${fiche.version_enregistrement}`,
-        lectureDernier,
-      );
+    const fiches = demandes.map(({ valeurs, id, opUuid }, i) => {
+      // A record written earlier in this batch is the stored one for a later write of its id.
+      const stocke = ecrites.get(id) ?? lus[i];
+      if (stocke && stocke.op_uuid === opUuid) return stocke;
+      const fiche: FicheModule = {
+        ...stocke,
+        ...valeurs,
+        id,
+        op_uuid: opUuid,
+        version_enregistrement: (stocke ? Number(stocke.version_enregistrement) || 0 : 0) + 1,
+        cree_le: stocke?.cree_le ?? instant,
+        modifie_le: instant,
+        est_exemple: (valeurs.est_exemple ?? stocke?.est_exemple) === true,
+        est_formation: formation,
+      };
+      ecrire(store.put(fiche));
+      ecrites.set(id, fiche);
+      if (!formation) {
+        const action = stocke ? 'MODIFICATION' : 'CREATION';
+        const details = `version=${fiche.version_enregistrement}`;
+        dernier = entreeSuivante(dernier, utilisateur, action, `${table}:${id}`, details);
+        ecrire(tx.objectStore('journal').add(dernier));
+      }
+      return fiche;
+    });
+    if (tombstones) {
+      const restants = tombstones.filter((t) => !(t?.table === table && ecrites.has(t?.id)));
+      if (restants.length !== tombstones.length) ecrire(ecrireTombstonesDans(tx, restants));
     }
-    await ecriture;
-    return fiche;
+    await Promise.all(ecritures);
+    return fiches;
   });
 }
 

@@ -4,7 +4,7 @@ import type { TypeChamp } from '../model/definitions/types';
 
 export type TypeNumerique = 'montant' | 'entier' | 'decimal';
 
-/** Largest amount kept: every whole number up to it is held exactly by a double. */
+/** Largest amount or count accepted: every whole number up to it is held exactly by a double. */
 export const MONTANT_MAXIMUM = 999_999_999_999_999;
 
 const ESPACES = /[ \u00a0\u202f]/g;

@@ -29,6 +29,40 @@ export function texteChaine(e: Omit<EntreeJournal, 'id' | 'hash_courant'>): stri
   return [e.hash_precedent, e.horodatage, e.utilisateur, e.action, e.cible, e.details].join('|');
 }
 
+/** An entry as stored: with `seq`, its position in the chain. */
+export type EntreeJournalStockee = EntreeJournal & { seq: number };
+
+/**
+ * The entry that follows `dernier` (the last entry as stored, or undefined for the first),
+ * ready to store. Pure apart from the clock, so a batch can chain its entries without a read.
+ */
+export function entreeSuivante(
+  dernier: { horodatage?: unknown; hash_courant?: unknown; seq?: unknown } | undefined,
+  utilisateur: string,
+  action: string,
+  cible: string,
+  details: string,
+): EntreeJournalStockee {
+  const instant = maintenant().toISOString();
+  const precedent = dernier?.horodatage;
+  // A clock set back (common after a power cut) must not sort the new entry before the last one.
+  const horodatage = typeof precedent === 'string' && precedent > instant ? precedent : instant;
+  const sansEmpreinte = {
+    hash_precedent: typeof dernier?.hash_courant === 'string' ? dernier.hash_courant : HASH_INITIAL,
+    horodatage,
+    utilisateur,
+    action,
+    cible,
+    details,
+  };
+  return {
+    id: nouvelUuid(),
+    ...sansEmpreinte,
+    hash_courant: sha256Hex(texteChaine(sansEmpreinte)),
+    seq: typeof dernier?.seq === 'number' ? dernier.seq + 1 : 0,
+  };
+}
+
 /**
  * Appends one entry inside `tx`, which must cover `journal` and be read-write; reading the last
  * entry and adding the new one in the same transaction keeps concurrent appends from sharing a
@@ -44,24 +78,7 @@ export async function ajouterJournalDansTransaction(
   dernierLu?: Promise<Record<string, unknown> | undefined>,
 ): Promise<EntreeJournal> {
   const dernier = await (dernierLu ?? dernierJournalBrut(tx));
-  const instant = maintenant().toISOString();
-  const precedent = dernier?.horodatage;
-  // A clock set back (common after a power cut) must not sort the new entry before the last one.
-  const horodatage = typeof precedent === 'string' && precedent > instant ? precedent : instant;
-  const sansEmpreinte = {
-    hash_precedent: typeof dernier?.hash_courant === 'string' ? dernier.hash_courant : HASH_INITIAL,
-    horodatage,
-    utilisateur,
-    action,
-    cible,
-    details,
-  };
-  const entree: EntreeJournal = {
-    id: nouvelUuid(),
-    ...sansEmpreinte,
-    hash_courant: sha256Hex(texteChaine(sansEmpreinte)),
-  };
-  const seq = typeof dernier?.seq === 'number' ? dernier.seq + 1 : 0;
+  const { seq, ...entree } = entreeSuivante(dernier, utilisateur, action, cible, details);
   await tx.objectStore('journal').add({ ...entree, seq });
   return entree;
 }

@@ -2,6 +2,7 @@ import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { lireJournal, lireTout, utiliserFabrique } from '../core/base';
+import { verifierJournal } from '../core/journal';
 import type { FicheModule } from '../core/fiches';
 import { fixerHorloge } from '../core/horloge';
 import { ecrireCsv } from './csv';
@@ -9,6 +10,7 @@ import { appliquerCalculs, moduleParId, type Valeurs } from '../model/definition
 import { exporterCsv, importerCsv } from './echangeCsv';
 
 const module1 = moduleParId('module1');
+const module3 = moduleParId('module3');
 const TABLE = module1.table;
 const exemples = module1.exemples.map((e) => appliquerCalculs(module1, e));
 
@@ -30,14 +32,14 @@ const saveFile = (resultat: () => Promise<{ path: string }>) => {
 
 describe('exporterCsv', () => {
   it('saves the listed records as a UTF-8 CSV file named after the module and today', async () => {
-    const espion = saveFile(async () => ({ path: '/Documents/module1-01-12-2026.csv' }));
+    const espion = saveFile(async () => ({ path: '/Documents/module1-01-12-2026-10-30-00.csv' }));
     expect(await exporterCsv(module1, exemples)).toEqual({
       ok: true,
-      message: '4 ligne(s) CSV exportée(s). Fichier enregistré dans : /Documents/module1-01-12-2026.csv',
+      message: '4 ligne(s) CSV exportée(s). Fichier enregistré dans : /Documents/module1-01-12-2026-10-30-00.csv',
     });
     expect(espion).toHaveBeenCalledWith(
       expect.objectContaining({
-        filename: 'module1-01-12-2026.csv',
+        filename: 'module1-01-12-2026-10-30-00.csv',
         mimeType: 'text/csv;charset=utf-8',
         openAfter: false,
       }),
@@ -61,11 +63,76 @@ describe('exporterCsv', () => {
   });
 });
 
-const fichier = (texte: string | Uint8Array) => new Blob([texte as BlobPart], { type: 'text/csv' });
+const fichier = (...parties: (string | number[])[]) =>
+  new Blob(parties.map((p) => (typeof p === 'string' ? p : new Uint8Array(p))) as BlobPart[], { type: 'text/csv' });
 const proprietaire = { peutEcrire: true, utilisateur: 'awa' };
-const stockees = () => lireTout<FicheModule>(TABLE);
+const stockees = (table = TABLE) => lireTout<FicheModule>(table);
+
+/** UTF-16 LE bytes with their BOM. */
+const utf16le = (texte: string) => [0xff, 0xfe, ...[...texte].flatMap((c) => [c.charCodeAt(0) & 0xff, c.charCodeAt(0) >> 8])];
+
+const MESSAGE_ILLISIBLE = "Impossible de lire ce fichier CSV. Vérifiez l'encodage UTF-8 et les colonnes.";
 
 describe('importerCsv', () => {
+  // Module 3 ("Budget"): what users import most, from spreadsheets.
+  it.each([
+    [
+      'UTF-8 with BOM, labels',
+      fichier('\uFEFFPoste ou achat;Quantité;Coût unitaire\r\nBéton;3;1500\r\n'),
+      '1 ligne(s) importée(s) depuis le fichier CSV.',
+      [{ designation: 'Béton', quantite: 3, montant_total: 4500 }],
+    ],
+    [
+      'UTF-16 LE with BOM, tabs inside values and keys as headers',
+      fichier(utf16le('designation,quantite,prix_unitaire\r\n"Béton\tgris",2,10\r\n')),
+      '1 ligne(s) importée(s) depuis le fichier CSV.',
+      [{ designation: 'Béton\tgris', quantite: 2, montant_total: 20 }],
+    ],
+    [
+      // A French spreadsheet's "CSV séparateur point-virgule": é is 0xE9.
+      'Windows-1252 with ";" and accented headers, then a trailing ";;;;;;" line',
+      fichier('Poste ou achat;Quantit', [0xe9], ';Co', [0xfb], 't unitaire\r\nB', [0xe9], 'ton;4;2500\r\n;;;;;;\r\n'),
+      '1 ligne(s) importée(s) depuis le fichier CSV.',
+      [{ designation: 'Béton', quantite: 4, montant_total: 10_000 }],
+    ],
+    [
+      'ISO and impossible dates',
+      fichier('Poste ou achat;Date dépense\nA;2026-03-15\nB;31/02/2025\nC;1/4/2026'),
+      '3 ligne(s) importée(s) depuis le fichier CSV. 1 ligne(s) à vérifier : date impossible gardée telle quelle (ligne 3).',
+      [
+        { designation: 'A', date_depense: '15/03/2026' },
+        { designation: 'B', date_depense: '31/02/2025' },
+        { designation: 'C', date_depense: '01/04/2026' },
+      ],
+    ],
+    [
+      'negative or too large amounts: those lines are left out',
+      fichier('Poste ou achat;Quantité;Coût unitaire\nA;-2;-1500\nB;1;2000\nC;1;1e18'),
+      '1 ligne(s) importée(s) depuis le fichier CSV. 2 ligne(s) non importée(s) : montant ou nombre négatif ou ' +
+        'supérieur à 999 999 999 999 999 (lignes 2, 4).',
+      [{ designation: 'B', montant_total: 2000 }],
+    ],
+    [
+      'a PNG image renamed .csv',
+      fichier([0x89], 'PNG\r\n', [0x1a, 0x0a, 0, 0, 0, 0x0d], 'IHDR', [0, 0, 0, 1, 0, 0, 0, 1, 8, 6]),
+      "Ce fichier n'est pas un fichier texte CSV (image, document ou fichier abîmé ?). Rien n'a été importé.",
+      [],
+    ],
+    [
+      'headers that match no field',
+      fichier('Nom;Prix;Date\nBéton;1500;01/02/2026\nSable;800;02/02/2026'),
+      "Aucune colonne de ce fichier ne correspond à un champ du module (en-têtes attendus, par ex. « N° poste budget » " +
+        "ou « numero_poste »). Rien n'a été importé.",
+      [],
+    ],
+    ['a header alone', fichier('\uFEFFPoste ou achat;Quantité\r\n;;\r\n'), 'Le fichier CSV ne contient aucune donnée à importer.', []],
+  ])('%s', async (_cas, csv, message, attendues) => {
+    const resultat = await importerCsv(module3, csv, proprietaire);
+    expect(resultat).toEqual({ ok: attendues.length > 0, message });
+    const fiches = (await stockees(module3.table)).sort((a, b) => String(a.designation).localeCompare(String(b.designation)));
+    expect(fiches).toEqual(attendues.map((a) => expect.objectContaining(a)));
+  });
+
   it('creates a new record per line each time the file is imported, journalled under the user', async () => {
     const csv = fichier(ecrireCsv(module1, exemples.slice(0, 2)));
     for (let i = 0; i < 2; i++) {
@@ -85,6 +152,24 @@ describe('importerCsv', () => {
     expect(journal.map((e) => `${e.utilisateur} ${e.action}`)).toEqual(Array(4).fill('awa CREATION'));
   });
 
+  it('writes 250 lines by batches with one chained journal entry per record, reporting progress', async () => {
+    const progression: string[] = [];
+    const csv = fichier(`Poste ou achat\n${Array.from({ length: 250 }, (_, i) => `Poste ${i}`).join('\n')}`);
+    const resultat = await importerCsv(module3, csv, {
+      ...proprietaire,
+      onProgression: (faites, total) => progression.push(`${faites}/${total}`),
+    });
+    expect(resultat.message).toBe('250 ligne(s) importée(s) depuis le fichier CSV.');
+    expect(progression).toEqual(['0/250', '100/250', '200/250', '250/250']);
+    const fiches = await stockees(module3.table);
+    expect(fiches).toHaveLength(250);
+    // Five lines of one file used to share one code.
+    expect(new Set(fiches.map((f) => f.numero_poste)).size).toBe(250);
+    const journal = await lireJournal<{ cible: string }>({ sens: 'asc' });
+    expect(journal.map((e) => e.cible).sort()).toEqual(fiches.map((f) => `${module3.table}:${f.id}`).sort());
+    expect(await verifierJournal()).toEqual({ intact: true, total: 250 });
+  });
+
   it('saves training records in training mode, without journal', async () => {
     await importerCsv(module1, fichier('code_projet\nP-1'), { ...proprietaire, formation: true });
     expect(await stockees()).toEqual([expect.objectContaining({ code_projet: 'P-1', est_formation: true })]);
@@ -94,16 +179,10 @@ describe('importerCsv', () => {
   it.each([
     ['a reader', { peutEcrire: false, utilisateur: 'lea' }, fichier('code_projet\nP-1'), 'Rôle Lecteur : import CSV refusé.'],
     [
-      'a header alone',
-      proprietaire,
-      fichier('\uFEFFCode projet;Intitulé du projet\r\n'),
-      'Le fichier CSV ne contient aucune donnée à importer.',
-    ],
-    [
       'an unreadable file',
       proprietaire,
       { arrayBuffer: () => Promise.reject(new Error('NotReadableError')) } as unknown as Blob,
-      "Impossible de lire ce fichier CSV. Vérifiez l'encodage UTF-8 et les colonnes.",
+      MESSAGE_ILLISIBLE,
     ],
   ])('refuses %s and writes nothing', async (_cas, contexte, csv, message) => {
     expect(await importerCsv(module1, csv, contexte)).toEqual({ ok: false, message });
@@ -126,18 +205,11 @@ describe('importerCsv', () => {
     };
     expect(await importerCsv(module1, csv, { ...proprietaire, enregistrer: echoueSurC })).toEqual({
       ok: false,
-      message: "Impossible de lire ce fichier CSV. Vérifiez l'encodage UTF-8 et les colonnes.",
+      message: `${MESSAGE_ILLISIBLE} 2 ligne(s) importée(s) avant l'erreur.`,
     });
     expect(recus).toEqual([
       [TABLE, 'A'],
       [TABLE, 'B'],
     ]);
-  });
-
-  it('reads a file in another encoding as UTF-8 with replacement characters', async () => {
-    // "Brazzaville" then é in Latin-1 (0xE9), which is not valid UTF-8.
-    const octets = new Uint8Array([...new TextEncoder().encode('lieu_projet\nBrazzaville '), 0xe9]);
-    await importerCsv(module1, fichier(octets), proprietaire);
-    expect((await stockees())[0].lieu_projet).toBe('Brazzaville \uFFFD');
   });
 });

@@ -1,7 +1,16 @@
 // The module screen's CSV buttons: export of the listed records, import of a chosen file.
-import { enregistrerFiche } from '../core/fiches';
+import { enregistrerFiches } from '../core/fiches';
+import { formaterMontant, MONTANT_MAXIMUM } from '../core/formats';
 import { encoderBase64, enregistrerFichier } from '../core/hote/fichiers';
-import { ecrireCsv, lireCsv, nomFichierCsv, TYPE_MIME_CSV } from './csv';
+import {
+  decoderCsv,
+  ecrireCsv,
+  type LigneImportee,
+  lireCsv,
+  MESSAGE_CSV_PAS_TEXTE,
+  nomFichierCsv,
+  TYPE_MIME_CSV,
+} from './csv';
 import type { DefinitionModule, Valeurs } from '../model/definitions';
 
 export interface ResultatCsv {
@@ -9,9 +18,14 @@ export interface ResultatCsv {
   message: string;
 }
 
-const MESSAGE_CSV_VIDE = 'Le fichier CSV ne contient aucune donnée à importer.';
 const MESSAGE_CSV_ILLISIBLE = "Impossible de lire ce fichier CSV. Vérifiez l'encodage UTF-8 et les colonnes.";
 const MESSAGE_IMPORT_REFUSE = 'Rôle Lecteur : import CSV refusé.';
+
+/** Records written per transaction: each durable commit costs milliseconds, one per record took seconds. */
+const TAILLE_LOT = 100;
+
+/** "999 999 999 999 999", grouped as amounts are shown. */
+const MAXIMUM_LISIBLE = formaterMontant(MONTANT_MAXIMUM, '').trim();
 
 /** Saves the listed records, in their order, as a CSV file; null when the list is empty. */
 export async function exporterCsv(def: DefinitionModule, fiches: readonly Valeurs[]): Promise<ResultatCsv | null> {
@@ -30,14 +44,37 @@ export interface ContexteImportCsv {
   /** Acting account's identifiant, for the journal. */
   utilisateur: string;
   formation?: boolean;
-  /** Where the screen saves elsewhere (collaborator mode); the local store otherwise. */
+  /** Where the screen saves elsewhere (collaborator mode), one record at a time; the local store otherwise. */
   enregistrer?: EnregistrementCsv;
+  /** Called before the first record and as records are saved. */
+  onProgression?: (faites: number, total: number) => void;
+}
+
+/** "ligne 4" or "lignes 4, 7, 9, 12, 15…": where to look in the file. */
+function numerosDeLignes(numeros: readonly number[]): string {
+  const premiers = numeros.slice(0, 5).join(', ');
+  return `${numeros.length > 1 ? 'lignes' : 'ligne'} ${premiers}${numeros.length > 5 ? '…' : ''}`;
+}
+
+function messageImport(importees: readonly LigneImportee[], horsLimites: readonly number[]): string {
+  let message = `${importees.length} ligne(s) importée(s) depuis le fichier CSV.`;
+  const dates = importees.filter((l) => l.dateAVerifier).map((l) => l.ligne);
+  if (dates.length > 0) {
+    message +=
+      ` ${dates.length} ligne(s) à vérifier : date impossible gardée telle quelle (${numerosDeLignes(dates)}).`;
+  }
+  if (horsLimites.length > 0) {
+    message +=
+      ` ${horsLimites.length} ligne(s) non importée(s) : montant ou nombre négatif ou supérieur à ${MAXIMUM_LISIBLE}` +
+      ` (${numerosDeLignes(horsLimites)}).`;
+  }
+  return message;
 }
 
 /**
- * Creates one record per data line of the file, saved one after the other; a refused record is
- * skipped and not counted. Records saved before a failure stay saved: the caller reloads its list
- * whatever the outcome.
+ * Creates one record per data line of the file. Locally the records are written by batches, each
+ * record with its journal entry; in collaborator mode one by one, a refused record skipped and not
+ * counted. Records saved before a failure stay saved: the caller reloads its list whatever the outcome.
  */
 export async function importerCsv(
   def: DefinitionModule,
@@ -45,23 +82,37 @@ export async function importerCsv(
   contexte: ContexteImportCsv,
 ): Promise<ResultatCsv> {
   if (!contexte.peutEcrire) return { ok: false, message: MESSAGE_IMPORT_REFUSE };
-  const enregistrer: EnregistrementCsv =
-    contexte.enregistrer ??
-    (async (table, valeurs) => {
-      await enregistrerFiche(table, valeurs, contexte.utilisateur, contexte.formation === true);
-      return { ok: true };
-    });
+  let texte: string | null;
   try {
-    // Not fatal: bytes of another encoding become replacement characters and the text is imported.
-    const texte = new TextDecoder('utf-8').decode(await fichier.arrayBuffer());
-    const fiches = lireCsv(def, texte);
-    if (fiches.length === 0) return { ok: false, message: MESSAGE_CSV_VIDE };
-    let nombre = 0;
-    for (const valeurs of fiches) {
-      if ((await enregistrer(def.table, valeurs)).ok) nombre++;
-    }
-    return { ok: true, message: `${nombre} ligne(s) importée(s) depuis le fichier CSV.` };
+    texte = decoderCsv(new Uint8Array(await fichier.arrayBuffer()));
   } catch {
     return { ok: false, message: MESSAGE_CSV_ILLISIBLE };
   }
+  if (texte === null) return { ok: false, message: MESSAGE_CSV_PAS_TEXTE };
+  const lecture = lireCsv(def, texte);
+  if (!lecture.ok) return lecture;
+
+  const { lignes } = lecture;
+  const importees: LigneImportee[] = [];
+  contexte.onProgression?.(0, lignes.length);
+  try {
+    if (contexte.enregistrer) {
+      for (const [i, ligne] of lignes.entries()) {
+        if ((await contexte.enregistrer(def.table, ligne.valeurs)).ok) importees.push(ligne);
+        contexte.onProgression?.(i + 1, lignes.length);
+      }
+    } else {
+      for (let debut = 0; debut < lignes.length; debut += TAILLE_LOT) {
+        const lot = lignes.slice(debut, debut + TAILLE_LOT);
+        const valeurs = lot.map((l) => l.valeurs);
+        await enregistrerFiches(def.table, valeurs, contexte.utilisateur, contexte.formation === true);
+        importees.push(...lot);
+        contexte.onProgression?.(importees.length, lignes.length);
+      }
+    }
+  } catch {
+    const avant = importees.length > 0 ? ` ${importees.length} ligne(s) importée(s) avant l'erreur.` : '';
+    return { ok: false, message: MESSAGE_CSV_ILLISIBLE + avant };
+  }
+  return { ok: true, message: messageImport(importees, lecture.horsLimites) };
 }

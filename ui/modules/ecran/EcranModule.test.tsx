@@ -254,7 +254,7 @@ describe('CSV', () => {
     fireEvent.input(screen.getByTestId('recherche-module1'), { target: { value: 'kintele' } });
     fireEvent.click(screen.getByRole('button', { name: 'CSV' }));
     expect((await screen.findByTestId('message-info-module')).textContent).toMatch(
-      /^1 ligne\(s\) CSV exportée\(s\)\. Fichier « module1-\d\d-\d\d-\d{4}\.csv » téléchargé\./,
+      /^1 ligne\(s\) CSV exportée\(s\)\. Fichier « module1-\d\d-\d\d-\d{4}-\d\d-\d\d-\d\d\.csv » téléchargé\./,
     );
     fireEvent.input(screen.getByTestId('recherche-module1'), { target: { value: '' } });
 
@@ -284,6 +284,31 @@ describe('CSV', () => {
     expect(operations[0]).toMatchObject({ type: 'upsert', table: m1.table, record: { nom_complet: 'Maison' } });
     expect(operations[0]).not.toHaveProperty('base_version');
     expect(await lireTout(m1.table)).toHaveLength(4);
+  });
+
+  test('while a file imports, its progress shows and a second file cannot be chosen', async () => {
+    const envoyes: unknown[] = [];
+    let liberer = () => {};
+    await afficher({
+      tablesExternes: { [m1.table]: [{ id: 'x', nom_complet: 'Existant', est_formation: false }] },
+      mutationExterne: async (op) => {
+        envoyes.push(op);
+        // The second line waits until the test lets it through.
+        if (envoyes.length === 2) await new Promise<void>((fin) => (liberer = fin));
+        return { ok: true };
+      },
+    });
+    const choix = screen.getByLabelText('Importer CSV') as HTMLInputElement;
+    const csv = new File(['nom_complet\nA\nB\nC'], 'projets.csv', { type: 'text/csv' });
+    fireEvent.change(choix, { target: { files: [csv] } });
+    await waitFor(() => expect(screen.getByTestId('progression-import-csv').textContent).toBe('Import en cours : 1 / 3'));
+    expect(choix.disabled).toBe(true);
+    fireEvent.change(choix, { target: { files: [csv] } });
+    act(() => liberer());
+    await screen.findByText('3 ligne(s) importée(s) depuis le fichier CSV.');
+    expect(screen.queryByTestId('progression-import-csv')).toBeNull();
+    expect(choix.disabled).toBe(false);
+    expect(envoyes).toHaveLength(3);
   });
 });
 

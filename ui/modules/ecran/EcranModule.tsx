@@ -97,6 +97,9 @@ export function EcranModule(p: PropsEcranModule) {
   const [suppression, setSuppression] = useState<Suppression | null>(null);
   const [outilsOuverts, setOutilsOuverts] = useState(false);
   const [rechargement, setRechargement] = useState(0);
+  // Records saved by the running CSV import, out of how many; null when none runs.
+  const [importCsv, setImportCsv] = useState<{ faites: number; total: number } | null>(null);
+  const importEnCours = useRef(false);
   const defilementARestaurer = useRef<number | null>(memoireListes.get(def.id)?.defilement ?? null);
 
   const recharger = () => setRechargement((n) => n + 1);
@@ -254,7 +257,10 @@ export function EcranModule(p: PropsEcranModule) {
     // Reset at once so that the same file can be chosen again.
     champ.value = '';
     setOutilsOuverts(false);
-    if (!fichier) return;
+    // One import at a time: a second file chosen meanwhile would import its lines twice over.
+    if (!fichier || importEnCours.current) return;
+    importEnCours.current = true;
+    setMessage(null);
     const mutation = collaborateur ? p.mutationExterne : undefined;
     const resultat = await importerCsv(def, fichier, {
       peutEcrire: droits.peutEcrire,
@@ -266,6 +272,10 @@ export function EcranModule(p: PropsEcranModule) {
             return issueEnregistrementCollaborateur(await mutation({ ...demande }), demande.record);
           }
         : undefined,
+      onProgression: (faites, total) => setImportCsv({ faites, total }),
+    }).finally(() => {
+      importEnCours.current = false;
+      setImportCsv(null);
     });
     setMessage(resultat.message);
     if (droits.peutEcrire) {
@@ -368,7 +378,13 @@ export function EcranModule(p: PropsEcranModule) {
       {droits.peutEcrire && (
         <label class="mirelo-bouton mirelo-bouton-fichier">
           Importer CSV
-          <input type="file" accept=".csv,text/csv" data-testid="import-csv" onChange={importer} />
+          <input
+            type="file"
+            accept=".csv,text/csv"
+            data-testid="import-csv"
+            disabled={importCsv !== null}
+            onChange={importer}
+          />
         </label>
       )}
       <button
@@ -410,6 +426,11 @@ export function EcranModule(p: PropsEcranModule) {
         )}
       </header>
       {barreMessage}
+      {importCsv && (
+        <p class="mirelo-info" role="status" data-testid="progression-import-csv">
+          Import en cours : {importCsv.faites} / {importCsv.total}
+        </p>
+      )}
       {indicateurs.length > 0 && (
         <ul class="mirelo-indicateurs" aria-label="Indicateurs">
           {indicateurs.map((ind, i) => (
