@@ -97,6 +97,7 @@ verifier(parcours.get("date_tapee") == "15/09/2026", f"date tapée au clavier : 
 verifier("Enregistrement créé avec succès." in (parcours.get("message_enregistrement") or ""),
          f"enregistrement : {parcours.get('message_enregistrement')!r}")
 verifier("15/09/2026" in (parcours.get("ligne_listee") or ""), f"fiche non listée : {parcours.get('ligne_listee')!r}")
+verifier(parcours.get("actions_visibles") is True, "« Ouvrir » et « Modifier » hors de la fenêtre")
 csv = (parcours.get("message_csv") or "").partition("dans : ")[2].strip()
 dossier_csv = os.path.join(os.environ["DOCUMENTS"], "MIRELO Cap Solveo")
 verifier(os.path.dirname(csv) == dossier_csv and csv.endswith(".csv"), f"CSV hors du dossier attendu : {parcours.get('message_csv')!r}")

@@ -159,6 +159,10 @@ constexpr const char* scriptEssai = R"JS((() => {
     const ligne = await attendreQue(() => [...document.querySelectorAll('[data-testid="table-module"] tbody tr')]
       .find((tr) => tr.textContent.includes('Tôles bac alu bureau')));
     parcours.ligne_listee = ligne?.textContent ?? null;
+    // Both row actions lie inside the window, without scrolling sideways.
+    const actions = [...(ligne?.querySelectorAll('button') ?? [])].filter((b) => ['Ouvrir', 'Modifier'].includes(b.textContent.trim()));
+    parcours.actions_visibles = actions.length === 2 &&
+      actions.every((b) => b.getBoundingClientRect().right <= document.documentElement.clientWidth);
     bouton('CSV').click();
     await attendreQue(() => message().includes('CSV exportée'));
     parcours.message_csv = message();
