@@ -2,6 +2,7 @@
 // MIRELO_BUILD, at 1280 px (desktop table). Each figure is timed inside the page, from the
 // user's event (click, key, file chosen) to the first frame painted after the screen shows
 // its result. Prints only "name: value unit" lines on stdout; single runs go to stderr.
+// An argument keeps only the figures whose name contains it (node bench/modules.mjs show_more).
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { demarrerHote, dossierFrais, nettoyer } from '../e2e/banc.mjs';
@@ -55,6 +56,17 @@ async function serie(nom, valeurs) {
   return Math.round(mediane(valeurs));
 }
 
+const FIGURES = [
+  'module_open_10000',
+  'module_search_keystroke_10000',
+  'csv_import_1000',
+  'csv_export_10000',
+  'module_show_more_at_200',
+  'module_show_more_at_2800',
+];
+const filtre = process.argv[2] ?? '';
+const voulu = (...noms) => noms.some((nom) => nom.includes(filtre));
+
 const hote = await demarrerHote();
 const figures = {};
 try {
@@ -63,67 +75,94 @@ try {
 
     // Import of 1,000 lines into an empty module; the screen is opened afresh for each run
     // so the previous run's message is gone.
-    const csv = fichierCsv(1_000);
-    const imports = [];
-    for (let i = 0; i < 3; i += 1) {
-      await viderStore(page, TABLE);
-      await ouvrirModule(page, MODULE);
-      const attendre = await armerMesure(page, 'change', { message: '1000 ligne(s) importée(s)' });
-      await page.getByTestId('import-csv').setInputFiles(csv);
-      imports.push(await attendre());
-      await allerAccueil(page);
-    }
-    figures.csv_import_1000 = await serie('csv_import_1000', imports);
-
-    await viderStore(page, TABLE);
-    await ecrireFiches(page, TABLE, fichesBudget(10_000));
-
-    const ouvertures = [];
-    for (let i = 0; i < 5; i += 1) {
-      const attendre = await armerMesure(page, 'click', { lignes: 10_000 });
-      await page.getByTestId('barre-laterale').getByTestId(`nav-module-${MODULE}`).click();
-      ouvertures.push(await attendre());
-      if (i < 4) await allerAccueil(page);
-    }
-    figures.module_open_10000 = await serie('module_open_10000', ouvertures);
-
-    // Each key changes the listed count: "zx" lists all, then a, b, c, d narrow to 1,000, 100,
-    // 10 and 1 records, and four backspaces widen back to 10,000.
-    const recherche = page.getByRole('searchbox', { name: /^Rechercher dans / });
-    await recherche.fill('zx');
-    const frappes = [];
-    for (let tour = 0; tour < 2; tour += 1) {
-      for (const [touche, lignes] of [
-        ['a', 1_000],
-        ['b', 100],
-        ['c', 10],
-        ['d', 1],
-        ['Backspace', 10],
-        ['Backspace', 100],
-        ['Backspace', 1_000],
-        ['Backspace', 10_000],
-      ]) {
-        const attendre = await armerMesure(page, 'keydown', { lignes });
-        await recherche.press(touche);
-        frappes.push(await attendre());
+    if (voulu('csv_import_1000')) {
+      const csv = fichierCsv(1_000);
+      const imports = [];
+      for (let i = 0; i < 3; i += 1) {
+        await viderStore(page, TABLE);
+        await ouvrirModule(page, MODULE);
+        const attendre = await armerMesure(page, 'change', { message: '1000 ligne(s) importée(s)' });
+        await page.getByTestId('import-csv').setInputFiles(csv);
+        imports.push(await attendre());
+        await allerAccueil(page);
       }
+      figures.csv_import_1000 = await serie('csv_import_1000', imports);
     }
-    figures.module_search_keystroke_10000 = await serie('module_search_keystroke_10000', frappes);
 
-    const exports = [];
-    for (let i = 0; i < 3; i += 1) {
-      const fermer = page.getByRole('button', { name: 'Fermer le message' });
-      if (await fermer.count()) await fermer.click();
-      const attendre = await armerMesure(page, 'click', { message: '10000 ligne(s) CSV exportée(s).' });
-      await page.getByTestId('bouton-exporter-csv').click();
-      exports.push(await attendre());
+    // "Afficher 200 lignes de plus" on 3,000 records, step by step to the end: the first step
+    // (200 rows already drawn) against the last (2,800 drawn). Each round opens the list afresh.
+    if (voulu('module_show_more_at_200', 'module_show_more_at_2800')) {
+      await viderStore(page, TABLE);
+      await ecrireFiches(page, TABLE, fichesBudget(3_000));
+      const premiers = [];
+      const derniers = [];
+      for (let tour = 0; tour < 3; tour += 1) {
+        await ouvrirModule(page, MODULE);
+        await page.getByTestId('bouton-afficher-plus').waitFor();
+        for (let rangees = 400; rangees <= 3_000; rangees += 200) {
+          const attendre = await armerMesure(page, 'click', { rangees });
+          await page.getByTestId('bouton-afficher-plus').click();
+          const duree = await attendre();
+          if (rangees === 400) premiers.push(duree);
+          if (rangees === 3_000) derniers.push(duree);
+        }
+        await allerAccueil(page);
+      }
+      figures.module_show_more_at_200 = await serie('module_show_more_at_200', premiers);
+      figures.module_show_more_at_2800 = await serie('module_show_more_at_2800', derniers);
     }
-    figures.csv_export_10000 = await serie('csv_export_10000', exports);
+
+    if (voulu('module_open_10000', 'module_search_keystroke_10000', 'csv_export_10000')) {
+      await viderStore(page, TABLE);
+      await ecrireFiches(page, TABLE, fichesBudget(10_000));
+
+      const ouvertures = [];
+      for (let i = 0; i < 5; i += 1) {
+        const attendre = await armerMesure(page, 'click', { lignes: 10_000 });
+        await page.getByTestId('barre-laterale').getByTestId(`nav-module-${MODULE}`).click();
+        ouvertures.push(await attendre());
+        if (i < 4) await allerAccueil(page);
+      }
+      figures.module_open_10000 = await serie('module_open_10000', ouvertures);
+
+      // Each key changes the listed count: "zx" lists all, then a, b, c, d narrow to 1,000, 100,
+      // 10 and 1 records, and four backspaces widen back to 10,000.
+      const recherche = page.getByRole('searchbox', { name: /^Rechercher dans / });
+      await recherche.fill('zx');
+      const frappes = [];
+      for (let tour = 0; tour < 2; tour += 1) {
+        for (const [touche, lignes] of [
+          ['a', 1_000],
+          ['b', 100],
+          ['c', 10],
+          ['d', 1],
+          ['Backspace', 10],
+          ['Backspace', 100],
+          ['Backspace', 1_000],
+          ['Backspace', 10_000],
+        ]) {
+          const attendre = await armerMesure(page, 'keydown', { lignes });
+          await recherche.press(touche);
+          frappes.push(await attendre());
+        }
+      }
+      figures.module_search_keystroke_10000 = await serie('module_search_keystroke_10000', frappes);
+
+      const exports = [];
+      for (let i = 0; i < 3; i += 1) {
+        const fermer = page.getByRole('button', { name: 'Fermer le message' });
+        if (await fermer.count()) await fermer.click();
+        const attendre = await armerMesure(page, 'click', { message: '10000 ligne(s) CSV exportée(s).' });
+        await page.getByTestId('bouton-exporter-csv').click();
+        exports.push(await attendre());
+      }
+      figures.csv_export_10000 = await serie('csv_export_10000', exports);
+    }
   });
 } finally {
   await hote.arreter();
 }
 nettoyer();
-for (const nom of ['module_open_10000', 'module_search_keystroke_10000', 'csv_import_1000', 'csv_export_10000']) {
-  console.log(`${nom}: ${figures[nom]} ms`);
+for (const nom of FIGURES) {
+  if (figures[nom] !== undefined) console.log(`${nom}: ${figures[nom]} ms`);
 }
