@@ -39,6 +39,15 @@ interface ActionsLigne {
 
 const classeAlignement = (a: AlignementHorizontal) => `mirelo-align-${a}`;
 
+// Rows go into bodies of 100: the engine lays out a body that did not change from its cache, so
+// drawing more rows costs the same however many are already drawn.
+const TRANCHE = 100;
+function tranches<T>(elements: readonly T[]): T[][] {
+  const resultat: T[][] = [];
+  for (let i = 0; i < elements.length; i += TRANCHE) resultat.push(elements.slice(i, i + TRANCHE));
+  return resultat;
+}
+
 export function TableBureau(p: PropsTableBureau) {
   const def = p.definition;
   const colonnes = useMemo<ColonneBureau[]>(
@@ -116,20 +125,22 @@ export function TableBureau(p: PropsTableBureau) {
             </th>
           </tr>
         </thead>
-        <tbody>
-          {p.fiches.slice(0, p.limite).map((fiche) => (
-            <LigneBureau
-              key={fiche.id}
-              fiche={fiche}
-              colonnes={colonnes}
-              selectionnee={p.selection.has(fiche.id)}
-              enEvidence={p.enEvidence === fiche.id}
-              devise={p.devise}
-              peutEcrire={p.peutEcrire}
-              actions={actions}
-            />
-          ))}
-        </tbody>
+        {tranches(p.fiches.slice(0, p.limite)).map((tranche, n) => (
+          <tbody key={n}>
+            {tranche.map((fiche) => (
+              <LigneBureau
+                key={fiche.id}
+                fiche={fiche}
+                colonnes={colonnes}
+                selectionnee={p.selection.has(fiche.id)}
+                enEvidence={p.enEvidence === fiche.id}
+                devise={p.devise}
+                peutEcrire={p.peutEcrire}
+                actions={actions}
+              />
+            ))}
+          </tbody>
+        ))}
       </table>
     </div>
   );
