@@ -208,7 +208,6 @@ const essais = [
             );
             assert.match((await revue.getAttribute('class')) ?? '', /mirelo-ligne-evidence/, `${taille}: highlighted`);
             assert.ok(await dansLaVue(page.getByTestId('message-info-module')), `${taille}: message in view`);
-            await capturer(page, `liste-apres-modification-${taille}`);
             await page.getByTestId('barre-laterale').getByTestId('nav-accueil').click();
           });
         },
