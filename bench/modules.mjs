@@ -2,6 +2,7 @@
 // MIRELO_BUILD, at 1280 px (desktop table). Each figure is timed inside the page, from the
 // user's event (click, key, file chosen) to the first frame painted after the screen shows
 // its result. Prints only "name: value unit" lines on stdout; single runs go to stderr.
+// An argument keeps only the figures whose name contains it (node bench/modules.mjs show_more).
 // The CSV import has its own figures: bench/csv.mjs.
 import { demarrerHote, nettoyer } from '../e2e/banc.mjs';
 import { avecNavigateurFrais, ouvrirTableauDeBord } from '../e2e/outils-coquille.mjs';
@@ -10,6 +11,7 @@ import {
   ecrireFiches,
   fichesBudget,
   mediane,
+  ouvrirModule,
   viderStore,
 } from '../e2e/outils-modules.mjs';
 
@@ -26,61 +28,96 @@ async function serie(nom, valeurs) {
   return Math.round(mediane(valeurs));
 }
 
+const FIGURES = [
+  'module_open_10000',
+  'module_search_keystroke_10000',
+  'csv_export_10000',
+  'module_show_more_at_200',
+  'module_show_more_at_2800',
+];
+const filtre = process.argv[2] ?? '';
+const voulu = (...noms) => noms.some((nom) => nom.includes(filtre));
+
 const hote = await demarrerHote();
 const figures = {};
 try {
   await avecNavigateurFrais(async (contexte) => {
     const { page } = await ouvrirTableauDeBord(contexte, hote.url, { largeur: 1280, hauteur: 900 });
 
-    await viderStore(page, TABLE);
-    await ecrireFiches(page, TABLE, fichesBudget(10_000));
-
-    const ouvertures = [];
-    for (let i = 0; i < 5; i += 1) {
-      const attendre = await armerMesure(page, 'click', { lignes: 10_000 });
-      await page.getByTestId('barre-laterale').getByTestId(`nav-module-${MODULE}`).click();
-      ouvertures.push(await attendre());
-      if (i < 4) await allerAccueil(page);
-    }
-    figures.module_open_10000 = await serie('module_open_10000', ouvertures);
-
-    // Each key changes the listed count: "zx" lists all, then a, b, c, d narrow to 1,000, 100,
-    // 10 and 1 records, and four backspaces widen back to 10,000.
-    const recherche = page.getByRole('searchbox', { name: /^Rechercher dans / });
-    await recherche.fill('zx');
-    const frappes = [];
-    for (let tour = 0; tour < 2; tour += 1) {
-      for (const [touche, lignes] of [
-        ['a', 1_000],
-        ['b', 100],
-        ['c', 10],
-        ['d', 1],
-        ['Backspace', 10],
-        ['Backspace', 100],
-        ['Backspace', 1_000],
-        ['Backspace', 10_000],
-      ]) {
-        const attendre = await armerMesure(page, 'keydown', { lignes });
-        await recherche.press(touche);
-        frappes.push(await attendre());
+    // "Afficher 200 lignes de plus" on 3,000 records, step by step to the end: the first step
+    // (200 rows already drawn) against the last (2,800 drawn). Each round opens the list afresh.
+    if (voulu('module_show_more_at_200', 'module_show_more_at_2800')) {
+      await viderStore(page, TABLE);
+      await ecrireFiches(page, TABLE, fichesBudget(3_000));
+      const premiers = [];
+      const derniers = [];
+      for (let tour = 0; tour < 3; tour += 1) {
+        await ouvrirModule(page, MODULE);
+        await page.getByTestId('bouton-afficher-plus').waitFor();
+        for (let rangees = 400; rangees <= 3_000; rangees += 200) {
+          const attendre = await armerMesure(page, 'click', { rangees });
+          await page.getByTestId('bouton-afficher-plus').click();
+          const duree = await attendre();
+          if (rangees === 400) premiers.push(duree);
+          if (rangees === 3_000) derniers.push(duree);
+        }
+        await allerAccueil(page);
       }
+      figures.module_show_more_at_200 = await serie('module_show_more_at_200', premiers);
+      figures.module_show_more_at_2800 = await serie('module_show_more_at_2800', derniers);
     }
-    figures.module_search_keystroke_10000 = await serie('module_search_keystroke_10000', frappes);
 
-    const exports = [];
-    for (let i = 0; i < 3; i += 1) {
-      const fermer = page.getByRole('button', { name: 'Fermer le message' });
-      if (await fermer.count()) await fermer.click();
-      const attendre = await armerMesure(page, 'click', { message: '10000 ligne(s) CSV exportée(s).' });
-      await page.getByTestId('bouton-exporter-csv').click();
-      exports.push(await attendre());
+    if (voulu('module_open_10000', 'module_search_keystroke_10000', 'csv_export_10000')) {
+      await viderStore(page, TABLE);
+      await ecrireFiches(page, TABLE, fichesBudget(10_000));
+
+      const ouvertures = [];
+      for (let i = 0; i < 5; i += 1) {
+        const attendre = await armerMesure(page, 'click', { lignes: 10_000 });
+        await page.getByTestId('barre-laterale').getByTestId(`nav-module-${MODULE}`).click();
+        ouvertures.push(await attendre());
+        if (i < 4) await allerAccueil(page);
+      }
+      figures.module_open_10000 = await serie('module_open_10000', ouvertures);
+
+      // Each key changes the listed count: "zx" lists all, then a, b, c, d narrow to 1,000, 100,
+      // 10 and 1 records, and four backspaces widen back to 10,000.
+      const recherche = page.getByRole('searchbox', { name: /^Rechercher dans / });
+      await recherche.fill('zx');
+      const frappes = [];
+      for (let tour = 0; tour < 2; tour += 1) {
+        for (const [touche, lignes] of [
+          ['a', 1_000],
+          ['b', 100],
+          ['c', 10],
+          ['d', 1],
+          ['Backspace', 10],
+          ['Backspace', 100],
+          ['Backspace', 1_000],
+          ['Backspace', 10_000],
+        ]) {
+          const attendre = await armerMesure(page, 'keydown', { lignes });
+          await recherche.press(touche);
+          frappes.push(await attendre());
+        }
+      }
+      figures.module_search_keystroke_10000 = await serie('module_search_keystroke_10000', frappes);
+
+      const exports = [];
+      for (let i = 0; i < 3; i += 1) {
+        const fermer = page.getByRole('button', { name: 'Fermer le message' });
+        if (await fermer.count()) await fermer.click();
+        const attendre = await armerMesure(page, 'click', { message: '10000 ligne(s) CSV exportée(s).' });
+        await page.getByTestId('bouton-exporter-csv').click();
+        exports.push(await attendre());
+      }
+      figures.csv_export_10000 = await serie('csv_export_10000', exports);
     }
-    figures.csv_export_10000 = await serie('csv_export_10000', exports);
   });
 } finally {
   await hote.arreter();
 }
 nettoyer();
-for (const nom of ['module_open_10000', 'module_search_keystroke_10000', 'csv_export_10000']) {
-  console.log(`${nom}: ${figures[nom]} ms`);
+for (const nom of FIGURES) {
+  if (figures[nom] !== undefined) console.log(`${nom}: ${figures[nom]} ms`);
 }

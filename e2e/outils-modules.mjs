@@ -130,8 +130,8 @@ export const viderStore = (page, table) => ecrireFiches(page, table, [], { vider
 /**
  * Arms a timer in the page: it starts at the first `evenement` (capture phase, so before the
  * application's own handlers) and stops at the first frame painted after the page reaches
- * `fin`: { lignes: n } (n records listed, their first rows drawn) or { message: text } (the information
- * line contains text). Returns a function that waits for the measure, in ms.
+ * `fin`: { lignes: n } (n records listed, their first rows drawn), { rangees: n } (n rows drawn in the
+ * table) or { message: text } (the information line contains text). Returns a function that waits for the measure, in ms.
  */
 export async function armerMesure(page, evenement, fin) {
   await page.evaluate(
@@ -139,6 +139,9 @@ export async function armerMesure(page, evenement, fin) {
       window.__mesure = new Promise((fini) => {
         let debut;
         const atteinte = () => {
+          if (fin.rangees !== undefined) {
+            return document.querySelectorAll('[data-testid="table-module"] tbody tr').length === fin.rangees;
+          }
           if (fin.lignes !== undefined) {
             // The list draws at most 200 rows at first; the header line gives the listed count.
             const table = document.querySelector('[data-testid="table-module"]');

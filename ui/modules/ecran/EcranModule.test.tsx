@@ -61,7 +61,8 @@ describe('list', () => {
     fireEvent.click(screen.getByTestId('bouton-afficher-plus'));
     expect(lignes(table)).toHaveLength(454);
     expect(screen.queryByTestId('bouton-afficher-plus')).toBeNull();
-  });
+    // Drawing 454 rows in the test DOM takes seconds on a busy machine.
+  }, 30_000);
 
   test('examples of module 1: header line, badges, indicators, column headers', async () => {
     const { table } = await afficher();

@@ -15,6 +15,7 @@ import { demandeUpsert, issueEnregistrementCollaborateur } from '../formulaire';
 import { FormulaireModule, type MutationExterne } from '../formulaire/FormulaireModule';
 import {
   champStatut,
+  elaguerSelection,
   type EtatListe,
   etatListeInitial,
   etatVide,
@@ -23,6 +24,7 @@ import {
   libelleEnregistrement,
   libelleSelection,
   ligneEntete,
+  limitePourMontrer,
   MESSAGE_CHARGEMENT,
   MESSAGE_CREATION_REFUSEE,
   MESSAGE_MODIFICATION_REFUSEE,
@@ -70,6 +72,8 @@ const memoireListes = new Map<string, MemoireListe>();
 interface Suppression {
   ids: string[];
   libelle: string;
+  /** Records named in the dialog. */
+  noms: string[];
 }
 
 /** The three views of the module screen. */
@@ -89,7 +93,7 @@ export function EcranModule(p: PropsEcranModule) {
   const [fiches, setFiches] = useState<FicheModule[] | null>(null);
   const [references, setReferences] = useState<Record<string, Valeurs[]>>({});
   const [liste, setListe] = useState<EtatListe>(() => memoireListes.get(def.id) ?? etatListeInitial(def));
-  const [selection, setSelection] = useState<Set<string>>(() => new Set());
+  const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set());
   const [vue, setVue] = useState<VueModule>('liste');
   const [fiche, setFiche] = useState<FicheModule | null>(null);
   const [edition, setEdition] = useState<FicheModule | null>(null);
@@ -100,6 +104,9 @@ export function EcranModule(p: PropsEcranModule) {
   // Records saved by the running CSV import, out of how many; null when none runs.
   const [importCsv, setImportCsv] = useState<{ faites: number; total: number } | null>(null);
   const importEnCours = useRef(false);
+  // The record just saved: once the list is read again, its row is drawn, scrolled to and highlighted.
+  const [aMontrer, setAMontrer] = useState<{ id: string; charge: boolean } | null>(null);
+  const [enEvidence, setEnEvidence] = useState<string | null>(null);
   const defilementARestaurer = useRef<number | null>(memoireListes.get(def.id)?.defilement ?? null);
 
   const recharger = () => setRechargement((n) => n + 1);
@@ -111,6 +118,7 @@ export function EcranModule(p: PropsEcranModule) {
         if (!actif) return;
         setFiches(donnees.fiches);
         setReferences(donnees.references);
+        setAMontrer((a) => a && { ...a, charge: true });
         // The sheet shows the fresh copy of its record.
         setFiche((courante) => (courante && donnees.fiches.find((f) => f.id === courante.id)) || courante);
       },
@@ -139,14 +147,37 @@ export function EcranModule(p: PropsEcranModule) {
     [def, fiches, liste],
   );
   const indicateurs = useMemo(() => evaluerIndicateurs(def, fichesPourIndicateurs(listees)), [def, listees]);
-  // Laying out thousands of rows takes seconds: rows are drawn by steps, each new list starts again
-  // at the first step, and the button below the table reaches every record.
-  const [affichage, setAffichage] = useState<{ pour: readonly FicheModule[]; limite: number }>({
-    pour: [],
+  // Laying out thousands of rows takes seconds: rows are drawn by steps, a new search, filter or sort
+  // starts again at the first step (a reload after a write does not), and the button below the table
+  // reaches every record.
+  const [affichage, setAffichage] = useState<{ pour: EtatListe; limite: number }>({
+    pour: liste,
     limite: PAS_AFFICHAGE,
   });
-  const limite = affichage.pour === listees ? affichage.limite : PAS_AFFICHAGE;
+  const limite = affichage.pour === liste ? affichage.limite : PAS_AFFICHAGE;
   const restants = listees.length - limite;
+
+  // Records that leave the list leave the selection too: nothing unseen can be deleted.
+  useLayoutEffect(() => setSelection((s) => elaguerSelection(s, listees)), [listees]);
+
+  useLayoutEffect(() => {
+    if (vue !== 'liste' || !aMontrer?.charge) return;
+    const index = listees.findIndex((f) => f.id === aMontrer.id);
+    if (index >= limite) {
+      setAffichage({ pour: liste, limite: limitePourMontrer(index, limite, PAS_AFFICHAGE) });
+      return;
+    }
+    setAMontrer(null);
+    if (index < 0) return;
+    const selecteur = `[data-testid="ligne-${aMontrer.id.replace(/["\\]/g, '\\$&')}"]`;
+    document.querySelector(selecteur)?.scrollIntoView?.({ block: 'center' });
+    setEnEvidence(aMontrer.id);
+  }, [vue, aMontrer, listees, limite]);
+  useEffect(() => {
+    if (enEvidence === null) return;
+    const minuteur = setTimeout(() => setEnEvidence(null), 3000);
+    return () => clearTimeout(minuteur);
+  }, [enEvidence]);
 
   function memoriser(etat: EtatListe) {
     memoireListes.set(def.id, { ...etat, defilement: window.scrollY ?? 0 });
@@ -195,12 +226,12 @@ export function EcranModule(p: PropsEcranModule) {
     retourListe();
   }
 
-  function demanderSuppression(ids: string[], libelle: string) {
+  function demanderSuppression(aSupprimer: readonly FicheModule[], libelle: string) {
     if (!droits.peutSupprimer) {
       setMessage(MESSAGE_SUPPRESSION_REFUSEE);
       return;
     }
-    setSuppression({ ids, libelle });
+    setSuppression({ ids: aSupprimer.map((f) => f.id), libelle, noms: aSupprimer.map(libelleEnregistrement) });
   }
 
   async function confirmerSuppression() {
@@ -301,6 +332,7 @@ export function EcranModule(p: PropsEcranModule) {
   const modaleSuppression = suppression && (
     <ModaleSuppression
       libelle={suppression.libelle}
+      noms={suppression.noms}
       onAnnuler={() => setSuppression(null)}
       onConfirmer={confirmerSuppression}
     />
@@ -329,7 +361,7 @@ export function EcranModule(p: PropsEcranModule) {
               devise={p.devise}
               peutEcrire={droits.peutEcrire}
               peutSupprimer={droits.peutSupprimer}
-              onSupprimer={() => demanderSuppression([fiche.id], `cette fiche (${def.objetCentral})`)}
+              onSupprimer={() => demanderSuppression([fiche], `cette fiche (${def.objetCentral})`)}
               onModifier={() => ouvrirFormulaire(fiche)}
               onWhatsApp={() => partager(fiche)}
             />
@@ -353,6 +385,7 @@ export function EcranModule(p: PropsEcranModule) {
             onEnregistre={(r) => {
               setMessage(r.message);
               if (r.fiche) setFiche(r.fiche as FicheModule);
+              if (typeof r.fiche?.id === 'string') setAMontrer({ id: r.fiche.id, charge: false });
               recharger();
               p.onDonneesModifiees?.();
               retourListe();
@@ -488,7 +521,12 @@ export function EcranModule(p: PropsEcranModule) {
               type="button"
               class="mirelo-bouton mirelo-bouton-danger"
               data-testid="bouton-supprimer-selection"
-              onClick={() => demanderSuppression([...selection], libelleSelection(selection.size))}
+              onClick={() =>
+                demanderSuppression(
+                  listees.filter((f) => selection.has(f.id)),
+                  libelleSelection(selection.size),
+                )
+              }
             >
               Supprimer ({selection.size})
             </button>
@@ -526,7 +564,7 @@ export function EcranModule(p: PropsEcranModule) {
           onTri={trier}
           onOuvrir={ouvrirFiche}
           onModifier={ouvrirFormulaire}
-          onSupprimer={(f) => demanderSuppression([f.id], libelleEnregistrement(f))}
+          onSupprimer={(f) => demanderSuppression([f], libelleEnregistrement(f))}
         />
       ) : (
         <TableBureau
@@ -538,6 +576,7 @@ export function EcranModule(p: PropsEcranModule) {
           peutEcrire={droits.peutEcrire}
           colonneTri={liste.colonneTri}
           sensTri={liste.sensTri}
+          enEvidence={enEvidence}
           onTri={trier}
           onSelection={setSelection}
           onOuvrir={ouvrirFiche}
@@ -549,7 +588,7 @@ export function EcranModule(p: PropsEcranModule) {
           type="button"
           class="mirelo-bouton mirelo-afficher-plus"
           data-testid="bouton-afficher-plus"
-          onClick={() => setAffichage({ pour: listees, limite: limite + PAS_AFFICHAGE })}
+          onClick={() => setAffichage({ pour: liste, limite: limite + PAS_AFFICHAGE })}
         >
           Afficher {Math.min(PAS_AFFICHAGE, restants)} lignes de plus ({restants} restantes)
         </button>

@@ -1,8 +1,12 @@
 // Wide windows: selectable rows, the first six list columns sortable, "Ouvrir" and "Modifier" per row.
+// The table never grows wider than its box: long texts wrap inside their column, clipped after two
+// lines with the whole text on hover, and the actions column stays at the right edge.
+import { memo } from 'preact/compat';
+import { useMemo, useRef } from 'preact/hooks';
 import type { FicheModule } from '../../core/fiches';
-import type { DefinitionModule } from '../../model/definitions';
-import { libelleEnregistrement, type SensTri } from '../liste';
-import { BadgeExemple, Valeur } from './Valeur';
+import type { DefinitionChamp, DefinitionModule } from '../../model/definitions';
+import { type AlignementHorizontal, alignementParDefaut, libelleEnregistrement, type SensTri } from '../liste';
+import { BadgeExemple, BadgeStatut, texteValeur } from './Valeur';
 
 export interface PropsTableBureau {
   definition: DefinitionModule;
@@ -14,26 +18,74 @@ export interface PropsTableBureau {
   peutEcrire: boolean;
   colonneTri: string | null;
   sensTri: SensTri;
+  /** Record whose row is highlighted for a moment (just saved). */
+  enEvidence?: string | null;
   onTri: (cle: string) => void;
   onSelection: (ids: Set<string>) => void;
   onOuvrir: (fiche: FicheModule) => void;
   onModifier: (fiche: FicheModule) => void;
 }
 
+interface ColonneBureau {
+  champ: DefinitionChamp | undefined;
+  alignement: AlignementHorizontal;
+}
+
+interface ActionsLigne {
+  basculer: (id: string) => void;
+  ouvrir: (fiche: FicheModule) => void;
+  modifier: (fiche: FicheModule) => void;
+}
+
+const classeAlignement = (a: AlignementHorizontal) => `mirelo-align-${a}`;
+
+// Rows go into bodies of 100: the engine lays out a body that did not change from its cache, so
+// drawing more rows costs the same however many are already drawn.
+const TRANCHE = 100;
+function tranches<T>(elements: readonly T[]): T[][] {
+  const resultat: T[][] = [];
+  for (let i = 0; i < elements.length; i += TRANCHE) resultat.push(elements.slice(i, i + TRANCHE));
+  return resultat;
+}
+
 export function TableBureau(p: PropsTableBureau) {
   const def = p.definition;
-  const colonnes = def.colonnes.slice(0, 6).map((cle) => def.champs.find((c) => c.cle === cle));
+  const colonnes = useMemo<ColonneBureau[]>(
+    () =>
+      def.colonnes.slice(0, 6).map((cle) => {
+        const champ = def.champs.find((c) => c.cle === cle);
+        return { champ, alignement: champ ? alignementParDefaut(champ.cle, champ.type) : 'left' };
+      }),
+    [def],
+  );
+  // Rows get callbacks that never change, reading the latest properties, so that drawing more rows,
+  // ticking one box or sorting the headers leaves the rows already drawn alone.
+  const courantes = useRef(p);
+  courantes.current = p;
+  const actions = useMemo<ActionsLigne>(
+    () => ({
+      basculer: (id) => {
+        const suivante = new Set(courantes.current.selection);
+        if (!suivante.delete(id)) suivante.add(id);
+        courantes.current.onSelection(suivante);
+      },
+      ouvrir: (fiche) => courantes.current.onOuvrir(fiche),
+      modifier: (fiche) => courantes.current.onModifier(fiche),
+    }),
+    [],
+  );
   const toutes = p.fiches.length > 0 && p.fiches.every((f) => p.selection.has(f.id));
-  const basculer = (fiche: FicheModule) => {
-    const suivante = new Set(p.selection);
-    if (suivante.has(fiche.id)) suivante.delete(fiche.id);
-    else suivante.add(fiche.id);
-    p.onSelection(suivante);
-  };
   return (
     <div class="mirelo-table-defilante">
-      <table class="mirelo-table mirelo-table-module" data-testid="table-module">
+      <table class="mirelo-table mirelo-table-module mirelo-table-bureau" data-testid="table-module">
         <caption class="mirelo-invisible">{def.nom}</caption>
+        <colgroup>
+          <col class="mirelo-col-selection" />
+          {colonnes.map((_, i) => (
+            <col key={i} />
+          ))}
+          <col class={p.peutEcrire ? 'mirelo-col-actions' : 'mirelo-col-actions mirelo-col-actions-lecture'} />
+        </colgroup>
         <thead>
           <tr>
             <th scope="col" class="mirelo-col-selection">
@@ -45,13 +97,14 @@ export function TableBureau(p: PropsTableBureau) {
                 onChange={() => p.onSelection(toutes ? new Set() : new Set(p.fiches.map((f) => f.id)))}
               />
             </th>
-            {colonnes.map((champ, i) => {
+            {colonnes.map(({ champ, alignement }, i) => {
               if (!champ) return <th scope="col" key={i} />;
               const trie = p.colonneTri === champ.cle;
               return (
                 <th
                   scope="col"
                   key={champ.cle}
+                  class={classeAlignement(alignement)}
                   aria-sort={trie ? (p.sensTri === 'asc' ? 'ascending' : 'descending') : undefined}
                 >
                   <button
@@ -67,53 +120,120 @@ export function TableBureau(p: PropsTableBureau) {
                 </th>
               );
             })}
-            <th scope="col">Actions</th>
+            <th scope="col" class="mirelo-cellule-actions">
+              Actions
+            </th>
           </tr>
         </thead>
-        <tbody>
-          {p.fiches.slice(0, p.limite).map((fiche) => {
-            const libelle = libelleEnregistrement(fiche);
-            return (
-              <tr key={fiche.id} data-testid={`ligne-${fiche.id}`} aria-selected={p.selection.has(fiche.id)}>
-                <td class="mirelo-col-selection">
-                  <input
-                    type="checkbox"
-                    aria-label={`Sélectionner ${libelle}`}
-                    checked={p.selection.has(fiche.id)}
-                    onChange={() => basculer(fiche)}
-                  />
-                </td>
-                {colonnes.map((champ, i) => (
-                  <td key={champ?.cle ?? i}>
-                    {i === 0 && fiche.est_exemple === true && <BadgeExemple />}
-                    <Valeur champ={champ} fiche={fiche} devise={p.devise} />
-                  </td>
-                ))}
-                <td class="mirelo-cellule-actions">
-                  <button
-                    type="button"
-                    class="mirelo-bouton mirelo-bouton-petit"
-                    data-testid={`bouton-ouvrir-${fiche.id}`}
-                    onClick={() => p.onOuvrir(fiche)}
-                  >
-                    Ouvrir
-                  </button>
-                  {p.peutEcrire && (
-                    <button
-                      type="button"
-                      class="mirelo-bouton mirelo-bouton-petit"
-                      data-testid={`bouton-modifier-${fiche.id}`}
-                      onClick={() => p.onModifier(fiche)}
-                    >
-                      Modifier
-                    </button>
-                  )}
-                </td>
-              </tr>
-            );
-          })}
-        </tbody>
+        {tranches(p.fiches.slice(0, p.limite)).map((tranche, n) => (
+          <tbody key={n}>
+            {tranche.map((fiche) => (
+              <LigneBureau
+                key={fiche.id}
+                fiche={fiche}
+                colonnes={colonnes}
+                selectionnee={p.selection.has(fiche.id)}
+                enEvidence={p.enEvidence === fiche.id}
+                devise={p.devise}
+                peutEcrire={p.peutEcrire}
+                actions={actions}
+              />
+            ))}
+          </tbody>
+        ))}
       </table>
     </div>
+  );
+}
+
+interface PropsLigne {
+  fiche: FicheModule;
+  colonnes: readonly ColonneBureau[];
+  selectionnee: boolean;
+  enEvidence: boolean;
+  devise: string;
+  peutEcrire: boolean;
+  actions: ActionsLigne;
+}
+
+// Redrawn only when one of its properties changes (shallow comparison).
+const LigneBureau = memo(function LigneBureau({
+  fiche,
+  colonnes,
+  selectionnee,
+  enEvidence,
+  devise,
+  peutEcrire,
+  actions,
+}: PropsLigne) {
+  return (
+    <tr
+      data-testid={`ligne-${fiche.id}`}
+      aria-selected={selectionnee}
+      class={enEvidence ? 'mirelo-ligne-evidence' : undefined}
+    >
+      <td class="mirelo-col-selection">
+        <input
+          type="checkbox"
+          aria-label={`Sélectionner ${libelleEnregistrement(fiche)}`}
+          checked={selectionnee}
+          onChange={() => actions.basculer(fiche.id)}
+        />
+      </td>
+      {colonnes.map(({ champ, alignement }, i) => (
+        <td key={champ?.cle ?? i} class={classeAlignement(alignement)}>
+          <Cellule champ={champ} fiche={fiche} devise={devise} exemple={i === 0 && fiche.est_exemple === true} />
+        </td>
+      ))}
+      <td class="mirelo-cellule-actions">
+        <button
+          type="button"
+          class="mirelo-bouton mirelo-bouton-petit"
+          data-testid={`bouton-ouvrir-${fiche.id}`}
+          onClick={() => actions.ouvrir(fiche)}
+        >
+          Ouvrir
+        </button>
+        {peutEcrire && (
+          <button
+            type="button"
+            class="mirelo-bouton mirelo-bouton-petit"
+            data-testid={`bouton-modifier-${fiche.id}`}
+            onClick={() => actions.modifier(fiche)}
+          >
+            Modifier
+          </button>
+        )}
+      </td>
+    </tr>
+  );
+});
+
+function Cellule({
+  champ,
+  fiche,
+  devise,
+  exemple,
+}: {
+  champ: DefinitionChamp | undefined;
+  fiche: FicheModule;
+  devise: string;
+  exemple: boolean;
+}) {
+  if (champ?.type === 'statut') {
+    const statut = fiche[champ.cle];
+    return (
+      <>
+        {exemple && <BadgeExemple />}
+        {statut != null && statut !== '' && <BadgeStatut statut={statut} />}
+      </>
+    );
+  }
+  const texte = texteValeur(champ, fiche, devise);
+  return (
+    <span class="mirelo-cellule-texte" title={texte || undefined}>
+      {exemple && <BadgeExemple />}
+      {texte}
+    </span>
   );
 }

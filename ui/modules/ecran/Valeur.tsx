@@ -11,11 +11,18 @@ export function BadgeExemple({ court }: { court?: boolean }) {
   return <span class="mirelo-badge-exemple">{court ? 'EX' : 'EXEMPLE'}</span>;
 }
 
+/** A value as text: an amount in the money format, anything else as it is stored. */
+export function texteValeur(champ: DefinitionChamp | undefined, fiche: Valeurs, devise: string): string {
+  if (!champ) return '';
+  const valeur = fiche[champ.cle];
+  if (estChampMontant(champ.cle, champ.type)) return formaterMontant(valeur, devise);
+  return valeur == null ? '' : String(valeur);
+}
+
 /** A status as a coloured badge, an amount in the money format, anything else as text. */
 export function Valeur({ champ, fiche, devise }: { champ: DefinitionChamp | undefined; fiche: Valeurs; devise: string }) {
   if (!champ) return null;
   const valeur = fiche[champ.cle];
   if (champ.type === 'statut') return valeur == null || valeur === '' ? null : <BadgeStatut statut={valeur} />;
-  if (estChampMontant(champ.cle, champ.type)) return <>{formaterMontant(valeur, devise)}</>;
-  return <>{valeur == null ? '' : String(valeur)}</>;
+  return <>{texteValeur(champ, fiche, devise)}</>;
 }

@@ -1,0 +1,284 @@
+// Browser tests of the desktop module list at the desktop window (1200 × 800) and a large screen
+// (1920 × 1080): the row actions stay in view and cells take the alignment of their kind of value in
+// all five modules, a long text never widens the table, an edited record comes back in view and
+// highlighted with its message, a selection never outlives the search that hid it, the deletion
+// dialog names the records, and the list passes an accessibility scan.
+// Run: node e2e/liste.mjs [part of a test name]
+import assert from 'node:assert/strict';
+import { demarrerHote, executer, nettoyer } from './banc.mjs';
+import {
+  avecNavigateurFrais,
+  capturer,
+  chargerExemples,
+  ouvrirTableauDeBord,
+  violationsGraves,
+} from './outils-coquille.mjs';
+import { attendreMessage, ecrireFiches, fichesBudget, idDeLigne, lignesTable, ouvrirModule } from './outils-modules.mjs';
+
+const TAILLES = [
+  { largeur: 1200, hauteur: 800 },
+  { largeur: 1920, hauteur: 1080 },
+];
+
+// Expected alignment of the six list columns of each module, by field key.
+const MODULES = [
+  {
+    id: 'module1',
+    alignements: {
+      code_projet: 'center',
+      nom_complet: 'left',
+      categorie: 'left',
+      date_echeance: 'center',
+      reste_a_payer: 'right',
+      statut: 'center',
+    },
+  },
+  {
+    id: 'module2',
+    alignements: {
+      reference_etape: 'center',
+      code_projet: 'center',
+      designation: 'left',
+      phase: 'left',
+      date_echeance: 'center',
+      statut: 'center',
+    },
+  },
+  {
+    id: 'module3',
+    alignements: {
+      numero_poste: 'center',
+      date_depense: 'center',
+      code_projet: 'center',
+      designation: 'left',
+      montant_total: 'right',
+      reste_a_payer: 'right',
+    },
+  },
+  {
+    id: 'module4',
+    alignements: {
+      code_contact: 'center',
+      nom_complet: 'left',
+      role_metier: 'left',
+      code_projet: 'center',
+      telephone: 'left',
+      reste_a_payer: 'right',
+    },
+  },
+  {
+    id: 'module5',
+    alignements: {
+      reference_piece: 'center',
+      date_operation: 'center',
+      code_projet: 'center',
+      type_suivi: 'left',
+      designation: 'left',
+      montant_mvt: 'right',
+    },
+  },
+];
+
+const BUDGET = { id: 'module3', table: 'budget_depenses', nom: 'Budget, devis et dépenses' };
+
+const hote = await demarrerHote();
+
+// A fresh browser on the dashboard at the first size; no page error allowed.
+function avecApplication(fn, { exemples = true } = {}) {
+  return avecNavigateurFrais(async (contexte) => {
+    const [taille] = TAILLES;
+    const { page, erreurs } = await ouvrirTableauDeBord(contexte, hote.url, taille);
+    if (exemples) await chargerExemples(page);
+    await fn(page);
+    assert.deepEqual(erreurs, [], 'page errors');
+  });
+}
+
+async function pourChaqueTaille(page, fn) {
+  for (const taille of TAILLES) {
+    await page.setViewportSize({ width: taille.largeur, height: taille.hauteur });
+    await fn(`${taille.largeur}x${taille.hauteur}`);
+  }
+}
+
+/** Widths that would need a sideways scroll: the page's and the table box's, each beyond its view. */
+const debordements = (page) =>
+  page.evaluate(() => {
+    const boite = document.querySelector('[data-testid="table-module"]').parentElement;
+    return {
+      page: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+      table: boite.scrollWidth - boite.clientWidth,
+    };
+  });
+
+/** Is the element's box wholly inside the viewport, and is it the element found at its centre? */
+const dansLaVue = (locator) =>
+  locator.evaluate((e) => {
+    const r = e.getBoundingClientRect();
+    const dedans = r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+    const auCentre = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return dedans && (auCentre === e || e.contains(auCentre));
+  });
+
+const recherche = (page) => page.getByRole('searchbox', { name: `Rechercher dans ${BUDGET.nom}` });
+
+const essais = [
+  [
+    'every module: the first row\'s "Ouvrir" and "Modifier" in view without sideways scroll, cells aligned by kind',
+    () =>
+      avecApplication(async (page) => {
+        await pourChaqueTaille(page, async (taille) => {
+          for (const module of MODULES) {
+            await ouvrirModule(page, module.id);
+            const premiere = lignesTable(page).first();
+            await premiere.waitFor();
+            const id = await idDeLigne(premiere);
+            for (const bouton of [`bouton-ouvrir-${id}`, `bouton-modifier-${id}`]) {
+              assert.ok(await dansLaVue(page.getByTestId(bouton)), `${module.id} ${taille}: ${bouton} in view`);
+            }
+            assert.deepEqual(await debordements(page), { page: 0, table: 0 }, `${module.id} ${taille}: no overflow`);
+            // Alignment of the header and first row's cell of every sortable column, by field key.
+            const alignements = await page.getByTestId('table-module').evaluate((table) => {
+              const entetes = [...table.querySelectorAll('thead th')];
+              const cellules = [...table.querySelectorAll('tbody tr:first-child td')];
+              const lu = {};
+              entetes.forEach((th, i) => {
+                const cle = th.querySelector('[data-testid^="tri-"]')?.dataset.testid.slice('tri-'.length);
+                if (!cle) return;
+                const [h, c] = [th, cellules[i]].map((e) => getComputedStyle(e).textAlign);
+                lu[cle] = h === c ? h : `header ${h}, cell ${c}`;
+              });
+              return lu;
+            });
+            assert.deepEqual(alignements, module.alignements, `${module.id} ${taille}: alignments`);
+            if (module.id === BUDGET.id) await capturer(page, `liste-${module.id}-${taille}`);
+          }
+        });
+      }),
+  ],
+  [
+    'a designation without spaces wraps inside its column, the whole text on hover',
+    () =>
+      avecApplication(async (page) => {
+        const [fiche] = fichesBudget(1, { prefixe: 'long' });
+        const designation = 'Carrelage'.repeat(400);
+        await ecrireFiches(page, BUDGET.table, [
+          { ...fiche, designation, numero_poste: `BUD-${'9'.repeat(120)}`, modifie_le: '2099-01-01T00:00:00.000Z' },
+        ]);
+        await ouvrirModule(page, BUDGET.id);
+        const ligne = page.getByTestId(`ligne-${fiche.id}`);
+        await ligne.waitFor();
+        await pourChaqueTaille(page, async (taille) => {
+          assert.deepEqual(await debordements(page), { page: 0, table: 0 }, `${taille}: no overflow`);
+          assert.ok(await dansLaVue(page.getByTestId(`bouton-modifier-${fiche.id}`)), `${taille}: "Modifier" in view`);
+          const hauteur = (await ligne.boundingBox()).height;
+          assert.ok(hauteur < 120, `${taille}: the row stays short (${hauteur} px)`);
+        });
+        assert.equal(await ligne.getByTitle(designation).count(), 1, 'the whole designation on hover');
+        await capturer(page, 'liste-designation-longue');
+      }),
+  ],
+  [
+    'after editing record 500 of 1,000 its row is in view and highlighted, with the message',
+    () =>
+      avecApplication(
+        async (page) => {
+          await ecrireFiches(page, BUDGET.table, fichesBudget(1_000));
+          await pourChaqueTaille(page, async (taille) => {
+            await ouvrirModule(page, BUDGET.id);
+            await lignesTable(page).nth(199).waitFor();
+            await page.getByTestId('bouton-afficher-plus').click();
+            await page.getByTestId('bouton-afficher-plus').click();
+            const ligne = lignesTable(page).nth(499);
+            const id = await idDeLigne(ligne);
+            await page.getByTestId(`bouton-modifier-${id}`).click();
+            const formulaire = page.getByTestId('formulaire-module');
+            const designation = `Poste revu ${taille}`;
+            await formulaire.getByTestId('champ-designation').fill(designation);
+            await formulaire.getByTestId('bouton-enregistrer').click();
+            await attendreMessage(page, 'Modifications enregistrées.');
+            const revue = page.getByTestId(`ligne-${id}`);
+            await revue.filter({ hasText: designation }).waitFor();
+            await page.waitForFunction(
+              (e) => {
+                const r = e.getBoundingClientRect();
+                return r.top >= 0 && r.bottom <= innerHeight;
+              },
+              await revue.elementHandle(),
+            );
+            assert.match((await revue.getAttribute('class')) ?? '', /mirelo-ligne-evidence/, `${taille}: highlighted`);
+            assert.ok(await dansLaVue(page.getByTestId('message-info-module')), `${taille}: message in view`);
+            await page.getByTestId('barre-laterale').getByTestId('nav-accueil').click();
+          });
+        },
+        { exemples: false },
+      ),
+  ],
+  [
+    'a search that hides the selected records clears them from the selection: nothing unseen can be deleted',
+    () =>
+      avecApplication(async (page) => {
+        await ouvrirModule(page, BUDGET.id);
+        await lignesTable(page).nth(2).waitFor();
+        const ids = await Promise.all([0, 1, 2].map((i) => idDeLigne(lignesTable(page).nth(i))));
+        const restante = await lignesTable(page).nth(2).locator('td').nth(4).innerText();
+        for (const id of ids.slice(0, 2)) {
+          await page.getByTestId(`ligne-${id}`).getByRole('checkbox').check();
+        }
+        await page.getByTestId('barre-selection').getByText('2 élément(s) sélectionné(s)').waitFor();
+        await recherche(page).fill(restante.trim());
+        await page.getByTestId('ligne-entete-module').getByText(/^1 élément/).waitFor();
+        assert.equal(await page.getByTestId('barre-selection').count(), 0, 'no selection left');
+        assert.equal(await page.getByRole('button', { name: /^Supprimer/ }).count(), 0, 'nothing to delete');
+        await recherche(page).fill('');
+        await lignesTable(page).nth(2).waitFor();
+        assert.equal(await page.getByTestId('barre-selection').count(), 0, 'hidden records stay unselected');
+        for (const id of ids) assert.equal(await page.getByTestId(`ligne-${id}`).getByRole('checkbox').isChecked(), false);
+      }),
+  ],
+  [
+    'the deletion dialog names five records, then how many more; accessibility of the list and the dialog',
+    () =>
+      avecApplication(async (page) => {
+        const fiches = fichesBudget(8, { prefixe: 'sup' });
+        await ecrireFiches(page, BUDGET.table, fiches);
+        await ouvrirModule(page, BUDGET.id);
+        await lignesTable(page).nth(10).waitFor();
+        const constats = [];
+        await pourChaqueTaille(page, async (taille) => {
+          // Seven of the eight written records, taken in list order.
+          const ids = [];
+          for (let i = 0; ids.length < 7; i += 1) {
+            const id = await idDeLigne(lignesTable(page).nth(i));
+            if (id.startsWith('sup-')) ids.push(id);
+          }
+          for (const id of ids) await page.getByTestId(`ligne-${id}`).getByRole('checkbox').check();
+          constats.push(...(await violationsGraves(page)).map((v) => `list ${taille}: ${v}`));
+          await page.getByTestId('bouton-supprimer-selection').click();
+          const dialogue = page.getByRole('dialog', { name: 'Confirmer la suppression' });
+          await dialogue.waitFor();
+          assert.match(await dialogue.innerText(), /7 élément\(s\) sélectionné\(s\)/);
+          const noms = ids.slice(0, 5).map((id) => fiches.find((f) => f.id === id).designation);
+          assert.deepEqual(await dialogue.getByTestId('noms-suppression').locator('li').allInnerTexts(), [
+            ...noms,
+            'et 2 autres',
+          ]);
+          constats.push(...(await violationsGraves(page)).map((v) => `dialog ${taille}: ${v}`));
+          await capturer(page, `liste-suppression-${taille}`);
+          await dialogue.getByRole('button', { name: 'Annuler' }).click();
+          await page.getByRole('checkbox', { name: 'Tout sélectionner' }).check();
+          await page.getByRole('checkbox', { name: 'Tout sélectionner' }).uncheck();
+        });
+        assert.deepEqual(constats, []);
+        assert.equal(await page.getByTestId('ligne-entete-module').innerText(), '11 éléments', 'nothing deleted');
+      }),
+  ],
+];
+
+let reussi = false;
+try {
+  reussi = await executer(essais);
+} finally {
+  await hote.arreter();
+  if (reussi) nettoyer();
+}
