@@ -251,6 +251,17 @@ export async function executer(tous, { delaiMs = 180_000 } = {}) {
   return echecs === 0;
 }
 
+/** Runs the tests against `hote`, then stops it; this run's folders go when every test passed. */
+export async function executerAvecHote(hote, essais) {
+  let reussi = false;
+  try {
+    reussi = await executer(essais);
+  } finally {
+    await hote.arreter();
+    if (reussi) nettoyer();
+  }
+}
+
 // Removes the folders of this run (kept after a failure, to look into).
 export function nettoyer() {
   for (const dossier of dossiersCrees.splice(0)) rmSync(dossier, { recursive: true, force: true });

@@ -5,7 +5,7 @@
 // Chromium, each test on a fresh profile. Run: node e2e/comptes.mjs [part of a test name]
 import assert from 'node:assert/strict';
 import { pbkdf2Sync } from 'node:crypto';
-import { demarrerHote, dossierFrais, executer, lancerChromium, nettoyer } from './banc.mjs';
+import { demarrerHote, dossierFrais, executerAvecHote, lancerChromium } from './banc.mjs';
 import {
   attendreTableauDeBord,
   avecNavigateurFrais,
@@ -385,10 +385,4 @@ const essais = [
   ],
 ];
 
-let reussi = false;
-try {
-  reussi = await executer(essais);
-} finally {
-  await hote.arreter();
-  if (reussi) nettoyer();
-}
+await executerAvecHote(hote, essais);

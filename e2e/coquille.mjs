@@ -4,7 +4,7 @@
 // The built UI is served by the test host (build folder from MIRELO_BUILD) to Debian's
 // Chromium, each test on a fresh profile. Run: node e2e/coquille.mjs [part of a test name]
 import assert from 'node:assert/strict';
-import { demarrerHote, executer, nettoyer, servirDossier } from './banc.mjs';
+import { demarrerHote, executerAvecHote, servirDossier } from './banc.mjs';
 import {
   atteindreTableauDeBord,
   attendreTableauDeBord,
@@ -364,10 +364,4 @@ const essais = [
   ],
 ];
 
-let reussi = false;
-try {
-  reussi = await executer(essais);
-} finally {
-  await hote.arreter();
-  if (reussi) nettoyer();
-}
+await executerAvecHote(hote, essais);

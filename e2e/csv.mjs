@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { demarrerHote, dossierFrais, executer, nettoyer } from './banc.mjs';
+import { demarrerHote, dossierFrais, executerAvecHote } from './banc.mjs';
 import { avecNavigateurFrais, capturer, ouvrirTableauDeBord } from './outils-coquille.mjs';
 import { attendreMessage, cheminEnregistre, ecrireFiches, fichesBudget, ouvrirModule } from './outils-modules.mjs';
 
@@ -150,10 +150,4 @@ const essais = [
   ],
 ];
 
-let reussi = false;
-try {
-  reussi = await executer(essais);
-} finally {
-  await hote.arreter();
-  if (reussi) nettoyer();
-}
+await executerAvecHote(hote, essais);

@@ -6,21 +6,18 @@
 // The built UI is served by the test host (build folder from MIRELO_BUILD) to Debian's
 // Chromium, each test on a fresh profile. Run: node e2e/formulaire.mjs [part of a test name]
 import assert from 'node:assert/strict';
-import { demarrerHote, executer, nettoyer } from './banc.mjs';
+import { demarrerHote, executerAvecHote } from './banc.mjs';
 import {
   avecNavigateurFrais,
   capturer,
   chargerExemples,
   ouvrirTableauDeBord,
   violationsGraves,
+  TAILLES_BUREAU,
 } from './outils-coquille.mjs';
 import { lignesTable, ouvrirModule } from './outils-modules.mjs';
 
 const MODULES = ['module1', 'module2', 'module3', 'module4', 'module5'];
-const TAILLES = [
-  { largeur: 1200, hauteur: 800 },
-  { largeur: 1920, hauteur: 1080 },
-];
 const TELEPHONE = { largeur: 390, hauteur: 844 };
 
 const hote = await demarrerHote();
@@ -72,9 +69,9 @@ const essais = [
   [
     'date fields of the five new-record forms are wide enough, show today and carry the "?" marker',
     () =>
-      avecTableauDeBord(TAILLES[0], async (page) => {
+      avecTableauDeBord(TAILLES_BUREAU[0], async (page) => {
         const constats = [];
-        for (const taille of TAILLES) {
+        for (const taille of TAILLES_BUREAU) {
           await page.setViewportSize({ width: taille.largeur, height: taille.hauteur });
           for (const moduleId of MODULES) {
             const formulaire = await nouveauFormulaire(page, moduleId);
@@ -110,7 +107,7 @@ const essais = [
   [
     'a refused save focuses the first field in error, in view, on desktop and phone',
     async () => {
-      for (const taille of [...TAILLES, TELEPHONE]) {
+      for (const taille of [...TAILLES_BUREAU, TELEPHONE]) {
         await avecTableauDeBord(taille, async (page) => {
           const formulaire = await nouveauFormulaire(page, 'module3');
           // Module 3: number and date are filled in; the project code is the first required field left empty.
@@ -127,11 +124,11 @@ const essais = [
   [
     'accessibility: the form with its errors and an open calendar, at both widths and in both themes',
     () =>
-      avecTableauDeBord(TAILLES[0], async (page) => {
+      avecTableauDeBord(TAILLES_BUREAU[0], async (page) => {
         const constats = [];
         for (const [taille, theme] of [
-          [TAILLES[0], 'clair'],
-          [TAILLES[1], 'sombre'],
+          [TAILLES_BUREAU[0], 'clair'],
+          [TAILLES_BUREAU[1], 'sombre'],
         ]) {
           await page.setViewportSize({ width: taille.largeur, height: taille.hauteur });
           if (theme === 'sombre') await page.getByRole('button', { name: 'Changer de thème' }).click();
@@ -166,7 +163,7 @@ const essais = [
   [
     'the calendar icon stands out from its button in the dark theme',
     () =>
-      avecTableauDeBord(TAILLES[0], async (page) => {
+      avecTableauDeBord(TAILLES_BUREAU[0], async (page) => {
         await page.getByRole('button', { name: 'Changer de thème' }).click();
         const formulaire = await nouveauFormulaire(page, 'module3');
         const contraste = await formulaire.getByTestId('calendrier-date_depense').evaluate((bouton) => {
@@ -189,7 +186,7 @@ const essais = [
     'deletion and quick-create dialogs keep Tab inside, close on Escape and give the focus back',
     () =>
       avecTableauDeBord(
-        TAILLES[0],
+        TAILLES_BUREAU[0],
         async (page) => {
           await ouvrir(page, 'module3');
           await lignesTable(page).first().locator('input[type="checkbox"]').check();
@@ -270,7 +267,7 @@ const essais = [
   [
     'the lock screen puts the focus in the PIN field',
     () =>
-      avecTableauDeBord(TAILLES[0], async (page) => {
+      avecTableauDeBord(TAILLES_BUREAU[0], async (page) => {
         await page.getByTestId('bouton-verrouiller').click();
         await page.getByTestId('ecran-verrouillage').waitFor();
         await page.waitForFunction(() => document.activeElement?.id === 'verrou-pin');
@@ -278,10 +275,4 @@ const essais = [
   ],
 ];
 
-let reussi = false;
-try {
-  reussi = await executer(essais);
-} finally {
-  await hote.arreter();
-  if (reussi) nettoyer();
-}
+await executerAvecHote(hote, essais);

@@ -5,20 +5,17 @@
 // dialog names the records, and the list passes an accessibility scan.
 // Run: node e2e/liste.mjs [part of a test name]
 import assert from 'node:assert/strict';
-import { demarrerHote, executer, nettoyer } from './banc.mjs';
+import { demarrerHote, executerAvecHote } from './banc.mjs';
 import {
   avecNavigateurFrais,
   capturer,
   chargerExemples,
   ouvrirTableauDeBord,
   violationsGraves,
+  TAILLES_BUREAU,
 } from './outils-coquille.mjs';
 import { attendreMessage, ecrireFiches, fichesBudget, idDeLigne, lignesTable, ouvrirModule } from './outils-modules.mjs';
 
-const TAILLES = [
-  { largeur: 1200, hauteur: 800 },
-  { largeur: 1920, hauteur: 1080 },
-];
 
 // Expected alignment of the six list columns of each module, by field key.
 const MODULES = [
@@ -86,7 +83,7 @@ const hote = await demarrerHote();
 // A fresh browser on the dashboard at the first size; no page error allowed.
 function avecApplication(fn, { exemples = true } = {}) {
   return avecNavigateurFrais(async (contexte) => {
-    const [taille] = TAILLES;
+    const [taille] = TAILLES_BUREAU;
     const { page, erreurs } = await ouvrirTableauDeBord(contexte, hote.url, taille);
     if (exemples) await chargerExemples(page);
     await fn(page);
@@ -95,7 +92,7 @@ function avecApplication(fn, { exemples = true } = {}) {
 }
 
 async function pourChaqueTaille(page, fn) {
-  for (const taille of TAILLES) {
+  for (const taille of TAILLES_BUREAU) {
     await page.setViewportSize({ width: taille.largeur, height: taille.hauteur });
     await fn(`${taille.largeur}x${taille.hauteur}`);
   }
@@ -275,10 +272,4 @@ const essais = [
   ],
 ];
 
-let reussi = false;
-try {
-  reussi = await executer(essais);
-} finally {
-  await hote.arreter();
-  if (reussi) nettoyer();
-}
+await executerAvecHote(hote, essais);

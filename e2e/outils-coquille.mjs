@@ -118,6 +118,12 @@ export async function ouvrirTableauDeBord(contexte, url, taille) {
   return ouverture;
 }
 
+/** The application's own window size and a large desktop screen. */
+export const TAILLES_BUREAU = [
+  { largeur: 1200, hauteur: 800 },
+  { largeur: 1920, hauteur: 1080 },
+];
+
 export async function chargerExemples(page) {
   await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
   await page.getByTestId('carte-total-enregistrements').getByText('17', { exact: true }).waitFor();

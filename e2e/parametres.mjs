@@ -5,7 +5,7 @@
 // The built UI is served by the test host (build folder from MIRELO_BUILD) to Debian's Chromium,
 // each test on a fresh profile. Run: node e2e/parametres.mjs [part of a test name]
 import assert from 'node:assert/strict';
-import { demarrerHote, executer, nettoyer } from './banc.mjs';
+import { demarrerHote, executerAvecHote } from './banc.mjs';
 import {
   attendreTableauDeBord,
   avecNavigateurFrais,
@@ -18,13 +18,10 @@ import {
   PROPRIETAIRE,
   titreTableauDeBord,
   violationsGraves,
+  TAILLES_BUREAU,
 } from './outils-coquille.mjs';
 import { ouvrirModule } from './outils-modules.mjs';
 
-const TAILLES = [
-  { largeur: 1200, hauteur: 800 },
-  { largeur: 1920, hauteur: 1080 },
-];
 const MESSAGE_ENREGISTRE = 'Identité et préférences documentaires enregistrées.';
 
 const hote = await demarrerHote();
@@ -98,7 +95,7 @@ function decrireImage(page, dataUrl) {
 
 const importer = (page, bouton, fichier) => page.getByLabel(bouton).setInputFiles(fichier);
 
-const essais = TAILLES.flatMap(({ largeur, hauteur }) => [
+const essais = TAILLES_BUREAU.flatMap(({ largeur, hauteur }) => [
   [
     `${largeur} px: the identity form is a draft until saved; leaving it unsaved asks first`,
     () =>
@@ -230,7 +227,7 @@ const essais = TAILLES.flatMap(({ largeur, hauteur }) => [
     'WhatsApp: a record summary opens the click-to-chat link without a recipient',
     () =>
       avecNavigateurFrais(async (contexte) => {
-        const { page, erreurs } = await ouvrirTableauDeBord(contexte, hote.url, TAILLES[0]);
+        const { page, erreurs } = await ouvrirTableauDeBord(contexte, hote.url, TAILLES_BUREAU[0]);
         // The link command is answered here: the host would hand the link to the desktop's browser.
         const liens = [];
         await page.route('**/__hote/invoke', async (route) => {
@@ -277,10 +274,4 @@ const essais = TAILLES.flatMap(({ largeur, hauteur }) => [
   ],
 ]);
 
-let reussi = false;
-try {
-  reussi = await executer(essais);
-} finally {
-  await hote.arreter();
-  if (reussi) nettoyer();
-}
+await executerAvecHote(hote, essais);
