@@ -231,7 +231,10 @@ function Cellule({
   }
   const texte = texteValeur(champ, fiche, devise);
   return (
-    <span class="mirelo-cellule-texte" title={texte || undefined}>
+    <span
+      class={exemple ? 'mirelo-cellule-texte mirelo-cellule-exemple' : 'mirelo-cellule-texte'}
+      title={texte || undefined}
+    >
       {exemple && <BadgeExemple />}
       {texte}
     </span>
