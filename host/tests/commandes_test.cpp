@@ -2,7 +2,9 @@
 // they rely on. Environment variables and PATH point at a temporary folder.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/mount.h>
 
 #include "bridge/commandes.hpp"
 #include "bridge/fichiers.hpp"
@@ -109,6 +113,74 @@ TEST_F(CommandesTest, Base64InvalideNeCreeRien) {
   EXPECT_FALSE(fs::exists(racine_ / "profil"));
 }
 
+// `n` times "QUFB" decodes to 3n bytes of 'A' ("QkJC": 'B').
+std::string base64Repete(const char* motif, std::size_t n) {
+  std::string texte;
+  for (std::size_t i = 0; i < n; ++i) texte += motif;
+  return texte;
+}
+
+std::vector<std::string> contenuDossier(const fs::path& dossier) {
+  std::vector<std::string> noms;
+  for (const auto& entree : fs::directory_iterator(dossier)) noms.push_back(entree.path().filename().string());
+  return noms;
+}
+
+TEST_F(CommandesTest, DisquePleinGardeLAncienFichierEntier) {
+  const fs::path documents = racine_ / "profil" / "Documents";
+  fs::create_directories(documents);
+  if (mount("tmpfs", documents.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+  struct Demontage {
+    fs::path dossier;
+    ~Demontage() { umount2(dossier.c_str(), MNT_DETACH); }
+  } demontage{documents};
+
+  const auto ancien = enregistrerFichierLocal("MIRELO", "budget.pdf", base64Repete("QUFB", 8000), false);
+  ASSERT_TRUE(ancien.ok) << ancien.erreur;
+  const std::string contenuAncien(24000, 'A');
+
+  const auto nouveau = enregistrerFichierLocal("MIRELO", "budget.pdf", base64Repete("QkJC", 20000), false);
+  EXPECT_FALSE(nouveau.ok);
+  EXPECT_EQ(nouveau.erreur, "Écriture fichier impossible : No space left on device");
+  EXPECT_EQ(lire(documents / "MIRELO" / "budget.pdf"), contenuAncien);
+  EXPECT_EQ(contenuDossier(documents / "MIRELO"), std::vector<std::string>{"budget.pdf"});  // temporary removed
+
+  // The space the temporary took is back: a content that fits still replaces the old one.
+  const auto ensuite = enregistrerFichierLocal("MIRELO", "budget.pdf", base64Repete("QkJC", 8000), false);
+  ASSERT_TRUE(ensuite.ok) << ensuite.erreur;
+  EXPECT_EQ(lire(documents / "MIRELO" / "budget.pdf"), std::string(24000, 'B'));
+  EXPECT_EQ(contenuDossier(documents / "MIRELO"), std::vector<std::string>{"budget.pdf"});
+}
+
+TEST_F(CommandesTest, SeulsLesTypesDeLApplicationSontEnregistres) {
+  const fs::path dossier = racine_ / "profil" / "Documents" / "MIRELO";
+  const std::pair<const char*, const char*> acceptes[] = {
+      {"devis.pdf", "devis.pdf"},
+      {"module1.CSV", "module1.CSV"},
+      {"prj-sauvegarde-1.mirelo.json", "prj-sauvegarde-1.mirelo.json"},
+      {"graphique.Png", "graphique.Png"},
+      {"rapport.pdf .", "rapport.pdf"},  // saved under the name Windows would use
+      {"con.pdf", "_con.pdf"},
+      {"LPT1.csv", "_LPT1.csv"},
+  };
+  for (const auto& [nom, attendu] : acceptes) {
+    const auto r = enregistrerFichierLocal("MIRELO", nom, "QUJD", false);
+    ASSERT_TRUE(r.ok) << nom << " " << r.erreur;
+    EXPECT_EQ(r.valeur, (dossier / attendu).string()) << nom;
+    EXPECT_EQ(lire(dossier / attendu), "ABC") << nom;
+  }
+
+  fs::remove_all(racine_ / "profil");
+  for (const char* nom : {"notes.txt", "outil.exe", "devis.pdf.exe", "page.html", "image.svg", "lanceur.desktop",
+                          "script.sh", "pdf", ".pdf", "devis.pdf\xE2\x80\x8B", "sans extension"}) {
+    const auto r = enregistrerFichierLocal("MIRELO", nom, "QUJD", false);
+    EXPECT_FALSE(r.ok) << nom;
+    EXPECT_EQ(r.erreur, texteTypeFichierRefuse) << nom;
+  }
+  EXPECT_FALSE(fs::exists(racine_ / "profil"));  // refused before any folder is made
+}
+
 TEST_F(CommandesTest, EchecsDuSystemeDeFichiers) {
   fs::create_directories(racine_ / "profil");
   std::ofstream(racine_ / "profil" / "Documents") << "un fichier, pas un dossier";
@@ -122,6 +194,7 @@ TEST_F(CommandesTest, EchecsDuSystemeDeFichiers) {
   const auto ecriture = enregistrerFichierLocal("MIRELO", "a.pdf", "QUJD", false);
   EXPECT_FALSE(ecriture.ok);
   EXPECT_EQ(ecriture.erreur, "Écriture fichier impossible : Is a directory");
+  EXPECT_EQ(contenuDossier(racine_ / "profil" / "Documents" / "MIRELO"), std::vector<std::string>{"a.pdf"});
 }
 
 TEST_F(CommandesTest, OuvrirApresPasseLeCheminEntier) {
@@ -156,9 +229,16 @@ TEST_F(CommandesTest, DossiersSelonLesVariables) {
 }
 
 TEST_F(CommandesTest, LiensHorsListeRefuses) {
-  for (const char* url : {"https://exemple.com/", "http://wa.me/123", "http://www.mirelo.app/", "HTTPS://WA.ME/123",
-                          "https://Wa.me/123", "https://www.MIRELO.app/", "https://wa.me", "https://wa.me.evil.com/",
-                          "file:///etc/passwd", " https://wa.me/1", ""}) {
+  for (const std::string url : {
+           "https://exemple.com/", "http://wa.me/123", "http://www.mirelo.app/", "HTTPS://WA.ME/123",
+           "https://Wa.me/123", "https://www.MIRELO.app/", "https://wa.me", "https://wa.me.evil.com/",
+           "file:///etc/passwd", " https://wa.me/1", "",
+           // allowed prefix, but characters a URI never holds as they are
+           "https://wa.me/1?text=bonjour tout", "https://wa.me/1?text=\"x\"", "https://wa.me/1?text=`id`",
+           "https://wa.me/1\n", "https://wa.me/1\r\nx", "https://wa.me/1\t", "https://wa.me/1\x7f",
+           std::string("https://wa.me/1\0--x", 19), "https://wa.me/1?text=\xC3\xA9", "https://wa.me/1|x",
+           "https://www.mirelo.app/<script>", "https://wa.me/1\\x", "https://wa.me/1^x", "https://wa.me/{1}",
+           "https://wa.me/1?text=%", "https://wa.me/1?text=%4", "https://wa.me/1?text=%zz"}) {
     const auto r = ouvrirUrlExterne(url);
     EXPECT_FALSE(r.ok) << url;
     EXPECT_EQ(r.erreur, texteRefusLien) << url;
@@ -167,7 +247,8 @@ TEST_F(CommandesTest, LiensHorsListeRefuses) {
 }
 
 TEST_F(CommandesTest, LienAutoriseArriveEnUnSeulArgument) {
-  const std::string url = "https://wa.me/1?text=a;touch%20x$(id)`id` && echo 'b' | sh \"c\"";
+  // What encodeURIComponent leaves as it is: ' ( ) ! * besides the percent-encoded rest.
+  const std::string url = "https://wa.me/22500000000?text=Rejoignez%20l'%C3%A9quipe%20(projet)%20!*;$&=+,~-._";
   const auto r = ouvrirUrlExterne(url);
   ASSERT_TRUE(r.ok) << r.erreur;
   EXPECT_TRUE(r.valeur.is_null());

@@ -68,7 +68,22 @@ TEST(NettoyerNom, Cas) {
       {"", "defaut"},
       {"   ", "defaut"},
       {"  .cache.  ", "cache"},
-      {". a .", " a "},  // spaces are trimmed before the dots
+      {". a .", "a"},
+      {"rapport.pdf .", "rapport.pdf"},  // Windows would drop the trailing " ." and save another name
+      {"rapport. .", "rapport"},
+      // Windows device names, whatever the case and extension, must not reach the file system as such.
+      {"CON", "_CON"},
+      {"con.pdf", "_con.pdf"},
+      {"Nul.tar.csv", "_Nul.tar.csv"},
+      {"aux .json", "_aux .json"},
+      {"PRN", "_PRN"},
+      {"COM1.pdf", "_COM1.pdf"},
+      {"lpt9", "_lpt9"},
+      {"COM0.pdf", "COM0.pdf"},
+      {"COM10.pdf", "COM10.pdf"},
+      {"CONSOLE.pdf", "CONSOLE.pdf"},
+      {"mon CON.pdf", "mon CON.pdf"},
+      {"com\u00b9.pdf", "com_.pdf"},
       {"a\tb\n", "a_b_"},
       {"MIRELO Cap Solveo", "MIRELO Cap Solveo"},
   };

@@ -10,10 +10,14 @@ namespace mirelo {
 
 inline constexpr const char* dossierAppParDefaut = "MIRELO";
 inline constexpr const char* nomFichierParDefaut = "document-mirelo.pdf";
+inline constexpr const char* texteTypeFichierRefuse =
+    "Type de fichier non autorisé : seuls les fichiers .pdf, .csv, .json et .png sont enregistrés.";
 
-// Decodes first (bad Base64 creates nothing), then writes
-// dossierDocuments()/<clean folder>/<clean name>, replacing any file of that
-// name, and answers the full path. Opening afterwards is not waited for and its
+// Refuses a name that does not end in .pdf, .csv, .json or .png (any case),
+// then decodes (bad Base64 creates nothing), then writes
+// dossierDocuments()/<clean folder>/<clean name> through a temporary file
+// renamed over it: an existing file of that name is replaced whole or left
+// whole. Answers the full path. Opening afterwards is not waited for and its
 // failure is ignored.
 ResultatCommande enregistrerFichierLocal(std::string_view dossierApp, std::string_view nomFichier,
                                          std::string_view contenuBase64, bool ouvrirApres);

@@ -1,5 +1,7 @@
 #include "bridge/nom_fichier.hpp"
 
+#include <array>
+
 namespace mirelo {
 
 namespace {
@@ -11,10 +13,20 @@ bool garde(unsigned char c) {
 
 bool suiteUtf8(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-std::string rogner(const std::string& texte, char c) {
-  const std::size_t debut = texte.find_first_not_of(c);
-  if (debut == std::string::npos) return {};
-  return texte.substr(debut, texte.find_last_not_of(c) + 1 - debut);
+char majuscule(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Windows opens a device, not a file, for these names whatever follows the first
+// dot and whatever their letter case ("con.pdf", "Lpt1 .csv").
+bool nomDePeripherique(std::string_view nom) {
+  std::string_view base = nom.substr(0, nom.find('.'));
+  while (base.ends_with(' ')) base.remove_suffix(1);
+  std::string haut;
+  for (const char c : base) haut += majuscule(c);
+  static constexpr std::array<std::string_view, 4> simples = {"CON", "PRN", "AUX", "NUL"};
+  for (const auto s : simples)
+    if (haut == s) return true;
+  return haut.size() == 4 && (haut.starts_with("COM") || haut.starts_with("LPT")) && haut[3] >= '1' &&
+         haut[3] <= '9';
 }
 
 }  // namespace
@@ -29,10 +41,13 @@ std::string nettoyerNom(std::string_view texte, std::string_view parDefaut) {
       nom += '_';  // one per character: continuation bytes of a UTF-8 sequence add nothing
     }
   }
-  nom = rogner(nom, ' ');
-  nom = rogner(nom, '.');
-  // Only spaces left (" . ") would name the parent folder itself on Windows.
-  if (rogner(nom, ' ').empty() || nom.find("..") != std::string::npos) return std::string(parDefaut);
+  // Windows drops a trailing space or dot from a name, so "a.pdf ." would be
+  // saved as another file than the one answered; spaces and dots go at both ends.
+  const std::size_t debut = nom.find_first_not_of(" .");
+  if (debut == std::string::npos) return std::string(parDefaut);
+  nom = nom.substr(debut, nom.find_last_not_of(" .") + 1 - debut);
+  if (nom.find("..") != std::string::npos) return std::string(parDefaut);
+  if (nomDePeripherique(nom)) nom.insert(0, "_");
   return nom;
 }
 

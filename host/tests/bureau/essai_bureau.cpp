@@ -188,10 +188,10 @@ constexpr const char* scriptEssai = R"JS((() => {
       rapport.contenu_fichier = 'Essai bureau MIRELO – é\n';
       const octets = new TextEncoder().encode(rapport.contenu_fichier);
       rapport.chemin_fichier = await invoke('enregistrer_fichier_local', {
-        dossierApp: 'MIRELO', nomFichier: 'essai-bureau.txt',
+        dossierApp: 'MIRELO', nomFichier: 'essai-bureau.csv',
         contenuBase64: btoa(String.fromCharCode(...octets)), ouvrirApres: false });
       rapport.erreur_commande = await erreurDe(invoke('enregistrer_fichier_local', {
-        dossierApp: 'MIRELO', nomFichier: 'x.txt', contenuBase64: '-', ouvrirApres: false }));
+        dossierApp: 'MIRELO', nomFichier: 'x.csv', contenuBase64: '-', ouvrirApres: false }));
 
       // Refused by both policies: the document's meta element and the window's
       // response header each report a violation with their own text.

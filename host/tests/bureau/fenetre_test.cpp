@@ -80,7 +80,7 @@ TEST(Pont, CommandeEssaiPuisTableDesCommandes) {
 
   // Not a test command: the real table answers, with its own error text.
   const auto refus = traiterMessagePont(
-      R"({"cmd":"enregistrer_fichier_local","args":{"dossierApp":"MIRELO","nomFichier":"x.txt",)"
+      R"({"cmd":"enregistrer_fichier_local","args":{"dossierApp":"MIRELO","nomFichier":"x.csv",)"
       R"("contenuBase64":"-","ouvrirApres":false}})",
       commandes, options, fenetre);
   EXPECT_FALSE(refus.ok);

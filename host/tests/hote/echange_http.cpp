@@ -16,11 +16,11 @@ namespace {
 // The same object the window gives the page: invoke() resolves with the
 // command's value or rejects with an Error carrying its French text.
 constexpr std::string_view scriptPont =
-    "<script>window.__MIRELO__={core:{invoke:function(cmd,args){"
+    "window.__MIRELO__={core:{invoke:function(cmd,args){"
     "return fetch('/__hote/invoke',{method:'POST',headers:{'Content-Type':'application/json'},"
     "body:JSON.stringify({cmd:cmd,args:args===undefined?{}:args})})"
     ".then(function(r){return r.json();})"
-    ".then(function(r){if(r.ok)return r.valeur;throw new Error(r.erreur);});}}};</script>";
+    ".then(function(r){if(r.ok)return r.valeur;throw new Error(r.erreur);});}}};";
 
 std::string minuscules(std::string_view texte) {
   std::string resultat(texte);
@@ -139,6 +139,9 @@ Reponse repondre(Hote& hote, const EnteteRequete& entete, std::string_view corps
   }
   if (entete.methode != "GET" && entete.methode != "HEAD") return methodeRefusee("GET, HEAD");
 
+  if (chemin == cheminScriptPont)
+    return {200, {{"Content-Type", "application/javascript; charset=utf-8"}}, std::string(scriptPont)};
+
   auto actif = servirSchema(hote.ctx.actifs, chemin);
   if (!actif) return {404, {{"Content-Type", "text/plain; charset=utf-8"}}, "Introuvable"};
   if (actif->typeContenu.starts_with("text/html")) actif->corps = injecterPont(std::move(actif->corps));
@@ -157,7 +160,7 @@ std::string injecterPont(std::string html) {
     if (fin != std::string::npos) position = fin + 1;
     break;
   }
-  html.insert(position, scriptPont);
+  html.insert(position, "<script src=\"" + std::string(cheminScriptPont) + "\"></script>");
   return html;
 }
 

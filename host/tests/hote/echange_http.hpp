@@ -17,6 +17,7 @@ namespace mirelo::hote {
 inline constexpr std::size_t tailleMaxEntete = 64 * 1024;
 inline constexpr std::size_t tailleMaxCorps = 32 * 1024 * 1024;
 inline constexpr std::string_view cheminInvoke = "/__hote/invoke";
+inline constexpr std::string_view cheminScriptPont = "/__hote/pont.js";
 
 struct EnteteRequete {
   std::string methode;
@@ -48,7 +49,8 @@ Reponse repondre(Hote& hote, const EnteteRequete& entete, std::string_view corps
 // An answer carrying `{"ok": false, "erreur": texte}`.
 Reponse reponseErreur(int statut, std::string_view texte);
 
-// Gives the page the bridge object of the window, right after <head>.
+// Gives the page the bridge object of the window, right after <head>: a script
+// element loading `cheminScriptPont` (the page's policy refuses inline scripts).
 std::string injecterPont(std::string html);
 
 // Status line, headers (with Content-Length and Connection: close) and body,

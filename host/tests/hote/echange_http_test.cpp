@@ -51,7 +51,7 @@ TEST(InjecterPont, PutsTheBridgeRightAfterTheHeadTag) {
            {"<p>sans en-tête</p>", ""},
        }) {
     const std::string resultat = injecterPont(cas.html);
-    ASSERT_TRUE(resultat.starts_with(cas.avant + "<script>window.__MIRELO__=")) << resultat;
+    ASSERT_TRUE(resultat.starts_with(cas.avant + "<script src=\"/__hote/pont.js\"></script>")) << resultat;
     const auto fin = resultat.find("</script>") + 9;
     EXPECT_EQ(cas.avant + resultat.substr(fin), cas.html);
   }
