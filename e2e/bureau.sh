@@ -81,6 +81,10 @@ verifier(p1.get("erreur_commande") == {"error": True, "message": "Caractère bas
 # The header policy is the one without WebSocket sources (the document's has them).
 entete = [v for v in p1.get("violations_csp", []) if v["directive"] == "connect-src" and "ws://" not in v["politique"]]
 verifier(entete, f"politique de sécurité de l'en-tête non appliquée : {p1.get('violations_csp')}")
+# Only the probe above may be refused: the application runs without inline scripts or eval.
+for n, p in ((1, p1), (2, p2)):
+    autres = [v for v in p.get("violations_csp", []) if v["directive"] != "connect-src"]
+    verifier(not autres, f"run {n}: l'application enfreint sa politique de sécurité : {autres}")
 
 verifier((p1.get("compteur_lu"), p1.get("compteur_ecrit")) == (0, 1), f"run 1: compteur {p1.get('compteur_lu')} -> {p1.get('compteur_ecrit')}")
 verifier(p2.get("compteur_lu") == 1, f"run 2: IndexedDB non persistée (lu {p2.get('compteur_lu')})")
