@@ -91,13 +91,13 @@ const essais = [
       const base64 = octets.toString('base64').replace(/.{76}/g, '$&\r\n');
       const args = {
         dossierApp: 'MIRELO Cap Solveo',
-        nomFichier: 'essai.txt',
+        nomFichier: 'essai.csv',
         contenuBase64: base64,
         ouvrirApres: false,
       };
       const { valeur, erreur } = await invoquerDepuisPage(page, 'enregistrer_fichier_local', args);
       assert.equal(erreur, undefined);
-      assert.equal(valeur, join(hote.utilisateur, 'Documents', 'MIRELO Cap Solveo', 'essai.txt'));
+      assert.equal(valeur, join(hote.utilisateur, 'Documents', 'MIRELO Cap Solveo', 'essai.csv'));
       assert.deepEqual(readFileSync(valeur), octets);
       await page.close();
     },
@@ -110,8 +110,13 @@ const essais = [
         ['ouvrir_url_externe', { url: 'http://example.com' }, /^Seule l'ouverture volontaire de WhatsApp/],
         [
           'enregistrer_fichier_local',
-          { dossierApp: 'Refus', nomFichier: 'refus.txt', contenuBase64: 'ab-c', ouvrirApres: false },
+          { dossierApp: 'Refus', nomFichier: 'refus.csv', contenuBase64: 'ab-c', ouvrirApres: false },
           /^Caractère base64 invalide$/,
+        ],
+        [
+          'enregistrer_fichier_local',
+          { dossierApp: 'Refus', nomFichier: 'refus.txt', contenuBase64: 'QUJD', ouvrirApres: true },
+          /^Type de fichier non autorisé : /,
         ],
       ];
       for (const [cmd, args, attendu] of cas) {
@@ -119,7 +124,7 @@ const essais = [
         assert.equal(valeur, undefined, cmd);
         assert.match(erreur, attendu);
       }
-      assert.equal(existsSync(join(hote.utilisateur, 'Documents', 'Refus')), false, 'bad Base64 created a folder');
+      assert.equal(existsSync(join(hote.utilisateur, 'Documents', 'Refus')), false, 'a refused call created a folder');
       await page.close();
     },
   ],

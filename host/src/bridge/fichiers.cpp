@@ -94,7 +94,8 @@ std::optional<std::string> remplacer(const std::filesystem::path& chemin, const 
   if (auto erreur = creerTemporaire(chemin, temporaire, f)) return erreur;
 
   int erreur = 0;
-  if (std::fwrite(octets.data(), 1, octets.size(), f) != octets.size() || !viderSurDisque(f)) erreur = errno;
+  if (std::fwrite(octets.data(), 1, octets.size(), f) != octets.size() || !viderSurDisque(f))
+    erreur = errno != 0 ? errno : EIO;
   if (std::fclose(f) != 0 && erreur == 0) erreur = errno;
   std::error_code ec;
   if (erreur == 0) std::filesystem::rename(temporaire, chemin, ec);
