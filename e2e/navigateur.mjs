@@ -66,7 +66,10 @@ const essais = [
       const ouverture = await ouvrir('/');
       const entetes = ouverture.reponse.headers();
       assert.match(entetes['content-type'], /^text\/html; charset=utf-8$/);
-      assert.match(entetes['content-security-policy'], /^default-src 'self' 'unsafe-inline'/);
+      // The application mounts below with no inline script and no eval allowed.
+      const politique = entetes['content-security-policy'];
+      assert.match(politique, /(^|; )script-src 'self'[^;']*(;|$)/);
+      assert.doesNotMatch(politique, /'unsafe-eval'/);
       assert.equal(entetes['x-content-type-options'], 'nosniff');
       await verifierApplicationMontee(ouverture);
       await ouverture.page.close();

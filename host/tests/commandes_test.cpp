@@ -229,7 +229,7 @@ TEST_F(CommandesTest, DossiersSelonLesVariables) {
 }
 
 TEST_F(CommandesTest, LiensHorsListeRefuses) {
-  for (const std::string url : {
+  for (const std::string& url : std::initializer_list<std::string>{
            "https://exemple.com/", "http://wa.me/123", "http://www.mirelo.app/", "HTTPS://WA.ME/123",
            "https://Wa.me/123", "https://www.MIRELO.app/", "https://wa.me", "https://wa.me.evil.com/",
            "file:///etc/passwd", " https://wa.me/1", "",
