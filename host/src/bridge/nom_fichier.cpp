@@ -1,7 +1,5 @@
 #include "bridge/nom_fichier.hpp"
 
-#include <array>
-
 namespace mirelo {
 
 namespace {
@@ -22,9 +20,7 @@ bool nomDePeripherique(std::string_view nom) {
   while (base.ends_with(' ')) base.remove_suffix(1);
   std::string haut;
   for (const char c : base) haut += majuscule(c);
-  static constexpr std::array<std::string_view, 4> simples = {"CON", "PRN", "AUX", "NUL"};
-  for (const auto s : simples)
-    if (haut == s) return true;
+  if (haut == "CON" || haut == "PRN" || haut == "AUX" || haut == "NUL") return true;
   return haut.size() == 4 && (haut.starts_with("COM") || haut.starts_with("LPT")) && haut[3] >= '1' &&
          haut[3] <= '9';
 }
