@@ -88,7 +88,7 @@ json snapshot(int enregistrements) {
              {"actif", true},
              {"premier_acces", false}}}},
           {"invitations", json::array()},
-          {"tables", {{"projets", projets}}},
+          {"tables", {{"projets_vie", projets}}},
           {"tombstones", json::array()}};
 }
 
@@ -188,7 +188,7 @@ void mesurer() {
       for (int i = 0; i < parClient; ++i) {
         const std::string op = "bench-" + std::to_string(c) + "-" + std::to_string(i);
         const json corps = {{"type", "upsert"},
-                            {"table", "projets"},
+                            {"table", "projets_vie"},
                             {"op_uuid", op},
                             {"record", {{"id", "nouveau-" + op}, {"intitule", "Fiche " + op}}}};
         if (echanger(port, requete("POST", "/api/wifi/mutate", corps.dump(), jetons[c])).code == 200)

@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   if (!requete) return 0;
   verifier(requete->methode == reference->methode && requete->chemin == reference->chemin &&
            requete->requete == reference->requete && requete->jeton == reference->jeton &&
-           requete->corps == reference->corps);
+           requete->corps == reference->corps && requete->enTeteReplie == reference->enTeteReplie);
   verifier(texteUtf8Valide(requete->chemin) == requete->chemin);
   verifier(requete->corps.size() <= TAILLE_MAX_CORPS_HTTP);
   verifier(!requete->jeton || !requete->jeton->empty());

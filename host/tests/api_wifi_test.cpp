@@ -57,12 +57,12 @@ Json snapshotDeBase() {
             compte("élodie", "gestionnaire")}},
           {"invitations", Json::array()},
           {"tables",
-           {{"projets",
+           {{"projets_vie",
              {{{"id", "p1"},
                {"titre", "Maison"},
                {"version_enregistrement", 3},
                {"cree_le", "2024-01-01T00:00:00.000Z"}}}}}},
-          {"tombstones", {{{"table", "projets"}, {"id", "p9"}, {"deleted_at", "x"}, {"deleted_by", "y"}}}}};
+          {"tombstones", {{{"table", "projets_vie"}, {"id", "p9"}, {"deleted_at", "x"}, {"deleted_by", "y"}}}}};
 }
 
 std::string jetonNumero(int n) {
@@ -82,6 +82,7 @@ struct Banc {
   std::uint64_t maintenant = T0;
   int jetonsDonnes = 0;
   int ecritures = 0;
+  std::string adresse = "192.168.1.20";  // the peer of every request
   ServicesLan services;
 
   Banc() {
@@ -95,7 +96,8 @@ struct Banc {
   Reponse appeler(const std::string& methode, const std::string& chemin, const std::string& corps = "",
                   std::optional<std::string> jeton = std::nullopt, const std::string& requete = "") {
     EXPECT_TRUE(estRouteApi(methode, chemin)) << chemin;
-    const ReponseHttp reponse = traiterApi(etat, RequeteHttp{methode, chemin, requete, jeton, corps}, services);
+    const RequeteHttp lue{methode, chemin, requete, jeton, corps, adresse, false};
+    const ReponseHttp reponse = traiterApi(etat, lue, services);
     return {reponse.code, Json::parse(reponse.corps), reponse.corps};
   }
   Reponse poster(const std::string& chemin, const Json& corps, std::optional<std::string> jeton = std::nullopt) {
@@ -201,8 +203,8 @@ TEST(ApiSession, InactiviteEtDureeMaximale) {
   EXPECT_EQ(inactive.code, 401);
   EXPECT_EQ(inactive.json, refus("Session expirée après 5 minutes d'inactivité."));
   EXPECT_EQ(banc.etat.sessions[0]["revoquee"], true);
-  banc.maintenant -= 300'001;  // even back in time, a revoked session stays revoked
-  EXPECT_EQ(banc.lireSnapshot(jeton).json, refus("Session révoquée par le Propriétaire."));
+  banc.maintenant -= 300'001;  // even back in time, an expired session stays ended, and says why
+  EXPECT_EQ(banc.lireSnapshot(jeton).json, refus("Session expirée. Reconnectez-vous."));
 
   // Kept alive every 4 minutes, a session ends 24 hours after its login.
   Banc jour;
@@ -216,6 +218,7 @@ TEST(ApiSession, InactiviteEtDureeMaximale) {
   jour.maintenant += 1;
   EXPECT_EQ(jour.lireSnapshot(autre).json, refus("Session expirée (durée maximale de 24 heures atteinte)."));
   EXPECT_EQ(jour.etat.sessions[0]["revoquee"], true);
+  EXPECT_EQ(jour.lireSnapshot(autre).json, refus("Session expirée. Reconnectez-vous."));
 }
 
 TEST(ApiSession, JetonsEtComptes) {
@@ -277,13 +280,15 @@ TEST(ApiMutation, VersionsEtConflits) {
     Banc banc;
     const std::string jeton = banc.connecter("paul");
     const std::uint64_t revision = banc.etat.revision;
-    Json corps = {
-        {"type", "upsert"}, {"table", "projets"}, {"op_uuid", "op-1"}, {"record", {{"id", "p1"}, {"titre", "Villa"}}}};
+    Json corps = {{"type", "upsert"},
+                  {"table", "projets_vie"},
+                  {"op_uuid", "op-1"},
+                  {"record", {{"id", "p1"}, {"titre", "Villa"}}}};
     if (!c.baseVersion.is_null()) corps["base_version"] = c.baseVersion;
     if (c.force) corps["force"] = true;
     const Reponse r = banc.muter(jeton, corps);
     EXPECT_EQ(r.code, c.code) << corps.dump();
-    EXPECT_EQ(banc.etat.tables["projets"][0]["version_enregistrement"], c.versionStockee) << corps.dump();
+    EXPECT_EQ(banc.etat.tables["projets_vie"][0]["version_enregistrement"], c.versionStockee) << corps.dump();
     if (c.code == 409) {
       EXPECT_EQ(
           r.texte,
@@ -299,7 +304,7 @@ TEST(ApiMutation, VersionsEtConflits) {
   Banc banc;
   const std::string jeton = banc.connecter("paul");
   EXPECT_EQ(banc.muter(jeton, {{"type", "upsert"},
-                               {"table", "projets"},
+                               {"table", "projets_vie"},
                                {"op_uuid", "op-1"},
                                {"base_version", 1},
                                {"force", "true"},
@@ -311,13 +316,13 @@ TEST(ApiMutation, VersionsEtConflits) {
 TEST(ApiMutation, EnregistrementStockeEtOperationEnAttente) {
   Banc banc;
   const std::string jeton = banc.connecter("paul");
-  banc.etat.tombstones.push_back({{"table", "projets"}, {"id", "p1"}, {"deleted_at", "x"}, {"deleted_by", "y"}});
+  banc.etat.tombstones.push_back({{"table", "projets_vie"}, {"id", "p1"}, {"deleted_at", "x"}, {"deleted_by", "y"}});
   banc.etat.tombstones.push_back({{"table", "autre"}, {"id", "p1"}, {"deleted_at", "x"}, {"deleted_by", "y"}});
   const int ecritures = banc.ecritures;
   banc.maintenant = T0 + 123;
 
   const Reponse r = banc.muter(jeton, {{"type", "upsert"},
-                                       {"table", "projets"},
+                                       {"table", "projets_vie"},
                                        {"op_uuid", "op-1"},
                                        {"record",
                                         {{"id", "p1"},
@@ -328,8 +333,8 @@ TEST(ApiMutation, EnregistrementStockeEtOperationEnAttente) {
   EXPECT_EQ(r.texte, R"({"ok":true,"record":{"id":"p1","titre":"Villa","cree_le":"2024-01-01T00:00:00.000Z",)"
                      R"("est_formation":false,"version_enregistrement":4,"op_uuid":"op-1",)"
                      R"("modifie_le":"2023-11-14T22:13:20.123Z"},"revision":2})");
-  EXPECT_EQ(banc.etat.tables["projets"], Json::array({r.json["record"]}));
-  EXPECT_EQ(Json(banc.etat.mutations).dump(), R"([{"op_uuid":"op-1","type":"upsert","table":"projets","record":)" +
+  EXPECT_EQ(banc.etat.tables["projets_vie"], Json::array({r.json["record"]}));
+  EXPECT_EQ(Json(banc.etat.mutations).dump(), R"([{"op_uuid":"op-1","type":"upsert","table":"projets_vie","record":)" +
                                                   r.json["record"].dump() + R"(,"utilisateur":"paul"}])");
   // Only the tombstone of this table and id goes.
   EXPECT_EQ(banc.etat.tombstones.size(), 2u);
@@ -338,18 +343,18 @@ TEST(ApiMutation, EnregistrementStockeEtOperationEnAttente) {
   EXPECT_EQ(banc.ecritures, ecritures + 1);
 
   // A new record in a new table: version 1, created now.
-  const Reponse nouveau =
-      banc.muter(jeton, {{"type", "upsert"}, {"table", "depenses"}, {"op_uuid", "op-2"}, {"record", {{"id", "d1"}}}});
+  const Reponse nouveau = banc.muter(
+      jeton, {{"type", "upsert"}, {"table", "budget_depenses"}, {"op_uuid", "op-2"}, {"record", {{"id", "d1"}}}});
   EXPECT_EQ(nouveau.texte, R"({"ok":true,"record":{"id":"d1","version_enregistrement":1,"op_uuid":"op-2",)"
                            R"("cree_le":"2023-11-14T22:13:20.123Z","modifie_le":"2023-11-14T22:13:20.123Z",)"
                            R"("est_formation":false},"revision":3})");
-  EXPECT_EQ(banc.etat.tables["depenses"].size(), 1u);
+  EXPECT_EQ(banc.etat.tables["budget_depenses"].size(), 1u);
 }
 
 TEST(ApiMutation, RejeuIdempotent) {
   Banc banc;
   const std::string jeton = banc.connecter("marie");
-  const Json corps = {{"type", "upsert"}, {"table", "projets"}, {"op_uuid", "op-1"}, {"record", {{"id", "p2"}}}};
+  const Json corps = {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "op-1"}, {"record", {{"id", "p2"}}}};
   ASSERT_EQ(banc.muter(jeton, corps).code, 200);
   const std::uint64_t revision = banc.etat.revision;
   const int ecritures = banc.ecritures;
@@ -372,25 +377,26 @@ TEST(ApiMutation, Refus) {
     const char* message;
   } cas[] = {
       {"lea", "pas du json", 403, "Rôle Lecteur : accès strictement en lecture seule."},
-      {"lea", R"({"type":"upsert","table":"projets","op_uuid":"o","record":{"id":"p1"}})", 403,
+      {"lea", R"({"type":"upsert","table":"projets_vie","op_uuid":"o","record":{"id":"p1"}})", 403,
        "Rôle Lecteur : accès strictement en lecture seule."},
       {"paul", R"({"type":"delete"})", 403,
        "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire."},
       {"paul", R"({"type":"upsert","op_uuid":"o"})", 400, "Paramètres de mutation incomplets (table/op_uuid)."},
-      {"paul", R"({"type":"upsert","table":"projets","op_uuid":7})", 400,
+      {"paul", R"({"type":"upsert","table":"projets_vie","op_uuid":7})", 400,
        "Paramètres de mutation incomplets (table/op_uuid)."},
-      {"paul", "{\"type\":\"upsert\",\"table\":\"projets\",\"op_uuid\":\"o\"", 400,
+      {"paul", "{\"type\":\"upsert\",\"table\":\"projets_vie\",\"op_uuid\":\"o\"", 400,
        "Paramètres de mutation incomplets (table/op_uuid)."},  // cut short: not JSON
-      {"paul", R"(["upsert","projets","o"])", 400, "Paramètres de mutation incomplets (table/op_uuid)."},
-      {"paul", R"({"type":"upsert","table":"projets","op_uuid":"o"})", 400, "Enregistrement manquant."},
-      {"paul", R"({"type":"upsert","table":"projets","op_uuid":"o","record":[1]})", 400, "Enregistrement manquant."},
-      {"paul", R"({"type":"upsert","table":"projets","op_uuid":"o","record":{"id":1}})", 400,
+      {"paul", R"(["upsert","projets_vie","o"])", 400, "Paramètres de mutation incomplets (table/op_uuid)."},
+      {"paul", R"({"type":"upsert","table":"projets_vie","op_uuid":"o"})", 400, "Enregistrement manquant."},
+      {"paul", R"({"type":"upsert","table":"projets_vie","op_uuid":"o","record":[1]})", 400,
+       "Enregistrement manquant."},
+      {"paul", R"({"type":"upsert","table":"projets_vie","op_uuid":"o","record":{"id":1}})", 400,
        "Identifiant d'enregistrement manquant."},
-      {"paul", R"({"type":"upsert","table":"projets","op_uuid":"o","record":{"id":""}})", 400,
+      {"paul", R"({"type":"upsert","table":"projets_vie","op_uuid":"o","record":{"id":""}})", 400,
        "Identifiant d'enregistrement manquant."},
-      {"marie", R"({"type":"delete","table":"projets","op_uuid":"o"})", 400, "Identifiant à supprimer manquant."},
-      {"marie", R"({"type":"Upsert","table":"projets","op_uuid":"o"})", 400, "Type de mutation inconnu."},
-      {"marie", R"({"table":"projets","op_uuid":"o"})", 400, "Type de mutation inconnu."},
+      {"marie", R"({"type":"delete","table":"projets_vie","op_uuid":"o"})", 400, "Identifiant à supprimer manquant."},
+      {"marie", R"({"type":"Upsert","table":"projets_vie","op_uuid":"o"})", 400, "Type de mutation inconnu."},
+      {"marie", R"({"table":"projets_vie","op_uuid":"o"})", 400, "Type de mutation inconnu."},
   };
   for (const auto& c : cas) {
     Banc banc;
@@ -413,11 +419,11 @@ TEST(ApiMutation, CorpsTropImbrique) {
   const std::string profond = std::string(200'000, '[') + std::string(200'000, ']');
   const Reponse r = banc.appeler(
       "POST", "/api/wifi/mutate",
-      R"({"type":"upsert","table":"projets","op_uuid":"o","record":{"id":"p5","x":)" + profond + "}}", jeton);
+      R"({"type":"upsert","table":"projets_vie","op_uuid":"o","record":{"id":"p5","x":)" + profond + "}}", jeton);
   EXPECT_EQ(r.json, refus("Paramètres de mutation incomplets (table/op_uuid)."));
   // A flat record with ordinary nesting is taken.
   EXPECT_EQ(banc.muter(jeton, {{"type", "upsert"},
-                               {"table", "projets"},
+                               {"table", "projets_vie"},
                                {"op_uuid", "o"},
                                {"record", {{"id", "p5"}, {"x", {{"y", {1, 2}}}}}}})
                 .code,
@@ -427,24 +433,28 @@ TEST(ApiMutation, CorpsTropImbrique) {
 TEST(ApiMutation, SuppressionEtTombstones) {
   Banc banc;
   const std::string jeton = banc.connecter("marie");
-  banc.etat.tables["projets"].push_back({{"id", "p1"}, {"doublon", true}});
-  banc.etat.tombstones.push_back({{"table", "projets"}, {"id", "p1"}, {"deleted_at", "ancien"}, {"deleted_by", "x"}});
+  banc.etat.tables["projets_vie"].push_back({{"id", "p1"}, {"doublon", true}});
+  banc.etat.tombstones.push_back(
+      {{"table", "projets_vie"}, {"id", "p1"}, {"deleted_at", "ancien"}, {"deleted_by", "x"}});
   banc.maintenant = 951'782'400'123;
 
-  const Reponse r = banc.muter(jeton, {{"type", "delete"}, {"table", "projets"}, {"op_uuid", "op-d"}, {"id", "p1"}});
+  const Reponse r =
+      banc.muter(jeton, {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "op-d"}, {"id", "p1"}});
   EXPECT_EQ(r.texte, R"({"ok":true,"revision":2})");
-  EXPECT_EQ(banc.etat.tables["projets"], Json::array());
+  EXPECT_EQ(banc.etat.tables["projets_vie"], Json::array());
   EXPECT_EQ(Json(banc.etat.tombstones).dump(),
-            R"([{"table":"projets","id":"p9","deleted_at":"x","deleted_by":"y"},)"
-            R"({"table":"projets","id":"p1","deleted_at":"2000-02-29T00:00:00.123Z","deleted_by":"marie"}])");
+            R"([{"table":"projets_vie","id":"p9","deleted_at":"x","deleted_by":"y"},)"
+            R"({"table":"projets_vie","id":"p1","deleted_at":"2000-02-29T00:00:00.123Z","deleted_by":"marie"}])");
   EXPECT_EQ(Json(banc.etat.mutations).dump(),
-            R"([{"op_uuid":"op-d","type":"delete","table":"projets","id":"p1","utilisateur":"marie"}])");
+            R"([{"op_uuid":"op-d","type":"delete","table":"projets_vie","id":"p1","utilisateur":"marie"}])");
 
   // A delete in a table the server does not hold still leaves a tombstone; a writer without identifiant is "collab".
   banc.compteDe("marie").erase("identifiant");
-  EXPECT_EQ(banc.muter(jeton, {{"type", "delete"}, {"table", "contacts"}, {"op_uuid", "op-e"}, {"id", "k1"}}).code,
-            200);
-  EXPECT_FALSE(banc.etat.tables.contains("contacts"));
+  EXPECT_EQ(
+      banc.muter(jeton, {{"type", "delete"}, {"table", "prestataires_contacts"}, {"op_uuid", "op-e"}, {"id", "k1"}})
+          .code,
+      200);
+  EXPECT_FALSE(banc.etat.tables.contains("prestataires_contacts"));
   EXPECT_EQ(banc.etat.tombstones.back()["deleted_by"], "collab");
 }
 
@@ -453,14 +463,14 @@ TEST(ApiMutation, OperationsRetenuesCoupeesA1000ApresUnUpsert) {
   const std::string jeton = banc.connecter("marie");
   for (int i = 0; i < 1000; ++i) banc.etat.applied_op_uuids.push_back("ancien-" + std::to_string(i));
 
-  banc.muter(jeton, {{"type", "delete"}, {"table", "projets"}, {"op_uuid", "op-d"}, {"id", "p1"}});
+  banc.muter(jeton, {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "op-d"}, {"id", "p1"}});
   EXPECT_EQ(banc.etat.applied_op_uuids.size(), 1001u);
-  banc.muter(jeton, {{"type", "upsert"}, {"table", "projets"}, {"op_uuid", "op-u"}, {"record", {{"id", "p1"}}}});
+  banc.muter(jeton, {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "op-u"}, {"record", {{"id", "p1"}}}});
   ASSERT_EQ(banc.etat.applied_op_uuids.size(), 1000u);
   EXPECT_EQ(banc.etat.applied_op_uuids.front(), "ancien-2");
   EXPECT_EQ(banc.etat.applied_op_uuids.back(), "op-u");
   // The dropped ids are no longer known: replaying one is a new operation.
-  EXPECT_EQ(banc.muter(jeton, {{"type", "delete"}, {"table", "projets"}, {"op_uuid", "ancien-0"}, {"id", "p1"}})
+  EXPECT_EQ(banc.muter(jeton, {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "ancien-0"}, {"id", "p1"}})
                 .json.contains("idempotent"),
             false);
 }
@@ -530,13 +540,19 @@ TEST(ApiLogin, Refus) {
        "Ce compte collaborateur a été révoqué par le Propriétaire."},
       {{{"identifiant", "marie"}, {"pin_hash_hex", pinDe("paul")}, {"mot_de_passe_hash_hex", mdpDe("marie")}},
        401,
-       "Code PIN incorrect."},
-      {{{"identifiant", "marie"}, {"mot_de_passe_hash_hex", mdpDe("marie")}}, 401, "Code PIN incorrect."},
-      {{{"identifiant", "marie"}, {"pin_hash_hex", pinDe("marie").substr(1)}}, 401, "Code PIN incorrect."},
-      {{{"identifiant", "marie"}, {"pin_hash_hex", pinDe("marie")}}, 401, "Mot de passe incorrect."},
+       "Identifiant, mot de passe ou PIN incorrect."},
+      {{{"identifiant", "marie"}, {"mot_de_passe_hash_hex", mdpDe("marie")}},
+       401,
+       "Identifiant, mot de passe ou PIN incorrect."},
+      {{{"identifiant", "marie"}, {"pin_hash_hex", pinDe("marie").substr(1)}},
+       401,
+       "Identifiant, mot de passe ou PIN incorrect."},
+      {{{"identifiant", "marie"}, {"pin_hash_hex", pinDe("marie")}},
+       401,
+       "Identifiant, mot de passe ou PIN incorrect."},
       {{{"identifiant", "marie"}, {"pin_hash_hex", pinDe("marie")}, {"mot_de_passe_hash_hex", pinDe("marie")}},
        401,
-       "Mot de passe incorrect."},
+       "Identifiant, mot de passe ou PIN incorrect."},
   };
   for (const auto& c : cas) {
     Banc banc;
@@ -604,16 +620,29 @@ TEST(ApiLogin, PremierAcces) {
   const Json identifiants = {
       {"identifiant", "nina"}, {"pin_hash_hex", pinDe("nina")}, {"mot_de_passe_hash_hex", mdpDe("nina")}};
   const Json avant = banc.compteDe("nina");
-  for (const char* manquant : {"nouveau_sel_hex", "nouveau_pin_hash_hex", "nouveau_mdp_hash_hex"}) {
+  // Missing, or not a 16-byte salt and two SHA-256 digests in lower-case hex.
+  const std::pair<const char*, Json> invalides[] = {
+      {"nouveau_sel_hex", ""},
+      {"nouveau_pin_hash_hex", ""},
+      {"nouveau_mdp_hash_hex", nullptr},
+      {"nouveau_sel_hex", std::string(31, 'b')},
+      {"nouveau_sel_hex", std::string(64, 'b')},
+      {"nouveau_sel_hex", std::string(31, 'b') + "B"},
+      {"nouveau_pin_hash_hex", std::string(65, 'c')},
+      {"nouveau_pin_hash_hex", std::string(63, 'c') + "g"},
+      {"nouveau_mdp_hash_hex", std::string(63, 'd') + " "},
+      {"nouveau_mdp_hash_hex", std::string(32, 'd')},
+  };
+  for (const auto& [cle, valeur] : invalides) {
     Json corps = identifiants;
     corps["nouveau_sel_hex"] = std::string(32, 'b');
     corps["nouveau_pin_hash_hex"] = std::string(64, 'c');
     corps["nouveau_mdp_hash_hex"] = std::string(64, 'd');
-    corps[manquant] = "";
+    corps[cle] = valeur;
     corps["code_invite"] = "123456";
     banc.etat.invitations = {invitation("123456", "nina", "reservee", 0)};
     const Reponse r = banc.poster("/api/wifi/login", corps);
-    EXPECT_EQ(r.code, 400) << manquant;
+    EXPECT_EQ(r.code, 400) << cle << " " << valeur.dump();
     EXPECT_EQ(r.json, refus("Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) "
                             "et votre nouveau PIN à 6 chiffres."));
     EXPECT_EQ(banc.compteDe("nina"), avant);
@@ -637,7 +666,7 @@ TEST(ApiLogin, PremierAcces) {
   EXPECT_EQ(apres["premier_acces"], false);
 
   // The old credentials no longer work, the new ones do, and new values are then ignored.
-  EXPECT_EQ(banc.poster("/api/wifi/login", identifiants).json, refus("Code PIN incorrect."));
+  EXPECT_EQ(banc.poster("/api/wifi/login", identifiants).json, refus("Identifiant, mot de passe ou PIN incorrect."));
   Json suivant = {{"identifiant", "nina"},
                   {"pin_hash_hex", std::string(64, 'c')},
                   {"mot_de_passe_hash_hex", std::string(64, 'd')},
@@ -661,12 +690,12 @@ TEST(ApiLogin, PremierAcces) {
 TEST(ApiSnapshot, LectureParUnCollaborateur) {
   Banc banc;
   const std::string jeton = banc.connecter("lea");
-  banc.etat.tables = {{"projets", Json::array()}};
+  banc.etat.tables = {{"projets_vie", Json::array()}};
   const Reponse r = banc.lireSnapshot(jeton);
   EXPECT_EQ(r.texte, R"({"ok":true,"revision":1,"structure":{"nomOrganisme":"Atelier Kongo"},)"
                      R"("compte":{"id":"c-lea","identifiant":"lea","nom_complet":"Nom lea","role":"lecteur",)"
-                     R"("actif":true,"premier_acces":false},"tables":{"projets":[]},)"
-                     R"("tombstones":[{"table":"projets","id":"p9","deleted_at":"x","deleted_by":"y"}]})");
+                     R"("actif":true,"premier_acces":false},"tables":{"projets_vie":[]},)"
+                     R"("tombstones":[{"table":"projets_vie","id":"p9","deleted_at":"x","deleted_by":"y"}]})");
 }
 
 // Reads of one revision share their written text; every operation or push gives a new one.
@@ -675,13 +704,13 @@ TEST(ApiSnapshot, ChaqueLectureVoitLaDerniereRevision) {
   const std::string jeton = banc.connecter("marie");
   const auto ids = [&](const Json& lu) {
     std::vector<std::string> r;
-    for (const auto& fiche : lu["tables"]["projets"]) r.push_back(fiche["id"]);
+    for (const auto& fiche : lu["tables"]["projets_vie"]) r.push_back(fiche["id"]);
     return r;
   };
   EXPECT_EQ(ids(banc.lireSnapshot(jeton).json), std::vector<std::string>{"p1"});
-  banc.muter(jeton, {{"type", "upsert"}, {"table", "projets"}, {"op_uuid", "a"}, {"record", {{"id", "p7"}}}});
+  banc.muter(jeton, {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "a"}, {"record", {{"id", "p7"}}}});
   EXPECT_EQ(ids(banc.lireSnapshot(jeton).json), (std::vector<std::string>{"p1", "p7"}));
-  banc.muter(jeton, {{"type", "delete"}, {"table", "projets"}, {"op_uuid", "b"}, {"id", "p1"}});
+  banc.muter(jeton, {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "b"}, {"id", "p1"}});
   const Json apresSuppression = banc.lireSnapshot(jeton).json;
   EXPECT_EQ(ids(apresSuppression), std::vector<std::string>{"p7"});
   EXPECT_EQ(apresSuppression["tombstones"].back()["id"], "p1");
@@ -700,21 +729,23 @@ TEST(ApiSnapshot, PousseeInvitationsEtOperationsEnAttente) {
   const std::string jeton = banc.connecter("marie");
   banc.etat.invitations = {invitation("123456", "paul", "active", 0)};
   ASSERT_EQ(banc.poster("/api/wifi/rejoindre", {{"code", "123456"}}).code, 200);
+  banc.muter(
+      jeton,
+      {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "a"}, {"record", {{"id", "p1"}, {"titre", "V"}}}});
   banc.muter(jeton,
-             {{"type", "upsert"}, {"table", "projets"}, {"op_uuid", "a"}, {"record", {{"id", "p1"}, {"titre", "V"}}}});
-  banc.muter(jeton, {{"type", "upsert"}, {"table", "contacts"}, {"op_uuid", "b"}, {"record", {{"id", "k1"}}}});
-  banc.muter(jeton, {{"type", "delete"}, {"table", "projets"}, {"op_uuid", "c"}, {"id", "p2"}});
+             {{"type", "upsert"}, {"table", "prestataires_contacts"}, {"op_uuid", "b"}, {"record", {{"id", "k1"}}}});
+  banc.muter(jeton, {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "c"}, {"id", "p2"}});
   const std::uint64_t revision = banc.etat.revision;
 
   // The owner's snapshot was built before the pull: it lacks k1, holds an old p1 and a p2.
   Json snapshot = snapshotDeBase();
-  snapshot["tables"]["projets"].push_back({{"id", "p2"}});
+  snapshot["tables"]["projets_vie"].push_back({{"id", "p2"}});
   snapshot["invitations"] = Json::array();
   appliquerSnapshot(banc.etat, snapshot);
   EXPECT_EQ(banc.etat.revision, revision + 1);
-  EXPECT_EQ(banc.etat.tables["projets"].size(), 1u);
-  EXPECT_EQ(banc.etat.tables["projets"][0]["titre"], "V");
-  EXPECT_EQ(banc.etat.tables["contacts"][0]["id"], "k1");
+  EXPECT_EQ(banc.etat.tables["projets_vie"].size(), 1u);
+  EXPECT_EQ(banc.etat.tables["projets_vie"][0]["titre"], "V");
+  EXPECT_EQ(banc.etat.tables["prestataires_contacts"][0]["id"], "k1");
   EXPECT_EQ(banc.etat.invitations.size(), 1u);  // the join is not pulled yet
 
   const Json tire = tirerMutations(banc.etat, banc.maintenant);
@@ -726,8 +757,8 @@ TEST(ApiSnapshot, PousseeInvitationsEtOperationsEnAttente) {
   // After the pull the owner's lists win again and nothing is re-applied.
   appliquerSnapshot(banc.etat, snapshot);
   EXPECT_TRUE(banc.etat.invitations.empty());
-  EXPECT_EQ(banc.etat.tables["projets"].size(), 2u);
-  EXPECT_FALSE(banc.etat.tables.contains("contacts"));
+  EXPECT_EQ(banc.etat.tables["projets_vie"].size(), 2u);
+  EXPECT_FALSE(banc.etat.tables.contains("prestataires_contacts"));
 }
 
 TEST(ApiStatut, ObjetsDuProprietaire) {
@@ -762,7 +793,7 @@ TEST(ApiFichierEtat, AllerRetourEtRevocation) {
   const std::string marie = banc.connecter("marie");
   const std::string paul = banc.connecter("paul");
   const std::string lea = banc.connecter("lea");
-  banc.muter(marie, {{"type", "delete"}, {"table", "projets"}, {"op_uuid", "op-1"}, {"id", "p1"}});
+  banc.muter(marie, {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "op-1"}, {"id", "p1"}});
   revoquerSession(banc.etat, objetStatut(banc.etat, true, banc.maintenant)["sessions"][1]["token"].get<std::string>());
   EXPECT_EQ(banc.lireSnapshot(paul).json, refus("Session révoquée par le Propriétaire."));
 
@@ -785,7 +816,7 @@ TEST(ApiFichierEtat, AllerRetourEtRevocation) {
   // What the file holds does not open a session.
   EXPECT_EQ(redemarre.lireSnapshot(sha256Hex(marie)).json, refus("Session inconnue ou expirée."));
   // An operation accepted before the restart stays idempotent.
-  EXPECT_EQ(redemarre.muter(marie, {{"type", "delete"}, {"table", "projets"}, {"op_uuid", "op-1"}, {"id", "p1"}})
+  EXPECT_EQ(redemarre.muter(marie, {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "op-1"}, {"id", "p1"}})
                 .json["idempotent"],
             true);
   // The owner revokes by the handle shown in the status, after the restart as before it.
@@ -857,6 +888,187 @@ TEST(ApiOutils, ComparaisonTempsConstantTextesEtDates) {
 
   EXPECT_EQ(wifi::minuscules("ÀÉÈÇÎÔÛÜŸŒ ÆØÞ ĀĹŽ ×ABC"), "àéèçîôûüÿœ æøþ āĺž ×abc");
   EXPECT_EQ(wifi::minuscules("déjà été \xC3"), "déjà été \xC3");  // lower-case and a cut sequence stay
+}
+
+Json loginDe(const std::string& identifiant, bool juste) {
+  return {{"identifiant", identifiant},
+          {"pin_hash_hex", pinDe(juste ? identifiant : "faux")},
+          {"mot_de_passe_hash_hex", mdpDe(identifiant)}};
+}
+
+Json tropDeTentatives(int secondes) {
+  return refus("Trop de tentatives. Réessayez dans " + std::to_string(secondes) + " secondes.");
+}
+
+TEST(ApiTentatives, LoginsBloquesParCompteAvecAttenteDoublee) {
+  Banc banc;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("marie", false)).code, 401) << i;
+  // Locked for 30 s: even the right credentials are refused, and a refusal does not count.
+  EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("marie", false)).json, tropDeTentatives(30));
+  const Reponse bloque = banc.poster("/api/wifi/login", loginDe("marie", true));
+  EXPECT_EQ(bloque.code, 429);
+  EXPECT_EQ(bloque.json, tropDeTentatives(30));
+  EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("paul", true)).code, 200) << "another account is served";
+  banc.maintenant += 29'001;
+  EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("marie", true)).json, tropDeTentatives(1));
+  banc.maintenant += 999;
+  EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("marie", true)).code, 200);
+  // A success starts the count again.
+  for (int i = 0; i < 4; ++i) banc.poster("/api/wifi/login", loginDe("marie", false));
+  EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("marie", true)).code, 200);
+
+  // Each failure after a wait doubles the next one, up to 15 minutes.
+  Banc attaque;
+  for (int i = 0; i < 5; ++i) attaque.poster("/api/wifi/login", loginDe("marie", false));
+  std::uint64_t attente = 30'000;
+  for (const std::uint64_t suivante : {60'000, 120'000, 240'000, 480'000, 900'000, 900'000, 900'000}) {
+    attaque.maintenant += attente - 1;
+    EXPECT_EQ(attaque.poster("/api/wifi/login", loginDe("marie", true)).code, 429) << attente;
+    attaque.maintenant += 1;
+    EXPECT_EQ(attaque.poster("/api/wifi/login", loginDe("marie", false)).code, 401) << attente;
+    EXPECT_EQ(attaque.poster("/api/wifi/login", loginDe("marie", true)).json,
+              tropDeTentatives(static_cast<int>(suivante / 1000)));
+    attente = suivante;
+  }
+  attaque.maintenant += attente;
+  EXPECT_EQ(attaque.poster("/api/wifi/login", loginDe("marie", true)).code, 200);
+}
+
+TEST(ApiTentatives, CodesFauxBloquesParAdresse) {
+  Banc banc;
+  banc.etat.invitations = {invitation("482913", "nina", "active", 0), invitation("482914", "paul", "active", 0)};
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(banc.poster("/api/wifi/rejoindre", {{"code", std::to_string(100000 + i)}}).code, 404) << i;
+  const Reponse bloque = banc.poster("/api/wifi/rejoindre", {{"code", "482913"}});
+  EXPECT_EQ(bloque.code, 429);
+  EXPECT_EQ(bloque.json, tropDeTentatives(900));
+  EXPECT_EQ(banc.etat.invitations[0]["statut"], "active");
+
+  banc.adresse = "192.168.1.21";
+  EXPECT_EQ(banc.poster("/api/wifi/rejoindre", {{"code", "482913"}}).code, 200);
+
+  banc.adresse = "192.168.1.20";
+  banc.maintenant += 899'999;
+  EXPECT_EQ(banc.poster("/api/wifi/rejoindre", {{"code", "482914"}}).json, tropDeTentatives(1));
+  banc.maintenant += 1;
+  EXPECT_EQ(banc.poster("/api/wifi/rejoindre", {{"code", "482914"}}).code, 200);
+
+  // Only wrong codes within 15 minutes of each other add up.
+  Banc lent;
+  for (int i = 0; i < 9; ++i) lent.poster("/api/wifi/rejoindre", {{"code", "000000"}});
+  lent.maintenant += 900'000;
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(lent.poster("/api/wifi/rejoindre", {{"code", "000000"}}).code, 404) << i;
+}
+
+TEST(ApiRoles, DroitsSelonLeRole) {
+  const struct {
+    Json role;  // null: no role at all
+    int ecriture, suppression;
+  } cas[] = {
+      {"proprietaire", 200, 200}, {"gestionnaire", 200, 200},
+      {"operateur", 200, 403},    {"lecteur", 403, 403},
+      {"Lecteur", 403, 403},      {"Gestionnaire", 403, 403},
+      {"admin", 403, 403},        {"", 403, 403},
+      {nullptr, 403, 403},        {7, 403, 403},
+  };
+  for (const auto& c : cas) {
+    Banc banc;
+    if (c.role.is_null())
+      banc.compteDe("marie").erase("role");
+    else
+      banc.compteDe("marie")["role"] = c.role;
+    const std::string jeton = banc.connecter("marie");
+    const Reponse ecrit =
+        banc.muter(jeton, {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "u"}, {"record", {{"id", "p2"}}}});
+    EXPECT_EQ(ecrit.code, c.ecriture) << c.role.dump() << " " << ecrit.texte;
+    const Reponse supprime =
+        banc.muter(jeton, {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "d"}, {"id", "p1"}});
+    EXPECT_EQ(supprime.code, c.suppression) << c.role.dump() << " " << supprime.texte;
+  }
+}
+
+TEST(ApiRoles, SeulesLesTablesDesModules) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+  const std::uint64_t revision = banc.etat.revision;
+  for (const char* table : {"comptes", "meta", "journal", "__proto__", "projets", "Projets_vie", "projets_vie "}) {
+    for (const Json& corps :
+         {Json{{"type", "upsert"}, {"record", {{"id", "x"}}}}, Json{{"type", "delete"}, {"id", "x"}}}) {
+      Json operation = corps;
+      operation["table"] = table;
+      operation["op_uuid"] = std::string("op-") + table;
+      const Reponse r = banc.muter(jeton, operation);
+      EXPECT_EQ(r.code, 400) << operation.dump();
+      EXPECT_EQ(r.json, refus("Table inconnue.")) << operation.dump();
+    }
+  }
+  EXPECT_TRUE(banc.etat.mutations.empty());
+  EXPECT_EQ(banc.etat.revision, revision);
+  EXPECT_FALSE(banc.etat.tables.contains("comptes"));
+
+  int n = 0;
+  for (const char* table :
+       {"projets_vie", "etapes_jalons", "budget_depenses", "prestataires_contacts", "demarches_epargne"})
+    EXPECT_EQ(
+        banc.muter(jeton,
+                   {{"type", "upsert"}, {"table", table}, {"op_uuid", std::to_string(++n)}, {"record", {{"id", "x"}}}})
+            .code,
+        200)
+        << table;
+}
+
+TEST(ApiRoles, UnePousseeCompteAussitotPendantUnPremierAcces) {
+  Banc banc;
+  const std::string marie = banc.connecter("marie");
+  Json premier = loginDe("nina", true);
+  premier["nouveau_sel_hex"] = std::string(32, 'b');
+  premier["nouveau_pin_hash_hex"] = std::string(64, 'c');
+  premier["nouveau_mdp_hash_hex"] = std::string(64, 'd');
+  const std::string nina = banc.poster("/api/wifi/login", premier).json.value("token", "");
+  ASSERT_FALSE(nina.empty());
+
+  // The owner, not having pulled the first access yet, revokes marie and makes nina a reader.
+  Json snapshot = snapshotDeBase();
+  snapshot["comptes"][1]["actif"] = false;
+  snapshot["comptes"][4]["role"] = "lecteur";
+  appliquerSnapshot(banc.etat, snapshot);
+  EXPECT_EQ(banc.lireSnapshot(marie).json, refus("Session révoquée par le Propriétaire."));
+  EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("marie", true)).code, 403);
+  EXPECT_EQ(
+      banc.muter(nina, {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "o"}, {"record", {{"id", "x"}}}})
+          .code,
+      403);
+  // Her new credentials are kept until the owner pulls them.
+  const Json& compte = banc.compteDe("nina");
+  EXPECT_EQ(compte["role"], "lecteur");
+  EXPECT_EQ(compte["sel_hex"], std::string(32, 'b'));
+  EXPECT_EQ(compte["pin_hash_hex"], std::string(64, 'c'));
+  EXPECT_EQ(compte["mot_de_passe_hash_hex"], std::string(64, 'd'));
+  EXPECT_EQ(compte["premier_acces"], false);
+
+  snapshot["comptes"][4]["actif"] = false;
+  appliquerSnapshot(banc.etat, snapshot);
+  EXPECT_EQ(banc.lireSnapshot(nina).code, 401);
+  const Json tire = tirerMutations(banc.etat, banc.maintenant);
+  ASSERT_TRUE(tire["comptes_maj"].is_array());
+  EXPECT_EQ(tire["comptes_maj"][4]["pin_hash_hex"], std::string(64, 'c'));
+  EXPECT_EQ(tire["comptes_maj"][4]["actif"], false);
+  EXPECT_EQ(tire["comptes_maj"][1]["actif"], false);
+}
+
+TEST(ApiRevision, SatureCommeLesVersions) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+  banc.etat.revision = UINT64_MAX - 1;
+  EXPECT_EQ(
+      banc.muter(jeton, {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "a"}, {"record", {{"id", "x"}}}})
+          .json["revision"],
+      UINT64_MAX);
+  EXPECT_EQ(
+      banc.muter(jeton, {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "b"}, {"id", "x"}}).json["revision"],
+      UINT64_MAX);
+  appliquerSnapshot(banc.etat, snapshotDeBase());
+  EXPECT_EQ(banc.etat.revision, UINT64_MAX);
 }
 
 }  // namespace

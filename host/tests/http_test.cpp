@@ -196,6 +196,21 @@ TEST(HttpEntetes, NamesAreTrimmedAndLowerCasedAndTheLastOneWins) {
   }
 }
 
+TEST(HttpEntetes, LineStartingWithWhiteSpaceIsFlagged) {
+  const std::vector<std::pair<std::string, bool>> cas = {
+      {"Host: a\r\nAuthorization: Bearer x\r\n", false},
+      {"Host: a\r\nAuthorization: Bearer x\r\n y\r\n", true},
+      {"Host: a\r\n\tContent-Length: 3\r\n", true},
+      {" Host: a\r\n", true},
+      {"Host: a \r\nX: \tb\r\n", false},
+  };
+  for (const auto& [entetes, replie] : cas) {
+    const auto r = lire("GET /x HTTP/1.1\r\n" + entetes + "\r\n");
+    ASSERT_TRUE(r) << entetes;
+    EXPECT_EQ(r->enTeteReplie, replie) << entetes;
+  }
+}
+
 TEST(HttpCorps, ReadsUntilTheAnnouncedLength) {
   const std::string entetes = "POST /x HTTP/1.1\r\nContent-Length: 10000\r\n\r\n";
   const std::string corps(10000, 'c');
@@ -294,7 +309,7 @@ TEST(HttpReponse, ReasonPhrases) {
   const std::vector<std::pair<int, std::string>> cas = {
       {200, "OK"},           {204, "No Content"},  {400, "Bad Request"},
       {401, "Unauthorized"}, {403, "Forbidden"},   {404, "Not Found"},
-      {405, "Method Not Allowed"}, {409, "Conflict"},
+      {405, "Method Not Allowed"}, {409, "Conflict"}, {429, "Too Many Requests"},
       {500, "Internal Server Error"}, {418, "Internal Server Error"},
   };
   for (const auto& [code, raison] : cas) {

@@ -166,6 +166,26 @@ TEST(RoutageApi, EndpointsAnswerJson) {
   EXPECT_EQ(encode.typeContenu, "application/json; charset=utf-8");
 }
 
+TEST(RoutageApi, HeadOnAnApiPathAnswersAsItsGet) {
+  auto ctx = contexte();
+  for (const char* chemin : {"/api/wifi/info", "/api/wifi/snapshot", "/api/wifi/salt?identifiant=x"}) {
+    const auto get = repondre(requete(std::string("GET ") + chemin + " HTTP/1.1"), ctx);
+    const auto head = repondre(requete(std::string("HEAD ") + chemin + " HTTP/1.1"), ctx);
+    EXPECT_EQ(enTeteReponse(head), enTeteReponse(get)) << chemin;
+    EXPECT_EQ(head.typeContenu, "application/json; charset=utf-8") << chemin;
+  }
+}
+
+TEST(RoutageMethodes, FoldedHeaderLineIs400) {
+  auto ctx = contexte();
+  for (const char* ligne : {"GET / HTTP/1.1\r\nX-A: 1\r\n continued", "POST /api/wifi/login HTTP/1.1\r\n\tHost: a",
+                            "OPTIONS / HTTP/1.1\r\nHost: a\r\n b"}) {
+    const auto r = repondre(requete(ligne, "{}"), ctx);
+    EXPECT_EQ(r.code, 400) << ligne;
+    EXPECT_EQ(r.corps, "Bad Request");
+  }
+}
+
 TEST(RoutageApi, EndpointsRunUnderTheStateLock) {
   auto ctx = contexte();
   bool appele = false;

@@ -155,7 +155,7 @@ json snapshotAvecCompte() {
              {"actif", true},
              {"premier_acces", false}}}},
           {"invitations", json::array()},
-          {"tables", {{"projets", json::array()}}},
+          {"tables", {{"projets_vie", json::array()}}},
           {"tombstones", json::array()}};
 }
 
@@ -373,7 +373,7 @@ TEST_F(ServeurWifi, SessionsSurviventAuRedemarrageSansJetonEnClair) {
   const std::string jeton = connexion(port);
   ASSERT_EQ(jeton.size(), 64u);
   const std::string operation =
-      json{{"type", "upsert"}, {"table", "projets"}, {"op_uuid", "op-avant"}, {"record", {{"id", "p1"}}}}.dump();
+      json{{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "op-avant"}, {"record", {{"id", "p1"}}}}.dump();
   const auto ecrite = echanger(port, requete("POST", "/api/wifi/mutate", operation, jeton));
   ASSERT_EQ(ecrite.code, 200) << ecrite.brut;
 
@@ -439,9 +439,11 @@ TEST_F(ServeurWifi, CommandesTirageEtRevocation) {
   // An invalid snapshot does not stop a start.
   const auto port = demarrer(ctx, portEphemere(), "pas du JSON")["port"].get<std::uint16_t>();
   const std::string jeton = connexion(port);
-  const std::string operation =
-      json{{"type", "upsert"}, {"table", "projets"}, {"op_uuid", "op-1"}, {"record", {{"id", "p1"}, {"nom", "Toit"}}}}
-          .dump();
+  const std::string operation = json{{"type", "upsert"},
+                                     {"table", "projets_vie"},
+                                     {"op_uuid", "op-1"},
+                                     {"record", {{"id", "p1"}, {"nom", "Toit"}}}}
+                                    .dump();
   const auto ecrite = echanger(port, requete("POST", "/api/wifi/mutate", operation, jeton));
   ASSERT_EQ(ecrite.code, 200) << ecrite.brut;
 

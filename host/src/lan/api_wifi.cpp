@@ -20,6 +20,20 @@ constexpr std::size_t MAX_CARACTERES_APPAREIL = 80;
 // Records are flat; a deeper body would only serve to exhaust the stack when copied or written.
 constexpr int PROFONDEUR_MAX_CORPS = 64;
 
+// Guessing is slowed: an account is locked after repeated failed logins, an
+// address after repeated wrong invitation codes.
+constexpr std::uint32_t ECHECS_AVANT_BLOCAGE = 5;
+constexpr std::uint64_t PREMIER_BLOCAGE_MS = 30'000;
+constexpr std::uint64_t BLOCAGE_MAX_MS = 900'000;
+constexpr std::size_t CODES_FAUX_AVANT_BLOCAGE = 10;
+constexpr std::uint64_t FENETRE_CODES_MS = 900'000;
+constexpr std::uint64_t BLOCAGE_ADRESSE_MS = 900'000;
+constexpr std::size_t ADRESSES_SUIVIES_AVANT_MENAGE = 1024;
+
+// The tables of the five modules: the only ones a collaborator may write.
+constexpr std::array<std::string_view, 5> TABLES_MODULES = {"projets_vie", "etapes_jalons", "budget_depenses",
+                                                            "prestataires_contacts", "demarches_epargne"};
+
 constexpr std::array<std::pair<std::string_view, std::string_view>, 7> ROUTES = {{
     {"GET", "/api/wifi/info"},
     {"GET", "/api/wifi/salt"},
@@ -32,6 +46,46 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> ROUTES = 
 
 ReponseHttp refus(int code, const std::string& message) {
   return reponseJson(code, Json{{"ok", false}, {"erreur", message}});
+}
+
+ReponseHttp tropDeTentatives(std::uint64_t bloqueJusquaMs, std::uint64_t maintenantMs) {
+  const std::uint64_t secondes = (bloqueJusquaMs - maintenantMs + 999) / 1000;
+  return refus(429, "Trop de tentatives. Réessayez dans " + std::to_string(secondes) + " secondes.");
+}
+
+// 30 s after the fifth failure, doubling with each further one, at most 15 minutes.
+void noterEchecLogin(EtatServeurWifi::Tentatives::ParCompte& essais, std::uint64_t maintenantMs) {
+  if (++essais.echecs < ECHECS_AVANT_BLOCAGE) return;
+  const std::uint32_t doublements = std::min<std::uint32_t>(essais.echecs - ECHECS_AVANT_BLOCAGE, 5);
+  essais.bloqueJusquaMs = maintenantMs + std::min(PREMIER_BLOCAGE_MS << doublements, BLOCAGE_MAX_MS);
+}
+
+// The address's record, after forgetting addresses with nothing left to count when many are kept.
+EtatServeurWifi::Tentatives::ParAdresse& essaisAdresse(EtatServeurWifi& etat, const std::string& adresse,
+                                                       std::uint64_t maintenantMs) {
+  auto& adhesions = etat.tentatives.adhesions;
+  if (adhesions.size() >= ADRESSES_SUIVIES_AVANT_MENAGE)
+    std::erase_if(adhesions, [&](const auto& element) {
+      const auto& essais = element.second;
+      return essais.bloqueJusquaMs <= maintenantMs &&
+             std::all_of(essais.codesFauxMs.begin(), essais.codesFauxMs.end(),
+                         [&](std::uint64_t t) { return t + FENETRE_CODES_MS <= maintenantMs; });
+    });
+  return adhesions[adresse];
+}
+
+void noterCodeFaux(EtatServeurWifi::Tentatives::ParAdresse& essais, std::uint64_t maintenantMs) {
+  std::erase_if(essais.codesFauxMs, [&](std::uint64_t t) { return t + FENETRE_CODES_MS <= maintenantMs; });
+  essais.codesFauxMs.push_back(maintenantMs);
+  if (essais.codesFauxMs.size() < CODES_FAUX_AVANT_BLOCAGE) return;
+  essais.bloqueJusquaMs = maintenantMs + BLOCAGE_ADRESSE_MS;
+  essais.codesFauxMs.clear();
+}
+
+bool estHexMinuscule(const std::string& texte, std::size_t longueur) {
+  return texte.size() == longueur && std::all_of(texte.begin(), texte.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 // A body that is not a JSON object (or nests too deep) counts as an empty object.
@@ -103,11 +157,18 @@ ReponseHttp sel(EtatServeurWifi& etat, std::string_view requete) {
                                {"premier_acces", wifi::estVrai(*compte, "premier_acces")}});
 }
 
-ReponseHttp rejoindre(EtatServeurWifi& etat, const Json& corps, std::uint64_t maintenantMs) {
+ReponseHttp rejoindre(EtatServeurWifi& etat, const Json& corps, const std::string& adresse,
+                      std::uint64_t maintenantMs) {
+  auto& essais = essaisAdresse(etat, adresse, maintenantMs);
+  if (essais.bloqueJusquaMs > maintenantMs) return tropDeTentatives(essais.bloqueJusquaMs, maintenantMs);
+
   const std::string code = wifi::sansEspaces(wifi::texte(corps, "code"));
   const auto invitation = std::find_if(etat.invitations.begin(), etat.invitations.end(),
                                        [&](const Json& i) { return i.is_object() && wifi::texte(i, "code") == code; });
-  if (invitation == etat.invitations.end()) return refus(404, "Code d'invitation introuvable sur l'appareil maître.");
+  if (invitation == etat.invitations.end()) {
+    noterCodeFaux(essais, maintenantMs);
+    return refus(404, "Code d'invitation introuvable sur l'appareil maître.");
+  }
 
   const std::string statut = wifi::texte(*invitation, "statut");
   if (statut == "consommee") return refus(400, "Cette invitation a déjà été utilisée.");
@@ -149,17 +210,24 @@ ReponseHttp login(EtatServeurWifi& etat, const Json& corps, ServicesLan& service
                                           ? premiersCaracteres(appareil->get<std::string>(), MAX_CARACTERES_APPAREIL)
                                           : "Appareil collaborateur";
 
+  const std::uint64_t maintenant = services.maintenantMs();
   Json* compte = compteParIdentifiant(etat, identifiant);
   if (compte == nullptr) return refus(401, "Identifiant introuvable sur l'appareil maître.");
+  auto& essais = etat.tentatives.logins[identifiant];
+  if (essais.bloqueJusquaMs > maintenant) return tropDeTentatives(essais.bloqueJusquaMs, maintenant);
   if (!wifi::estVrai(*compte, "actif")) return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
-  if (!egauxTempsConstant(wifi::texte(corps, "pin_hash_hex"), wifi::texte(*compte, "pin_hash_hex")))
-    return refus(401, "Code PIN incorrect.");
-  if (aMotDePasse(*compte) &&
-      !egauxTempsConstant(wifi::texte(corps, "mot_de_passe_hash_hex"), wifi::texte(*compte, "mot_de_passe_hash_hex")))
-    return refus(401, "Mot de passe incorrect.");
+  // Both are compared and one message answers either failure, so the PIN cannot be found apart from the password.
+  const bool pinJuste = egauxTempsConstant(wifi::texte(corps, "pin_hash_hex"), wifi::texte(*compte, "pin_hash_hex"));
+  const bool mdpJuste = !aMotDePasse(*compte) || egauxTempsConstant(wifi::texte(corps, "mot_de_passe_hash_hex"),
+                                                                    wifi::texte(*compte, "mot_de_passe_hash_hex"));
+  if (!pinJuste || !mdpJuste) {
+    noterEchecLogin(essais, maintenant);
+    return refus(401, "Identifiant, mot de passe ou PIN incorrect.");
+  }
 
   if (wifi::estVrai(*compte, "premier_acces")) {
-    if (nouveauSel.empty() || nouveauPin.empty() || nouveauMdp.empty())
+    // The page sends a 16-byte salt and two SHA-256 digests, all in lower-case hex.
+    if (!estHexMinuscule(nouveauSel, 32) || !estHexMinuscule(nouveauPin, 64) || !estHexMinuscule(nouveauMdp, 64))
       return refus(400,
                    "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) et votre "
                    "nouveau PIN à 6 chiffres.");
@@ -168,7 +236,11 @@ ReponseHttp login(EtatServeurWifi& etat, const Json& corps, ServicesLan& service
     (*compte)["mot_de_passe_hash_hex"] = nouveauMdp;
     (*compte)["premier_acces"] = false;
     etat.comptes_modifies = true;
+    const std::string id = wifi::texte(*compte, "id");
+    auto& enAttente = etat.premiers_acces_non_tires;
+    if (std::find(enAttente.begin(), enAttente.end(), id) == enAttente.end()) enAttente.push_back(id);
   }
+  etat.tentatives.logins.erase(identifiant);
 
   if (!codeInvite.empty())
     for (auto& invitation : etat.invitations)
@@ -178,7 +250,6 @@ ReponseHttp login(EtatServeurWifi& etat, const Json& corps, ServicesLan& service
       }
 
   // Only the digest of the token is kept: reading the state file must not let anyone in.
-  const std::uint64_t maintenant = services.maintenantMs();
   const std::string token = services.nouveauJeton();
   etat.sessions.push_back(Json{{"token_sha256", sha256Hex(token)},
                                {"compte_id", wifi::texte(*compte, "id")},
@@ -227,10 +298,11 @@ ReponseHttp lireSnapshot(EtatServeurWifi& etat, const Json& compte) {
 }
 
 ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const std::string& corpsBrut, ServicesLan& services) {
-  std::string role = wifi::texte(compte, "role");
-  if (role.empty()) role = "lecteur";
+  // Any role but the three that may write has the reader's rights, a missing one included.
+  const std::string role = wifi::texte(compte, "role");
+  const bool peutEcrire = role == "proprietaire" || role == "gestionnaire" || role == "operateur";
   // A reader is refused before anything it sent is looked at.
-  if (role == "lecteur") return refus(403, "Rôle Lecteur : accès strictement en lecture seule.");
+  if (!peutEcrire) return refus(403, "Rôle Lecteur : accès strictement en lecture seule.");
   std::string utilisateur = wifi::texte(compte, "identifiant");
   if (utilisateur.empty()) utilisateur = "collab";
   const Json corps = lireCorps(corpsBrut);
@@ -244,6 +316,9 @@ ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const std::string& 
   if (table.empty() || opUuid.empty()) return refus(400, "Paramètres de mutation incomplets (table/op_uuid).");
   if (std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), opUuid) != etat.applied_op_uuids.end())
     return reponseJson(200, Json{{"ok", true}, {"idempotent", true}, {"revision", etat.revision}});
+  // Other names (the accounts, the settings, the journal) are the owner's alone.
+  if (std::find(TABLES_MODULES.begin(), TABLES_MODULES.end(), table) == TABLES_MODULES.end())
+    return refus(400, "Table inconnue.");
   const std::string maintenant = wifi::texteIso(services.maintenantMs());
 
   const auto retirerTombstones = [&](const std::string& id) {
@@ -292,7 +367,7 @@ ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const std::string& 
       etat.applied_op_uuids.erase(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end() - MAX_OPERATIONS_RETENUES);
     etat.mutations.push_back(Json{
         {"op_uuid", opUuid}, {"type", "upsert"}, {"table", table}, {"record", record}, {"utilisateur", utilisateur}});
-    ++etat.revision;
+    wifi::augmenterRevision(etat);
     services.ecrireFichierEtat(etat);
     return reponseJson(200, Json{{"ok", true}, {"record", record}, {"revision", etat.revision}});
   }
@@ -309,7 +384,7 @@ ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const std::string& 
         Json{{"op_uuid", opUuid}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", utilisateur}});
     // Unlike an upsert, a delete does not trim the list; the next upsert does.
     etat.applied_op_uuids.push_back(opUuid);
-    ++etat.revision;
+    wifi::augmenterRevision(etat);
     services.ecrireFichierEtat(etat);
     return reponseJson(200, Json{{"ok", true}, {"revision", etat.revision}});
   }
@@ -330,7 +405,8 @@ ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, Servic
     if (chemin == "/api/wifi/salt") return sel(etat, requete.requete);
     if (chemin == "/api/wifi/logout") return logout(etat, requete, services);
 
-    if (chemin == "/api/wifi/rejoindre") return rejoindre(etat, lireCorps(requete.corps), services.maintenantMs());
+    if (chemin == "/api/wifi/rejoindre")
+      return rejoindre(etat, lireCorps(requete.corps), requete.adressePair, services.maintenantMs());
     if (chemin == "/api/wifi/login") return login(etat, lireCorps(requete.corps), services);
 
     const auto controle = wifi::verifierSession(etat, requete.jeton, services.maintenantMs());

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,24 @@ struct EtatServeurWifi {
     std::optional<std::uint64_t> revision;
     std::string structure, tables, tombstones;
   } texteSnapshot;
+
+  // Ids of the accounts whose first access the owner has not pulled yet: their
+  // salt, digests and `premier_acces` here are newer than in the owner's pushes.
+  std::vector<std::string> premiers_acces_non_tires;
+
+  // Failed guesses, kept in memory only (a restart of the server forgets them).
+  struct Tentatives {
+    struct ParCompte {
+      std::uint32_t echecs = 0;
+      std::uint64_t bloqueJusquaMs = 0;
+    };
+    struct ParAdresse {
+      std::vector<std::uint64_t> codesFauxMs;  // wrong invitation codes within the window
+      std::uint64_t bloqueJusquaMs = 0;
+    };
+    std::map<std::string, ParCompte> logins;     // by lower-cased identifier
+    std::map<std::string, ParAdresse> adhesions;  // by peer address
+  } tentatives;
 };
 
 // The state with its single lock, shared between the command side and the

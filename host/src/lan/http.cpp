@@ -53,6 +53,7 @@ const char* raison(int code) {
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 409: return "Conflict";
+    case 429: return "Too Many Requests";
     default: return "Internal Server Error";
   }
 }
@@ -183,6 +184,8 @@ std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire) {
 
   std::uint64_t longueur = 0;
   for (std::size_t i = 1; i < lignes.size(); ++i) {
+    // A line folded onto the previous one would be read differently by a proxy than here.
+    if (lignes[i].starts_with(' ') || lignes[i].starts_with('\t')) requete.enTeteReplie = true;
     const std::size_t deuxPoints = lignes[i].find(':');
     if (deuxPoints == std::string_view::npos) continue;
     const std::string nom = minuscules(rogner(lignes[i].substr(0, deuxPoints)));

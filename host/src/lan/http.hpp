@@ -28,6 +28,8 @@ struct RequeteHttp {
   std::string requete;                // raw text after the first "?", "" when none
   std::optional<std::string> jeton;   // bearer token, when the authorization header carries one
   std::string corps;                  // cut to the announced length
+  std::string adressePair;            // the peer's address as the socket gives it
+  bool enTeteReplie = false;          // a header line began with white space: answered 400
 };
 
 struct ReponseHttp {

@@ -74,6 +74,10 @@ std::string texteIso(std::uint64_t ms) {
   return tampon;
 }
 
+void augmenterRevision(EtatServeurWifi& etat) {
+  if (etat.revision != UINT64_MAX) ++etat.revision;
+}
+
 Json* compteParId(EtatServeurWifi& etat, std::string_view id) {
   for (auto& compte : etat.comptes)
     if (compte.is_object() && texte(compte, "id") == id) return &compte;

@@ -29,6 +29,9 @@ std::string sansEspaces(std::string_view texte);  // ASCII white space trimmed a
 std::string minuscules(std::string_view texte);   // ASCII and Latin letters (up to U+017F)
 std::string texteIso(std::uint64_t ms);           // "AAAA-MM-JJThh:mm:ss.mmmZ"
 
+// Raises the revision by one; it saturates rather than wrapping back to 0.
+void augmenterRevision(EtatServeurWifi& etat);
+
 Json* compteParId(EtatServeurWifi& etat, std::string_view id);
 // The list of records of a table, made an empty list when it is missing or not a list.
 Json& listeTable(Json& tables, const std::string& table);

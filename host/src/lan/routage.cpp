@@ -46,7 +46,14 @@ ReponseHttp servirStatique(std::string_view chemin, const ContexteServeur& conte
 }  // namespace
 
 ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte) {
+  if (requete.enTeteReplie) return reponseTexte(400, "Bad Request");
   if (requete.methode == "OPTIONS") return reponseTexte(204, "");
+  // HEAD is answered as GET; the server leaves out the body.
+  if (requete.methode == "HEAD" && estRouteApi("GET", requete.chemin)) {
+    RequeteHttp commeGet = requete;
+    commeGet.methode = "GET";
+    return repondre(commeGet, contexte);
+  }
   if (estRouteApi(requete.methode, requete.chemin)) {
     std::lock_guard verrou(contexte.etat->verrou);
     return traiterApi(contexte.etat->etat, requete, contexte.services);

@@ -67,19 +67,31 @@ void envoyerTout(int s, std::string_view octets, int drapeaux = 0) {
   }
 }
 
+// The peer's IPv4 address in dotted form, "" when the socket cannot say.
+std::string adresseDuPair(int s) {
+  sockaddr_in pair{};
+  socklen_t taille = sizeof pair;
+  char texte[INET_ADDRSTRLEN] = {};
+  if (getpeername(s, reinterpret_cast<sockaddr*>(&pair), &taille) != 0 ||
+      inet_ntop(AF_INET, &pair.sin_addr, texte, sizeof texte) == nullptr)
+    return "";
+  return texte;
+}
+
 // One request, one answer, then close. Blocking (on Linux an accepted socket does
 // not inherit O_NONBLOCK from the listener), with 5-second timeouts.
 void servirConnexion(int s, std::shared_ptr<ContexteServeur> contexte) {
   try {
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &DELAI_SOCKET, sizeof DELAI_SOCKET);
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &DELAI_SOCKET, sizeof DELAI_SOCKET);
-    const auto requete = lireRequete([s](char* tampon, std::size_t n) -> std::ptrdiff_t {
+    auto requete = lireRequete([s](char* tampon, std::size_t n) -> std::ptrdiff_t {
       ssize_t lus;
       do lus = recv(s, tampon, n, 0);
       while (lus < 0 && errno == EINTR);
       return lus;
     });
     if (requete) {
+      requete->adressePair = adresseDuPair(s);
       // HEAD gets the headers of GET and no body; MSG_MORE lets the headers and the body leave together.
       const ReponseHttp reponse = repondre(*requete, *contexte);
       const bool avecCorps = requete->methode != "HEAD" && !reponse.corps.empty();

@@ -90,15 +90,22 @@ ControleSession verifierSession(EtatServeurWifi& etat, const std::optional<std::
       break;
     }
   if (session == nullptr) return {nullptr, "Session inconnue ou expirée."};
-  if (estVrai(*session, "revoquee")) return {nullptr, "Session révoquée par le Propriétaire."};
+  if (estVrai(*session, "revoquee"))
+    return {nullptr, estVrai(*session, "expiree") ? "Session expirée. Reconnectez-vous."
+                                                  : "Session révoquée par le Propriétaire."};
 
-  if (entier(*session, "expire_le_ms").value_or(0) < maintenantMs) {
+  // An expired session is marked as such, so that its later requests are not told the owner revoked it.
+  const auto expirer = [&] {
     (*session)["revoquee"] = true;
+    (*session)["expiree"] = true;
+  };
+  if (entier(*session, "expire_le_ms").value_or(0) < maintenantMs) {
+    expirer();
     return {nullptr, "Session expirée (durée maximale de 24 heures atteinte)."};
   }
   const std::uint64_t derniere = entier(*session, "derniere_activite_ms").value_or(0);
   if (derniere < maintenantMs && maintenantMs - derniere > INACTIVITE_MAX_MS) {
-    (*session)["revoquee"] = true;
+    expirer();
     return {nullptr, "Session expirée après 5 minutes d'inactivité."};
   }
   Json* compte = compteParId(etat, texte(*session, "compte_id"));

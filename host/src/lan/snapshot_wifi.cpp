@@ -1,6 +1,9 @@
 // What the owner's page exchanges with the server: snapshot pushes, the status
 // and the pull of the collaborators' operations.
 #include "lan/api_wifi.hpp"
+
+#include <algorithm>
+
 #include "lan/outils_wifi.hpp"
 
 namespace mirelo {
@@ -36,9 +39,19 @@ void appliquerSnapshot(EtatServeurWifi& etat, Json snapshot) {
 
   if (Json* v = valeur("structure"); v && v->is_object()) etat.structure = std::move(*v);
 
-  // While a first access has not been pulled, the owner's copy of the accounts is older than ours.
-  if (Json* v = valeur("comptes"); v && v->is_array() && !etat.comptes_modifies) {
+  // The owner's accounts win (a revocation or a role change counts at once), except the
+  // credentials of a first access the owner has not pulled yet: ours are newer.
+  if (Json* v = valeur("comptes"); v && v->is_array()) {
+    std::vector<Json> anciens = std::move(etat.comptes);
     etat.comptes = std::move(v->get_ref<Json::array_t&>());
+    for (const auto& id : etat.premiers_acces_non_tires) {
+      Json* pousse = wifi::compteParId(etat, id);
+      const auto ancien =
+          std::find_if(anciens.begin(), anciens.end(), [&](const Json& c) { return wifi::texte(c, "id") == id; });
+      if (pousse == nullptr || ancien == anciens.end()) continue;
+      for (const char* cle : {"sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex", "premier_acces"})
+        if (const auto champ = ancien->find(cle); champ != ancien->end()) (*pousse)[cle] = *champ;
+    }
     for (auto& session : etat.sessions) {
       const Json* compte = wifi::compteParId(etat, wifi::texte(session, "compte_id"));
       if (compte == nullptr || !wifi::estVrai(*compte, "actif")) session["revoquee"] = true;
@@ -55,7 +68,7 @@ void appliquerSnapshot(EtatServeurWifi& etat, Json snapshot) {
   if (Json* v = valeur("tombstones"); v && v->is_array())
     etat.tombstones = std::move(v->get_ref<Json::array_t&>());
 
-  ++etat.revision;
+  wifi::augmenterRevision(etat);
 }
 
 Json objetStatut(const EtatServeurWifi& etat, bool actif, std::uint64_t maintenantMs) {
@@ -75,6 +88,7 @@ Json tirerMutations(EtatServeurWifi& etat, std::uint64_t maintenantMs) {
                    {"revision", etat.revision}};
   etat.mutations.clear();
   etat.comptes_modifies = false;
+  etat.premiers_acces_non_tires.clear();
   etat.invitations_modifiees = false;
   return resultat;
 }
