@@ -37,14 +37,28 @@ void revoquerSession(EtatServeurWifi& etat, std::string_view token) {
 }
 
 std::string contenuFichierEtat(const EtatServeurWifi& etat) {
-  const Json contenu = {
-      {"sessions", etat.sessions}, {"applied_op_uuids", etat.applied_op_uuids}, {"revision", etat.revision}};
+  // The pending operations travel in the same write as their ids: after a restart an
+  // operation is either known and still to be pulled, or unknown and applied afresh.
+  const Json contenu = {{"sessions", etat.sessions},
+                        {"applied_op_uuids", etat.applied_op_uuids},
+                        {"revision", etat.revision},
+                        {"mutations", etat.mutations}};
   return contenu.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 void fusionnerFichierEtat(EtatServeurWifi& etat, std::string_view contenu, std::uint64_t maintenantMs) {
+  const bool premiereFusion = !etat.operations_fichier_reprises;
+  etat.operations_fichier_reprises = true;
   const Json fichier = Json::parse(contenu, nullptr, false);
   if (!fichier.is_object()) return;
+
+  // Only once per process: later the file holds at most what memory holds, or operations already pulled.
+  if (const auto it = fichier.find("mutations"); premiereFusion && it != fichier.end() && it->is_array()) {
+    std::vector<Json> reprises;
+    for (const auto& operation : *it)
+      if (operation.is_object() && !wifi::texte(operation, "op_uuid").empty()) reprises.push_back(operation);
+    etat.mutations.insert(etat.mutations.begin(), reprises.begin(), reprises.end());
+  }
 
   if (const auto it = fichier.find("sessions"); it != fichier.end() && it->is_array()) {
     etat.sessions.clear();
