@@ -382,6 +382,7 @@ TEST(ApiMutation, FichierEtatNonEcritRefuseEtNeGardeRien) {
         200);
     const std::string fichier = contenuFichierEtat(banc.etat);
     const Json tables = banc.etat.tables;
+    const std::vector<Json> tombstones = banc.etat.tombstones;
 
     banc.disquePlein = true;
     const Reponse refusee = banc.muter(jeton, operation);
@@ -390,7 +391,7 @@ TEST(ApiMutation, FichierEtatNonEcritRefuseEtNeGardeRien) {
     // Nothing of it stays: neither its id, the pending operation, the revision nor the data.
     EXPECT_EQ(contenuFichierEtat(banc.etat), fichier);
     EXPECT_EQ(banc.etat.tables, tables);
-    EXPECT_TRUE(banc.etat.tombstones.empty());
+    EXPECT_EQ(banc.etat.tombstones, tombstones);
 
     // Sent again once the disk has room, it is applied, not answered as already known.
     banc.disquePlein = false;

@@ -118,7 +118,8 @@ void ecouter(int s, std::shared_ptr<EcouteWifi> ecoute, std::uint64_t generation
 }
 
 ServicesLan servicesLan(const EnvironnementWifi& env) {
-  return {env.maintenantMs, env.nouveauJeton, [env](const EtatServeurWifi& etat) { return sauverFichierEtat(env, etat); }};
+  return {env.maintenantMs, env.nouveauJeton,
+          [env](const EtatServeurWifi& etat) { return sauverFichierEtat(env, etat); }};
 }
 
 std::string statutSousVerrou(RuntimeWifi& runtime, const EnvironnementWifi& env) {

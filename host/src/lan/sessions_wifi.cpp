@@ -1,6 +1,10 @@
 // Sessions: the check made for every authenticated request, revocation, the
 // list shown to the owner and the state file that carries them across restarts.
 #include "lan/api_wifi.hpp"
+
+#include <algorithm>
+#include <vector>
+
 #include "lan/outils_wifi.hpp"
 #include "lan/sha256.hpp"
 
@@ -54,9 +58,15 @@ void fusionnerFichierEtat(EtatServeurWifi& etat, std::string_view contenu, std::
 
   // Only once per process: later the file holds at most what memory holds, or operations already pulled.
   if (const auto it = fichier.find("mutations"); premiereFusion && it != fichier.end() && it->is_array()) {
+    const auto dejaLa = [&](const std::string& op) {
+      return std::any_of(etat.mutations.begin(), etat.mutations.end(),
+                         [&](const Json& m) { return wifi::texte(m, "op_uuid") == op; });
+    };
     std::vector<Json> reprises;
     for (const auto& operation : *it)
-      if (operation.is_object() && !wifi::texte(operation, "op_uuid").empty()) reprises.push_back(operation);
+      if (const std::string op = operation.is_object() ? wifi::texte(operation, "op_uuid") : "";
+          !op.empty() && !dejaLa(op))
+        reprises.push_back(operation);
     etat.mutations.insert(etat.mutations.begin(), reprises.begin(), reprises.end());
   }
 
