@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -183,9 +182,9 @@ class ServeurDurable : public ::testing::Test {
 };
 
 TEST_F(ServeurDurable, TueEnPleineEcriturePuisRelanceChaqueOperationAccepteeTireeUneFois) {
-  auto premier = std::make_unique<Hote>(racine_ / "local");
-  ASSERT_NE(premier->port(), 0) << "test host did not start: " << MIRELO_HOTE_TEST;
-  const std::uint16_t lan = premier->demarrerLan();
+  Hote premier(racine_ / "local");
+  ASSERT_NE(premier.port(), 0) << "test host did not start: " << MIRELO_HOTE_TEST;
+  const std::uint16_t lan = premier.demarrerLan();
   ASSERT_NE(lan, 0);
   const std::string jeton = connexion(lan);
   ASSERT_FALSE(jeton.empty());
@@ -212,11 +211,11 @@ TEST_F(ServeurDurable, TueEnPleineEcriturePuisRelanceChaqueOperationAccepteeTire
   std::vector<std::string> tirees;
   for (int i = 0; i < 6; ++i) {
     std::this_thread::sleep_for(60ms);
-    const auto ops = premier->tirer();
+    const auto ops = premier.tirer();
     tirees.insert(tirees.end(), ops.begin(), ops.end());
   }
   std::this_thread::sleep_for(250ms);
-  premier->tuer();
+  premier.tuer();
   for (auto& t : clients) t.join();
   EXPECT_TRUE(autresCodes.empty()) << "codes other than 200: " << json(autresCodes);
   ASSERT_GT(acceptees.size(), tirees.size()) << "nothing was pending when the program was killed";
@@ -257,9 +256,9 @@ TEST_F(ServeurDurable, DisquePleinRefuseEn503EtNePerdRienDeCeQuiAEteAccepte) {
   const fs::path lest = racine_ / "local" / "lest";
   std::ofstream(lest) << std::string(160 * 1024, 'x');
 
-  auto premier = std::make_unique<Hote>(racine_ / "local");
-  ASSERT_NE(premier->port(), 0);
-  const std::uint16_t lan = premier->demarrerLan();
+  Hote premier(racine_ / "local");
+  ASSERT_NE(premier.port(), 0);
+  const std::uint16_t lan = premier.demarrerLan();
   ASSERT_NE(lan, 0);
   const std::string jeton = connexion(lan);
   ASSERT_FALSE(jeton.empty());
@@ -278,7 +277,7 @@ TEST_F(ServeurDurable, DisquePleinRefuseEn503EtNePerdRienDeCeQuiAEteAccepte) {
   }
   ASSERT_FALSE(acceptees.empty());
   ASSERT_EQ(refusees.size(), 3u) << "the disk never filled up";
-  premier->tuer();
+  premier.tuer();
 
   // Restarted on the still full disk: all that was accepted, nothing that was refused.
   Hote second(racine_ / "local");
