@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
       std::nullopt,
       std::make_shared<EtatPartage>(),
       ServicesLan{[] { return MAINTENANT_MS; }, [] { return std::string(64, 'c'); },
-                  [](const EtatServeurWifi& etat) { (void)contenuFichierEtat(etat); }},
+                  [](const EtatServeurWifi& etat) { return !contenuFichierEtat(etat).empty(); }},
   };
   contexte.etat->etat = etatInitial();
 

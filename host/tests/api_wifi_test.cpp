@@ -83,12 +83,16 @@ struct Banc {
   int jetonsDonnes = 0;
   int ecritures = 0;
   std::string adresse = "192.168.1.20";  // the peer of every request
+  bool disquePlein = false;
   ServicesLan services;
 
   Banc() {
     services.maintenantMs = [this] { return maintenant; };
     services.nouveauJeton = [this] { return jetonNumero(++jetonsDonnes); };
-    services.ecrireFichierEtat = [this](const EtatServeurWifi&) { ++ecritures; };
+    services.ecrireFichierEtat = [this](const EtatServeurWifi&) {
+      ++ecritures;
+      return !disquePlein;
+    };
     appliquerSnapshot(etat, snapshotDeBase());
   }
   Banc(const Banc&) = delete;
@@ -367,6 +371,40 @@ TEST(ApiMutation, RejeuIdempotent) {
   EXPECT_EQ(banc.etat.revision, revision);
   EXPECT_EQ(banc.etat.mutations.size(), 1u);
   EXPECT_EQ(banc.ecritures, ecritures);
+}
+
+TEST(ApiMutation, FichierEtatNonEcritRefuseEtNeGardeRien) {
+  const Json operations[] = {
+      {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "op-u"}, {"record", {{"id", "p1"}, {"nom", "Neuf"}}}},
+      {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "op-d"}, {"id", "p1"}},
+  };
+  for (const Json& operation : operations) {
+    Banc banc;
+    const std::string jeton = banc.connecter("marie");
+    ASSERT_EQ(
+        banc.muter(jeton, {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "op-0"}, {"record", {{"id", "p1"}}}})
+            .code,
+        200);
+    const std::string fichier = contenuFichierEtat(banc.etat);
+    const Json tables = banc.etat.tables;
+    const std::vector<Json> tombstones = banc.etat.tombstones;
+
+    banc.disquePlein = true;
+    const Reponse refusee = banc.muter(jeton, operation);
+    EXPECT_EQ(refusee.code, 503) << operation;
+    EXPECT_EQ(refusee.texte, R"({"ok":false,"erreur":"Enregistrement impossible sur l'appareil maître."})");
+    // Nothing of it stays: neither its id, the pending operation, the revision nor the data.
+    EXPECT_EQ(contenuFichierEtat(banc.etat), fichier);
+    EXPECT_EQ(banc.etat.tables, tables);
+    EXPECT_EQ(banc.etat.tombstones, tombstones);
+
+    // Sent again once the disk has room, it is applied, not answered as already known.
+    banc.disquePlein = false;
+    const Reponse rejouee = banc.muter(jeton, operation);
+    EXPECT_EQ(rejouee.code, 200) << rejouee.texte;
+    EXPECT_FALSE(rejouee.json.contains("idempotent"));
+    EXPECT_EQ(banc.etat.mutations.size(), 2u);
+  }
 }
 
 TEST(ApiMutation, Refus) {
@@ -802,7 +840,9 @@ TEST(ApiFichierEtat, AllerRetourEtRevocation) {
   EXPECT_NE(fichier.find(sha256Hex(marie)), std::string::npos);
   EXPECT_EQ(fichier.find('\n'), std::string::npos);
   EXPECT_EQ(fichier.substr(0, 13), R"({"sessions":[)");
-  EXPECT_NE(fichier.find(R"(],"applied_op_uuids":["op-1"],"revision":2})"), std::string::npos);
+  EXPECT_NE(fichier.find(R"(],"applied_op_uuids":["op-1"],"revision":2,"mutations":[{"op_uuid":"op-1","type":"delete",)"),
+            std::string::npos)
+      << fichier;
 
   // A restart: a fresh state, the owner's first push, then the file.
   Banc redemarre;
@@ -819,6 +859,12 @@ TEST(ApiFichierEtat, AllerRetourEtRevocation) {
   EXPECT_EQ(redemarre.muter(marie, {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "op-1"}, {"id", "p1"}})
                 .json["idempotent"],
             true);
+  // ...and the owner still gets it, once: a later start of the same process does not take it back again.
+  const Json tirees = tirerMutations(redemarre.etat, redemarre.maintenant)["mutations"];
+  ASSERT_EQ(tirees.size(), 1u);
+  EXPECT_EQ(tirees[0]["op_uuid"], "op-1");
+  fusionnerFichierEtat(redemarre.etat, fichier, redemarre.maintenant);
+  EXPECT_TRUE(redemarre.etat.mutations.empty());
   // The owner revokes by the handle shown in the status, after the restart as before it.
   const Json sessions = objetStatut(redemarre.etat, true, redemarre.maintenant)["sessions"];
   ASSERT_EQ(sessions.size(), 2u);
@@ -848,7 +894,8 @@ TEST(ApiFichierEtat, Fusion) {
                           session("token_sha256", "b", T0 + 1, true), clair, session("token_sha256", "", T0 + 1, false),
                           Json{{"expire_le_ms", "demain"}}, 3}},
                         {"applied_op_uuids", {"a", 1, "b"}},
-                        {"revision", 5}};
+                        {"revision", 5},
+                        {"mutations", {{{"op_uuid", "b"}, {"type", "delete"}}, 3, Json::object(), {{"op_uuid", 4}}}}};
   Banc banc;
   banc.connecter("paul");
   banc.etat.revision = 9;
@@ -856,6 +903,7 @@ TEST(ApiFichierEtat, Fusion) {
   ASSERT_EQ(banc.etat.sessions.size(), 1u);
   EXPECT_EQ(banc.etat.sessions[0]["token_sha256"], empreinte);
   EXPECT_EQ(banc.etat.applied_op_uuids, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(banc.etat.mutations, (std::vector<Json>{{{"op_uuid", "b"}, {"type", "delete"}}}));
   EXPECT_EQ(banc.etat.revision, 9u);
   // A token stored in clear, never written by this server, does not let its reader in.
   EXPECT_EQ(banc.lireSnapshot(jetonNumero(7)).json, refus("Session inconnue ou expirée."));

@@ -23,7 +23,7 @@ ContexteServeur contexte(TableActifs actifs = tableActifsEmbarquee(),
   ServicesLan services{
       [] { return std::uint64_t{1'700'000'000'000}; },
       [] { return std::string(64, 'a'); },
-      [](const EtatServeurWifi&) {},
+      [](const EtatServeurWifi&) { return true; },
   };
   return {actifs, std::move(dossierDev), std::make_shared<EtatPartage>(), std::move(services)};
 }
@@ -198,6 +198,7 @@ TEST(RoutageApi, EndpointsRunUnderTheStateLock) {
       return pris;
     });
     EXPECT_FALSE(libre.get());
+    return true;
   };
   const auto r = repondre(requete("POST /api/wifi/logout HTTP/1.1\r\nAuthorization: Bearer abc", "{}"), ctx);
   EXPECT_EQ(r.code, 200);

@@ -43,8 +43,13 @@ ResultatCommande majSnapshotWifiCommande(ContexteCommandes& ctx, std::string_vie
 
 ResultatCommande tirerMutationsWifiCommande(ContexteCommandes& ctx) {
   std::lock_guard verrou(ctx.runtime.etat->verrou);
-  return ResultatCommande::succes(
-      texteJson(tirerMutations(ctx.runtime.etat->etat, ctx.environnementWifi.maintenantMs())));
+  EtatServeurWifi& etat = ctx.runtime.etat->etat;
+  const bool aRemettre = !etat.mutations.empty();
+  const auto resultat = tirerMutations(etat, ctx.environnementWifi.maintenantMs());
+  // Handed operations leave the file too, or a restart would hand them again. When that
+  // write fails they are handed all the same: the owner is waiting for them now.
+  if (aRemettre) sauverFichierEtat(ctx.environnementWifi, etat);
+  return ResultatCommande::succes(texteJson(resultat));
 }
 
 ResultatCommande revoquerSessionWifiCommande(ContexteCommandes& ctx, std::string_view token) {

@@ -297,6 +297,23 @@ ReponseHttp lireSnapshot(EtatServeurWifi& etat, const Json& compte) {
   return {200, "application/json; charset=utf-8", std::move(corps)};
 }
 
+// Records the operation as applied and pending, then writes the state file. When the
+// file cannot be written the operation is taken back and refused: an operation answered
+// 200 must survive a restart, and one refused is applied afresh when sent again.
+bool enregistrerOperation(EtatServeurWifi& etat, ServicesLan& services, const std::string& opUuid, Json operation) {
+  const auto revisionAvant = etat.revision;
+  etat.applied_op_uuids.push_back(opUuid);
+  etat.mutations.push_back(std::move(operation));
+  wifi::augmenterRevision(etat);
+  if (services.ecrireFichierEtat(etat)) return true;
+  etat.applied_op_uuids.pop_back();
+  etat.mutations.pop_back();
+  etat.revision = revisionAvant;
+  return false;
+}
+
+ReponseHttp refusEnregistrement() { return refus(503, "Enregistrement impossible sur l'appareil maître."); }
+
 ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const std::string& corpsBrut, ServicesLan& services) {
   // Any role but the three that may write has the reader's rights, a missing one included.
   const std::string role = wifi::texte(compte, "role");
@@ -359,33 +376,33 @@ ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const std::string& 
     record["cree_le"] = creeLe;
     record["modifie_le"] = maintenant;
     record["est_formation"] = false;
+    if (!enregistrerOperation(etat, services, opUuid,
+                              Json{{"op_uuid", opUuid},
+                                   {"type", "upsert"},
+                                   {"table", table},
+                                   {"record", record},
+                                   {"utilisateur", utilisateur}}))
+      return refusEnregistrement();
     wifi::remplacerOuAjouter(liste, record);
     retirerTombstones(id);
-
-    etat.applied_op_uuids.push_back(opUuid);
     if (etat.applied_op_uuids.size() > MAX_OPERATIONS_RETENUES)
       etat.applied_op_uuids.erase(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end() - MAX_OPERATIONS_RETENUES);
-    etat.mutations.push_back(Json{
-        {"op_uuid", opUuid}, {"type", "upsert"}, {"table", table}, {"record", record}, {"utilisateur", utilisateur}});
-    wifi::augmenterRevision(etat);
-    services.ecrireFichierEtat(etat);
     return reponseJson(200, Json{{"ok", true}, {"record", record}, {"revision", etat.revision}});
   }
 
   if (type == "delete") {
     const std::string id = wifi::texte(corps, "id");
     if (id.empty()) return refus(400, "Identifiant à supprimer manquant.");
+    // Unlike an upsert, a delete does not trim the list of ids; the next upsert does.
+    if (!enregistrerOperation(
+            etat, services, opUuid,
+            Json{{"op_uuid", opUuid}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", utilisateur}}))
+      return refusEnregistrement();
     if (const auto liste = etat.tables.find(table); liste != etat.tables.end() && liste->is_array())
       wifi::retirerParId(*liste, id);
     retirerTombstones(id);
     etat.tombstones.push_back(
         Json{{"table", table}, {"id", id}, {"deleted_at", maintenant}, {"deleted_by", utilisateur}});
-    etat.mutations.push_back(
-        Json{{"op_uuid", opUuid}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", utilisateur}});
-    // Unlike an upsert, a delete does not trim the list; the next upsert does.
-    etat.applied_op_uuids.push_back(opUuid);
-    wifi::augmenterRevision(etat);
-    services.ecrireFichierEtat(etat);
     return reponseJson(200, Json{{"ok", true}, {"revision", etat.revision}});
   }
 

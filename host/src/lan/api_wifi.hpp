@@ -28,11 +28,14 @@ void appliquerSnapshot(EtatServeurWifi& etat, nlohmann::ordered_json snapshot);
 nlohmann::ordered_json objetStatut(const EtatServeurWifi& etat, bool actif, std::uint64_t maintenantMs);
 
 // The pull result; empties the pending operations and clears the change flags it reports.
+// The caller writes the state file when operations were handed, so that none is handed twice.
 nlohmann::ordered_json tirerMutations(EtatServeurWifi& etat, std::uint64_t maintenantMs);
 
 void revoquerSession(EtatServeurWifi& etat, std::string_view token);
 
-// The state file: what is written, and how a read file is merged at start.
+// The state file: what is written, and how a read file is merged at start ("" when
+// there is none or it cannot be read). The first merge of the process also takes
+// back the operations that were accepted but not pulled before it ended.
 std::string contenuFichierEtat(const EtatServeurWifi& etat);
 void fusionnerFichierEtat(EtatServeurWifi& etat, std::string_view contenu, std::uint64_t maintenantMs);
 

@@ -32,6 +32,8 @@ struct EtatServeurWifi {
   std::uint16_t port = 47820;
   bool comptes_modifies = false;
   bool invitations_modifiees = false;
+  // Set by the first start: from then on the pending operations in memory are newer than the file's.
+  bool operations_fichier_reprises = false;
 
   // The snapshot answer's shared parts as written text, and the revision they were written at.
   // Every change of the structure, the tables or the tombstones raises the revision, so

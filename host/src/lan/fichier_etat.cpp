@@ -1,6 +1,7 @@
 #include "lan/fichier_etat.hpp"
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -8,6 +9,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -22,11 +24,18 @@ fs::path cheminFichierEtat(const fs::path& dossierDonnees, std::string_view iden
 }
 
 std::optional<std::string> lireFichierEtat(const fs::path& chemin) {
-  std::ifstream f(chemin, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::string contenu{std::istreambuf_iterator<char>(f), {}};
-  if (f.bad()) return std::nullopt;
-  return contenu;
+  // A folder or a pipe in its place is no state file: reading one throws or blocks.
+  std::error_code ec;
+  if (!fs::is_regular_file(chemin, ec)) return std::nullopt;
+  try {
+    std::ifstream f(chemin, std::ios::binary);
+    if (!f) return std::nullopt;
+    std::string contenu{std::istreambuf_iterator<char>(f), {}};
+    if (f.bad()) return std::nullopt;
+    return contenu;
+  } catch (const std::exception&) {
+    return std::nullopt;  // a read error
+  }
 }
 
 namespace {
@@ -48,20 +57,37 @@ bool ecrireSurDisque(const fs::path& chemin, std::string_view contenu) {
   return std::fclose(f) == 0 && ok;
 }
 
+// Makes the rename itself survive a power cut.
+void synchroniserDossier(const fs::path& dossier) {
+#ifndef _WIN32
+  const int d = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return;
+  fsync(d);
+  close(d);
+#else
+  (void)dossier;
+#endif
+}
+
 }  // namespace
 
-void ecrireFichierEtat(const fs::path& chemin, std::string_view contenu) {
+bool ecrireFichierEtat(const fs::path& chemin, std::string_view contenu) {
   std::error_code ec;
   fs::create_directories(chemin.parent_path(), ec);
-  if (ec) return;
+  if (ec) return false;
   fs::path temporaire = chemin;
   temporaire += ".tmp";
   if (!ecrireSurDisque(temporaire, contenu)) {
     fs::remove(temporaire, ec);
-    return;
+    return false;
   }
   fs::rename(temporaire, chemin, ec);
-  if (ec) fs::remove(temporaire, ec);
+  if (ec) {
+    fs::remove(temporaire, ec);
+    return false;
+  }
+  synchroniserDossier(chemin.parent_path());
+  return true;
 }
 
 }  // namespace mirelo

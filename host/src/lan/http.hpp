@@ -64,7 +64,7 @@ ReponseHttp reponseTexte(int code, std::string corps);
 struct ServicesLan {
   std::function<std::uint64_t()> maintenantMs;                      // ms since 1970-01-01 UTC
   std::function<std::string()> nouveauJeton;                        // 64 lower-case hex characters
-  std::function<void(const EtatServeurWifi&)> ecrireFichierEtat;    // called with the lock held; silent
+  std::function<bool(const EtatServeurWifi&)> ecrireFichierEtat;    // called with the lock held; false: not on disk
 };
 
 // Everything a connection needs to be answered.

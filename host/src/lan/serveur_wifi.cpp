@@ -130,7 +130,8 @@ void ecouter(int s, std::shared_ptr<EcouteWifi> ecoute, std::uint64_t generation
 }
 
 ServicesLan servicesLan(const EnvironnementWifi& env) {
-  return {env.maintenantMs, env.nouveauJeton, [env](const EtatServeurWifi& etat) { sauverFichierEtat(env, etat); }};
+  return {env.maintenantMs, env.nouveauJeton,
+          [env](const EtatServeurWifi& etat) { return sauverFichierEtat(env, etat); }};
 }
 
 std::string statutSousVerrou(RuntimeWifi& runtime, const EnvironnementWifi& env) {
@@ -151,8 +152,8 @@ EnvironnementWifi environnementWifiSysteme() {
   };
 }
 
-void sauverFichierEtat(const EnvironnementWifi& env, const EtatServeurWifi& etat) {
-  ecrireFichierEtat(cheminFichierEtat(env.dossierDonnees(), etat.identifiant_paquet), contenuFichierEtat(etat));
+bool sauverFichierEtat(const EnvironnementWifi& env, const EtatServeurWifi& etat) {
+  return ecrireFichierEtat(cheminFichierEtat(env.dossierDonnees(), etat.identifiant_paquet), contenuFichierEtat(etat));
 }
 
 std::string statutServeurWifi(RuntimeWifi& runtime, const EnvironnementWifi& env) {
@@ -170,8 +171,8 @@ ResultatDemarrage demarrerServeurWifi(RuntimeWifi& runtime, TableActifs actifs, 
     std::lock_guard verrou(runtime.etat->verrou);
     EtatServeurWifi& etat = runtime.etat->etat;
     appliquerSnapshot(etat, std::move(snapshot));
-    if (const auto contenu = lireFichierEtat(cheminFichierEtat(env.dossierDonnees(), etat.identifiant_paquet)))
-      fusionnerFichierEtat(etat, *contenu, env.maintenantMs());
+    const auto contenu = lireFichierEtat(cheminFichierEtat(env.dossierDonnees(), etat.identifiant_paquet));
+    fusionnerFichierEtat(etat, contenu.value_or(""), env.maintenantMs());
   }
 
   EcouteWifi& ecoute = *runtime.ecoute;

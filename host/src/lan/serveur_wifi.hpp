@@ -44,7 +44,7 @@ void arreterServeurWifi(RuntimeWifi& runtime);
 // The status object as JSON text.
 std::string statutServeurWifi(RuntimeWifi& runtime, const EnvironnementWifi& env);
 
-// Writes the state file for the state's package (the caller holds the lock).
-void sauverFichierEtat(const EnvironnementWifi& env, const EtatServeurWifi& etat);
+// Writes the state file for the state's package (the caller holds the lock); false when it is not on disk.
+bool sauverFichierEtat(const EnvironnementWifi& env, const EtatServeurWifi& etat);
 
 }  // namespace mirelo

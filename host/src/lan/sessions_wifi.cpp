@@ -1,6 +1,10 @@
 // Sessions: the check made for every authenticated request, revocation, the
 // list shown to the owner and the state file that carries them across restarts.
 #include "lan/api_wifi.hpp"
+
+#include <algorithm>
+#include <vector>
+
 #include "lan/outils_wifi.hpp"
 #include "lan/sha256.hpp"
 
@@ -37,14 +41,34 @@ void revoquerSession(EtatServeurWifi& etat, std::string_view token) {
 }
 
 std::string contenuFichierEtat(const EtatServeurWifi& etat) {
-  const Json contenu = {
-      {"sessions", etat.sessions}, {"applied_op_uuids", etat.applied_op_uuids}, {"revision", etat.revision}};
+  // The pending operations travel in the same write as their ids: after a restart an
+  // operation is either known and still to be pulled, or unknown and applied afresh.
+  const Json contenu = {{"sessions", etat.sessions},
+                        {"applied_op_uuids", etat.applied_op_uuids},
+                        {"revision", etat.revision},
+                        {"mutations", etat.mutations}};
   return contenu.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 void fusionnerFichierEtat(EtatServeurWifi& etat, std::string_view contenu, std::uint64_t maintenantMs) {
+  const bool premiereFusion = !etat.operations_fichier_reprises;
+  etat.operations_fichier_reprises = true;
   const Json fichier = Json::parse(contenu, nullptr, false);
   if (!fichier.is_object()) return;
+
+  // Only once per process: later the file holds at most what memory holds, or operations already pulled.
+  if (const auto it = fichier.find("mutations"); premiereFusion && it != fichier.end() && it->is_array()) {
+    const auto dejaLa = [&](const std::string& op) {
+      return std::any_of(etat.mutations.begin(), etat.mutations.end(),
+                         [&](const Json& m) { return wifi::texte(m, "op_uuid") == op; });
+    };
+    std::vector<Json> reprises;
+    for (const auto& operation : *it)
+      if (const std::string op = operation.is_object() ? wifi::texte(operation, "op_uuid") : "";
+          !op.empty() && !dejaLa(op))
+        reprises.push_back(operation);
+    etat.mutations.insert(etat.mutations.begin(), reprises.begin(), reprises.end());
+  }
 
   if (const auto it = fichier.find("sessions"); it != fichier.end() && it->is_array()) {
     etat.sessions.clear();

@@ -1,0 +1,323 @@
+// Operations answered 200 by the LAN server survive what stops the program: a
+// kill during writes, a full disk, a state file that cannot be read. The server
+// runs in a child process (the test host, driven over HTTP on 127.0.0.1) so that
+// it can be killed for real.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "client_boucle.hpp"
+
+extern char** environ;
+
+namespace mirelo {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+using namespace essai;
+
+const std::string PIN = std::string(64, 'a');
+const std::string MDP = std::string(64, 'b');
+
+std::string snapshotAvecCompte() {
+  return json{{"identifiant_paquet", "com.mirelo.cap.solveo"},
+              {"comptes",
+               {{{"id", "c-awa"},
+                 {"identifiant", "awa"},
+                 {"nom_complet", "Awa Diallo"},
+                 {"role", "gestionnaire"},
+                 {"sel_hex", "00112233"},
+                 {"pin_hash_hex", PIN},
+                 {"mot_de_passe_hash_hex", MDP},
+                 {"actif", true},
+                 {"premier_acces", false}}}},
+              {"tables", {{"projets_vie", json::array()}}}}
+      .dump();
+}
+
+fs::path cheminEtat(const fs::path& local) {
+  return local / "MIRELO" / "com.mirelo.cap.solveo" / "wifi_state.json";
+}
+
+json upsert(const std::string& op, const std::string& id, std::size_t bourrage = 0) {
+  return {{"type", "upsert"},
+          {"table", "projets_vie"},
+          {"op_uuid", op},
+          {"record", {{"id", id}, {"notes", std::string(bourrage, 'n')}}}};
+}
+
+// The test host in a child process whose application data folder is `local`.
+class Hote {
+ public:
+  explicit Hote(const fs::path& local) {
+    std::vector<std::string> variables{"LOCALAPPDATA=" + local.string()};
+    for (char** v = environ; *v != nullptr; ++v)
+      if (std::strncmp(*v, "LOCALAPPDATA=", 13) != 0) variables.emplace_back(*v);
+    std::vector<char*> envp;
+    for (auto& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string programme = MIRELO_HOTE_TEST;
+    char port0[] = "0";
+    char optionPort[] = "--port";
+    char* argv[] = {programme.data(), optionPort, port0, nullptr};
+
+    int tube[2];
+    if (pipe2(tube, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(tube[1], STDOUT_FILENO);
+      execve(argv[0], argv, envp.data());
+      _exit(127);
+    }
+    close(tube[1]);
+    // It prints its address once listening: "mirelo-hote-test: http://127.0.0.1:PORT/".
+    std::string sortie;
+    pollfd attente{tube[0], POLLIN, 0};
+    char bloc[256];
+    while (sortie.find('\n') == std::string::npos && poll(&attente, 1, 20'000) > 0) {
+      const ssize_t n = read(tube[0], bloc, sizeof bloc);
+      if (n <= 0) break;
+      sortie.append(bloc, static_cast<std::size_t>(n));
+    }
+    close(tube[0]);
+    if (const auto deuxPoints = sortie.rfind(':'); deuxPoints != std::string::npos)
+      port_ = static_cast<std::uint16_t>(std::atoi(sortie.c_str() + deuxPoints + 1));
+  }
+  ~Hote() { tuer(); }
+  Hote(const Hote&) = delete;
+
+  std::uint16_t port() const { return port_; }
+
+  // The command's answer: {"ok":…, "valeur"|"erreur":…}; null when nothing came back.
+  json invoquer(const std::string& commande, const json& args = json::object()) const {
+    const auto r = echanger(port_, requete("POST", "/__hote/invoke", json{{"cmd", commande}, {"args", args}}.dump()));
+    return r.code == 200 ? json::parse(r.corps, nullptr, false) : json();
+  }
+
+  // Starts the LAN server with the test's account; its port, 0 when the start failed.
+  std::uint16_t demarrerLan() const {
+    const json r = invoquer("demarrer_serveur_wifi", {{"port", portLibre()}, {"snapshotJson", snapshotAvecCompte()}});
+    EXPECT_EQ(r.value("ok", false), true) << r;
+    if (!r.value("ok", false)) return 0;
+    const json statut = json::parse(r["valeur"].get<std::string>());
+    EXPECT_EQ(statut["actif"], true);
+    return statut["port"].get<std::uint16_t>();
+  }
+
+  // The op_uuid of every pending operation handed to the owner.
+  std::vector<std::string> tirer() const {
+    const json r = invoquer("tirer_mutations_wifi");
+    EXPECT_EQ(r.value("ok", false), true) << r;
+    std::vector<std::string> ops;
+    if (!r.value("ok", false)) return ops;
+    const json resultat = json::parse(r["valeur"].get<std::string>());
+    for (const auto& m : resultat["mutations"]) ops.push_back(m["op_uuid"]);
+    return ops;
+  }
+
+  void tuer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  // A free port away from 47820, so that parallel tests do not meet there.
+  static std::uint16_t portLibre() {
+    std::random_device alea;
+    return static_cast<std::uint16_t>(20000 + alea() % 20000);
+  }
+
+  pid_t pid_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+std::string connexion(std::uint16_t port) {
+  const json login = {{"identifiant", "awa"}, {"pin_hash_hex", PIN}, {"mot_de_passe_hash_hex", MDP}};
+  const auto r = echanger(port, requete("POST", "/api/wifi/login", login.dump()));
+  EXPECT_EQ(r.code, 200) << r.brut;
+  return r.code == 200 ? json::parse(r.corps).value("token", "") : "";
+}
+
+ReponseLue muter(std::uint16_t port, const std::string& jeton, const json& operation) {
+  return echanger(port, requete("POST", "/api/wifi/mutate", operation.dump(), jeton));
+}
+
+class ServeurDurable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    racine_ = fs::temp_directory_path() / ("mirelo-durable-" + std::to_string(std::random_device{}()));
+    fs::create_directories(racine_ / "local");
+  }
+  void TearDown() override {
+    if (monte_) umount2((racine_ / "local").c_str(), MNT_DETACH);
+    fs::remove_all(racine_);
+  }
+  fs::path racine_;
+  bool monte_ = false;
+};
+
+TEST_F(ServeurDurable, TueEnPleineEcriturePuisRelanceChaqueOperationAccepteeTireeUneFois) {
+  Hote premier(racine_ / "local");
+  ASSERT_NE(premier.port(), 0) << "test host did not start: " << MIRELO_HOTE_TEST;
+  const std::uint16_t lan = premier.demarrerLan();
+  ASSERT_NE(lan, 0);
+  const std::string jeton = connexion(lan);
+  ASSERT_FALSE(jeton.empty());
+
+  // 20 collaborators write until the server is gone.
+  constexpr int CLIENTS = 20;
+  std::mutex verrou;
+  std::vector<std::string> acceptees;
+  std::map<int, int> autresCodes;
+  std::vector<std::thread> clients;
+  for (int c = 0; c < CLIENTS; ++c)
+    clients.emplace_back([&, c] {
+      for (int i = 0;; ++i) {
+        const std::string op = "op-" + std::to_string(c) + "-" + std::to_string(i);
+        const auto r = muter(lan, jeton, upsert(op, "r-" + std::to_string(c) + "-" + std::to_string(i % 5), 200));
+        if (r.code == 0) return;  // killed
+        std::lock_guard garde(verrou);
+        if (r.code == 200) acceptees.push_back(op);
+        else ++autresCodes[r.code];
+      }
+    });
+
+  // The owner pulls for a while, then the program is killed with operations pending.
+  std::vector<std::string> tirees;
+  for (int i = 0; i < 6; ++i) {
+    std::this_thread::sleep_for(60ms);
+    const auto ops = premier.tirer();
+    tirees.insert(tirees.end(), ops.begin(), ops.end());
+  }
+  std::this_thread::sleep_for(250ms);
+  premier.tuer();
+  for (auto& t : clients) t.join();
+  EXPECT_TRUE(autresCodes.empty()) << "codes other than 200: " << json(autresCodes);
+  ASSERT_GT(acceptees.size(), tirees.size()) << "nothing was pending when the program was killed";
+
+  Hote second(racine_ / "local");
+  ASSERT_NE(second.port(), 0);
+  const std::uint16_t relance = second.demarrerLan();
+  ASSERT_NE(relance, 0);
+  const auto reprises = second.tirer();
+  tirees.insert(tirees.end(), reprises.begin(), reprises.end());
+  EXPECT_FALSE(reprises.empty());
+
+  std::multiset<std::string> fois(tirees.begin(), tirees.end());
+  for (const auto& op : acceptees) EXPECT_EQ(fois.count(op), 1u) << op << " answered 200";
+  EXPECT_EQ(std::set<std::string>(tirees.begin(), tirees.end()).size(), tirees.size()) << "an operation pulled twice";
+
+  // The session and the accepted ids survived too: a replay changes nothing and is not pulled again.
+  // Only the last 1,000 ids are kept: replay among the latest ones.
+  for (std::size_t i = acceptees.size() > 800 ? acceptees.size() - 800 : 0; i < acceptees.size(); i += 7) {
+    const auto r = muter(relance, jeton, upsert(acceptees[i], "x"));
+    EXPECT_EQ(json::parse(r.corps, nullptr, false).value("idempotent", false), true) << r.brut;
+  }
+  EXPECT_TRUE(second.tirer().empty());
+  second.tuer();
+
+  // Nor after yet another start: the pull was written down.
+  Hote troisieme(racine_ / "local");
+  ASSERT_NE(troisieme.demarrerLan(), 0);
+  EXPECT_TRUE(troisieme.tirer().empty());
+}
+
+TEST_F(ServeurDurable, DisquePleinRefuseEn503EtNePerdRienDeCeQuiAEteAccepte) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  if (mount("tmpfs", (racine_ / "local").c_str(), "tmpfs", 0, "size=256k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  monte_ = true;
+  // Ballast the test removes later to give room back.
+  const fs::path lest = racine_ / "local" / "lest";
+  std::ofstream(lest) << std::string(160 * 1024, 'x');
+
+  Hote premier(racine_ / "local");
+  ASSERT_NE(premier.port(), 0);
+  const std::uint16_t lan = premier.demarrerLan();
+  ASSERT_NE(lan, 0);
+  const std::string jeton = connexion(lan);
+  ASSERT_FALSE(jeton.empty());
+
+  std::vector<std::string> acceptees, refusees;
+  for (int i = 0; i < 100 && refusees.size() < 3; ++i) {
+    const std::string op = "op-" + std::to_string(i);
+    const auto r = muter(lan, jeton, upsert(op, "r-" + std::to_string(i), 3000));
+    if (r.code == 200) {
+      acceptees.push_back(op);
+      continue;
+    }
+    EXPECT_EQ(r.code, 503) << r.brut;
+    EXPECT_EQ(r.corps, R"({"ok":false,"erreur":"Enregistrement impossible sur l'appareil maître."})");
+    refusees.push_back(op);
+  }
+  ASSERT_FALSE(acceptees.empty());
+  ASSERT_EQ(refusees.size(), 3u) << "the disk never filled up";
+  premier.tuer();
+
+  // Restarted on the still full disk: all that was accepted, nothing that was refused.
+  Hote second(racine_ / "local");
+  const std::uint16_t relance = second.demarrerLan();
+  ASSERT_NE(relance, 0);
+  fs::remove(lest);
+  EXPECT_EQ(second.tirer(), acceptees);
+
+  // With room again, a refused operation sent again is applied, an accepted one is known.
+  const auto rejouee = muter(relance, jeton, upsert(refusees.front(), "r-0"));
+  EXPECT_EQ(rejouee.code, 200) << rejouee.brut;
+  EXPECT_FALSE(json::parse(rejouee.corps).contains("idempotent"));
+  EXPECT_EQ(json::parse(muter(relance, jeton, upsert(acceptees.front(), "r-0")).corps).value("idempotent", false),
+            true);
+  EXPECT_EQ(second.tirer(), std::vector<std::string>{refusees.front()});
+}
+
+TEST_F(ServeurDurable, FichierEtatIlisibleIgnoreAuDemarrage) {
+  const fs::path fichier = cheminEtat(racine_ / "local");
+  fs::create_directories(fichier.parent_path());
+  const struct {
+    const char* cas;
+    std::function<void()> preparer;
+    int codeEcriture;  // a folder cannot be replaced by the new file: the operation is refused
+  } cas[] = {
+      {"folder", [&] { fs::create_directories(fichier / "dedans"); }, 503},
+      {"pipe", [&] { mkfifo(fichier.c_str(), 0600); }, 200},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.cas);
+    fs::remove_all(fichier);
+    c.preparer();
+    Hote hote(racine_ / "local");
+    const std::uint16_t lan = hote.demarrerLan();
+    ASSERT_NE(lan, 0);
+    EXPECT_EQ(echanger(lan, requete("GET", "/api/wifi/info")).code, 200);
+    const std::string jeton = connexion(lan);
+    EXPECT_EQ(muter(lan, jeton, upsert("op-1", "p1")).code, c.codeEcriture);
+  }
+}
+
+}  // namespace
+}  // namespace mirelo
