@@ -2,6 +2,7 @@
 // tokens and a counter of state-file writes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -405,6 +406,52 @@ TEST(ApiMutation, Refus) {
     EXPECT_TRUE(banc.etat.mutations.empty());
     EXPECT_TRUE(banc.etat.applied_op_uuids.empty());
   }
+}
+
+// Bodies are read before the state lock is taken: past a limit, reading stops at once.
+TEST(ApiCorps, LectureBorneeAvantLeVerrou) {
+  std::string tableau = "[";
+  while (tableau.size() < 4 * 1024 * 1024 - 4) tableau += "{},";
+  tableau += "{}]";
+  std::string cles = "{";
+  for (int i = 0; i < 80'000; ++i) cles += "\"k" + std::to_string(i) + "\":0,";
+  cles.back() = '}';
+  std::string millesCles = "{";
+  for (int i = 0; i < 1'000; ++i) millesCles += "\"k" + std::to_string(i) + "\":0,";
+  millesCles.back() = '}';
+  const std::string profond = R"({"a":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+
+  const struct {
+    const char* nom;
+    std::string corps;
+    std::optional<Json> attendu;  // nullopt: over a limit
+  } cas[] = {
+      {"an object", R"({"a":1,"b":[true,null,"x"],"c":{"d":1.5},"a":2})",
+       Json{{"a", 2}, {"b", {true, nullptr, "x"}}, {"c", {{"d", 1.5}}}}},
+      {"not an object", "[1,2]", Json::object()},
+      {"not JSON", "{\"a\":", Json::object()},
+      {"empty", "", Json::object()},
+      {"too deep", profond, Json::object()},
+      {"1,000 keys", millesCles, Json::parse(millesCles)},
+      {"4 MiB of empty objects", tableau, std::nullopt},
+      {"80,000 keys", cles, std::nullopt},
+  };
+  for (const auto& c : cas) {
+    const auto debut = std::chrono::steady_clock::now();
+    const auto lu = lireCorpsApi(c.corps);
+    // Far above the time it takes, far below what a reading that grows faster than the body costs.
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(1)) << c.nom;
+    EXPECT_EQ(lu, c.attendu) << c.nom;
+  }
+
+  // Endpoints without a session take 16 KiB; a push of records takes more.
+  Banc banc;
+  EXPECT_EQ(banc.appeler("POST", "/api/wifi/login", std::string(16 * 1024 + 1, ' ')).json,
+            refus("Requête trop volumineuse."));
+  EXPECT_EQ(banc.appeler("POST", "/api/wifi/login", cles.substr(0, 16 * 1024 - 1) + "}").code, 413);
+  const std::string jeton = banc.connecter("marie");
+  EXPECT_EQ(banc.appeler("POST", "/api/wifi/mutate", tableau, jeton).code, 413);
+  EXPECT_EQ(banc.appeler("POST", "/api/wifi/mutate", R"({"type":"upsert","table":"projets","op_uuid":"o","record":{"id":"p","x":")" + std::string(100'000, 'x') + "\"}}", jeton).code, 200);
 }
 
 TEST(ApiMutation, CorpsTropImbrique) {

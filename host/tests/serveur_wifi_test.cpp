@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <array>
 #include <chrono>
@@ -300,7 +301,7 @@ TEST_F(ServeurWifi, LimitesDeLecture) {
   const auto port = demarrer(ctx, portEphemere())["port"].get<std::uint16_t>();
 
   // Headers that end exactly at the end of the first 4,096-byte read.
-  std::string exacte = "GET / HTTP/1.1\r\nX-Bourrage: ";
+  std::string exacte = "GET / HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\nX-Bourrage: ";
   exacte += std::string(4096 - exacte.size() - 4, 'x') + "\r\n\r\n";
   ASSERT_EQ(exacte.size(), 4096u);
   const auto r = echanger(port, exacte);
@@ -321,6 +322,41 @@ TEST_F(ServeurWifi, LimitesDeLecture) {
                               /*fermerEcriture=*/true);
   EXPECT_EQ(court.code, 404) << court.brut;
   EXPECT_NE(court.corps.find("Code d'invitation introuvable"), std::string::npos) << court.corps;
+}
+
+// Heavy bodies are read without the state lock: the owner's commands are answered meanwhile.
+TEST_F(ServeurWifi, CorpsLourdsNeFontPasAttendreLeProprietaire) {
+  auto& ctx = nouveauContexte();
+  const auto port = demarrer(ctx, portEphemere(), snapshotAvecCompte().dump())["port"].get<std::uint16_t>();
+  const std::string jeton = connexion(port);
+  std::string objets = "[";
+  while (objets.size() < 4 * 1024 * 1024 - 4) objets += "{},";
+  objets += "{}]";
+  std::string cles = "{";
+  for (int i = 0; i < 80'000; ++i) cles += "\"k" + std::to_string(i) + "\":0,";
+  cles.back() = '}';
+
+  std::vector<std::thread> clients;
+  std::vector<int> codes(6, 0);
+  std::atomic<int> restants = static_cast<int>(codes.size());
+  for (std::size_t i = 0; i < codes.size(); ++i)
+    clients.emplace_back([&, i] {
+      const std::string& corps = i % 2 ? cles : objets;
+      const std::string chemin = i < 2 ? "/api/wifi/login" : "/api/wifi/mutate";
+      codes[i] = echanger(port, requete("POST", chemin, corps, jeton)).code;
+      restants.fetch_sub(1);
+    });
+  Horloge::duration pire{};
+  const auto debut = Horloge::now();
+  while (restants.load() > 0 && Horloge::now() - debut < 30s) {
+    const auto avant = Horloge::now();
+    EXPECT_TRUE(invoquer("etat_serveur_wifi", {}, ctx).ok);
+    pire = std::max(pire, Horloge::now() - avant);
+    std::this_thread::sleep_for(1ms);
+  }
+  for (auto& c : clients) c.join();
+  for (const int code : codes) EXPECT_EQ(code, 413);
+  EXPECT_LT(pire, 50ms) << std::chrono::duration_cast<std::chrono::milliseconds>(pire).count() << " ms";
 }
 
 TEST_F(ServeurWifi, ClientMuetFermeApresCinqSecondesSansBloquerLesAutres) {

@@ -67,24 +67,39 @@ void envoyerTout(int s, std::string_view octets, int drapeaux = 0) {
   }
 }
 
+// A body left unread would make the close reset the connection, and the client
+// would lose the answer: read and drop it for a short while.
+void viderAvantFermeture(int s) {
+  shutdown(s, SHUT_WR);
+  constexpr timeval DELAI_VIDAGE{0, 200'000};
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &DELAI_VIDAGE, sizeof DELAI_VIDAGE);
+  char tampon[16384];
+  const auto fin = std::chrono::steady_clock::now() + 2s;
+  while (std::chrono::steady_clock::now() < fin && recv(s, tampon, sizeof tampon, 0) > 0) {
+  }
+}
+
 // One request, one answer, then close. Blocking (on Linux an accepted socket does
 // not inherit O_NONBLOCK from the listener), with 5-second timeouts.
 void servirConnexion(int s, std::shared_ptr<ContexteServeur> contexte) {
   try {
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &DELAI_SOCKET, sizeof DELAI_SOCKET);
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &DELAI_SOCKET, sizeof DELAI_SOCKET);
-    const auto requete = lireRequete([s](char* tampon, std::size_t n) -> std::ptrdiff_t {
-      ssize_t lus;
-      do lus = recv(s, tampon, n, 0);
-      while (lus < 0 && errno == EINTR);
-      return lus;
-    });
+    const auto requete = lireRequete(
+        [s](char* tampon, std::size_t n) -> std::ptrdiff_t {
+          ssize_t lus;
+          do lus = recv(s, tampon, n, 0);
+          while (lus < 0 && errno == EINTR);
+          return lus;
+        },
+        tailleMaxCorpsApi);
     if (requete) {
       // HEAD gets the headers of GET and no body; MSG_MORE lets the headers and the body leave together.
       const ReponseHttp reponse = repondre(*requete, *contexte);
       const bool avecCorps = requete->methode != "HEAD" && !reponse.corps.empty();
       envoyerTout(s, enTeteReponse(reponse), avecCorps ? MSG_MORE : 0);
       if (avecCorps) envoyerTout(s, reponse.corps);
+      if (requete->tropVolumineuse) viderAvantFermeture(s);
     }
   } catch (...) {
     // Nothing may leave the thread: the connection is closed without an answer.
@@ -193,7 +208,7 @@ ResultatDemarrage demarrerServeurWifi(RuntimeWifi& runtime, TableActifs actifs, 
   const std::string ip = env.adresseLan();
 
   auto contexte = std::make_shared<ContexteServeur>(
-      ContexteServeur{actifs, dossierDeveloppement(), runtime.etat, servicesLan(env)});
+      ContexteServeur{actifs, dossierDeveloppement(), runtime.etat, servicesLan(env), ntohs(adresse.sin_port)});
   const std::uint64_t generation = ecoute.generation.fetch_add(1) + 1;
   ecoute.socketsOuverts.fetch_add(1);
   ecoute.enMarche.store(true);
