@@ -244,7 +244,21 @@ TEST(ApiSession, JetonsEtComptes) {
   const std::string autre = banc.connecter("paul");
   banc.compteDe("paul")["role"] = "lecteur";
   EXPECT_EQ(banc.muter(autre, {{"type", "upsert"}}).code, 403);
-  EXPECT_EQ(banc.etat.sessions[1]["role"], "operateur");
+  EXPECT_EQ(banc.etat.sessions.back()["role"], "operateur");
+}
+
+TEST(ApiSession, UneConnexionOublieLesSessionsMortes) {
+  Banc banc;
+  const std::string revoquee = banc.connecter("marie");
+  revoquerSession(banc.etat, revoquee);
+  banc.connecter("paul");
+  banc.maintenant += wifi::INACTIVITE_MAX_MS + 1;  // paul's session is now idle
+  const std::string vivante = banc.connecter("lea");
+  for (int i = 0; i < 50; ++i) revoquerSession(banc.etat, banc.connecter("marie"));
+  ASSERT_EQ(banc.etat.sessions.size(), 2u);
+  EXPECT_EQ(banc.etat.sessions[0]["identifiant"], "lea");
+  EXPECT_EQ(banc.lireSnapshot(vivante).code, 200);
+  EXPECT_EQ(contenuFichierEtat(banc.etat).find(sha256Hex(revoquee)), std::string::npos);
 }
 
 TEST(ApiSession, UnePousseeRevoqueLesComptesInactifsOuAbsents) {

@@ -330,21 +330,27 @@ TEST_F(ServeurWifi, CorpsLourdsNeFontPasAttendreLeProprietaire) {
   auto& ctx = nouveauContexte();
   const auto port = demarrer(ctx, portEphemere(), snapshotAvecCompte().dump())["port"].get<std::uint16_t>();
   const std::string jeton = connexion(port);
-  std::string objets = "[";
-  while (objets.size() < 4 * 1024 * 1024 - 4) objets += "{},";
-  objets += "{}]";
-  std::string cles = "{";
-  for (int i = 0; i < 80'000; ++i) cles += "\"k" + std::to_string(i) + "\":0,";
-  cles.back() = '}';
+  // Over the size limits, and within them but over the parser's limits.
+  const auto objetsVides = [](std::size_t taille) {
+    std::string r = "[";
+    while (r.size() < taille - 4) r += "{},";
+    return r + "{}]";
+  };
+  const auto cles = [](int n) {
+    std::string r = "{";
+    for (int i = 0; i < n; ++i) r += "\"k" + std::to_string(i) + "\":0,";
+    r.back() = '}';
+    return r;
+  };
+  const std::string corps[] = {objetsVides(4 * 1024 * 1024), objetsVides(1024 * 1024), cles(80'000), cles(60'000)};
 
   std::vector<std::thread> clients;
-  std::vector<int> codes(6, 0);
+  std::vector<int> codes(8, 0);
   std::atomic<int> restants = static_cast<int>(codes.size());
   for (std::size_t i = 0; i < codes.size(); ++i)
     clients.emplace_back([&, i] {
-      const std::string& corps = i % 2 ? cles : objets;
-      const std::string chemin = i < 2 ? "/api/wifi/login" : "/api/wifi/mutate";
-      codes[i] = echanger(port, requete("POST", chemin, corps, jeton)).code;
+      const std::string chemin = i < 4 ? "/api/wifi/login" : "/api/wifi/mutate";
+      codes[i] = echanger(port, requete("POST", chemin, corps[i % 4], jeton)).code;
       restants.fetch_sub(1);
     });
   Horloge::duration pire{};

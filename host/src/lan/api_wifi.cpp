@@ -24,8 +24,10 @@ constexpr std::size_t PROFONDEUR_MAX_CORPS = 64;
 // A body is read before the state lock is taken, and these keep reading it short.
 constexpr std::size_t MAX_VALEURS_CORPS = 100'000;
 constexpr std::size_t MAX_CLES_OBJET_CORPS = 1'000;
-// Only a push of records carries more than a few short fields.
+// Only a push of records carries more than a few short fields: a record up to 1 MiB.
 constexpr std::uint64_t TAILLE_MAX_CORPS_SANS_SESSION = 16 * 1024;
+constexpr std::uint64_t TAILLE_MAX_ENREGISTREMENT = 1024 * 1024;
+constexpr std::uint64_t TAILLE_MAX_CORPS_MUTATION = TAILLE_MAX_ENREGISTREMENT + TAILLE_MAX_CORPS_SANS_SESSION;
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 7> ROUTES = {{
     {"GET", "/api/wifi/info"},
@@ -242,6 +244,7 @@ ReponseHttp login(EtatServeurWifi& etat, const Json& corps, ServicesLan& service
   // Only the digest of the token is kept: reading the state file must not let anyone in.
   const std::uint64_t maintenant = services.maintenantMs();
   const std::string token = services.nouveauJeton();
+  wifi::purgerSessions(etat, maintenant);
   etat.sessions.push_back(Json{{"token_sha256", sha256Hex(token)},
                                {"compte_id", wifi::texte(*compte, "id")},
                                {"identifiant", wifi::texte(*compte, "identifiant")},
@@ -385,7 +388,7 @@ bool estRouteApi(std::string_view methode, std::string_view chemin) {
 }
 
 std::uint64_t tailleMaxCorpsApi(std::string_view chemin) {
-  return chemin == "/api/wifi/mutate" ? TAILLE_MAX_CORPS_HTTP : TAILLE_MAX_CORPS_SANS_SESSION;
+  return chemin == "/api/wifi/mutate" ? TAILLE_MAX_CORPS_MUTATION : TAILLE_MAX_CORPS_SANS_SESSION;
 }
 
 std::optional<Json> lireCorpsApi(std::string_view corps) {
