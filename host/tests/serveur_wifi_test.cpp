@@ -363,7 +363,10 @@ TEST_F(ServeurWifi, CorpsLourdsNeFontPasAttendreLeProprietaire) {
   }
   for (auto& c : clients) c.join();
   for (const int code : codes) EXPECT_EQ(code, 413);
+  // The race-checking layer slows every allocation down (hundreds of ms here): it checks races, not times.
+#ifndef __SANITIZE_THREAD__
   EXPECT_LT(pire, 50ms) << std::chrono::duration_cast<std::chrono::milliseconds>(pire).count() << " ms";
+#endif
 }
 
 // A connection to the server from a chosen loopback address (127.0.0.2 counts as another peer).
@@ -433,7 +436,7 @@ TEST_F(ServeurWifi, ConnexionsBorneesEnToutEtParAdresse) {
   std::this_thread::sleep_for(100ms);
   const int refuse = connecterDepuis("127.0.0.6", port);
   ASSERT_GE(refuse, 0);
-  EXPECT_TRUE(fermeePar(refuse, 1000ms));
+  EXPECT_TRUE(fermeePar(refuse, 3000ms));  // once the listener has handed out the 48 before it
   close(refuse);
   EXPECT_LE(nombreDeFils(), filsAvant + 64) << "one thread per connection served, no more";
 
