@@ -77,6 +77,8 @@ except OSError as e:
     fautes.append(f"fichier enregistré illisible : {e}")
 verifier(p1.get("erreur_commande") == {"error": True, "message": "Caractère base64 invalide"},
          f"erreur de commande mal transmise : {p1.get('erreur_commande')}")
+verifier(p1.get("etat_wifi_actif") is False, f"commande Wi-Fi sans réponse : {p1.get('etat_wifi_actif')}")
+verifier((p1.get("erreur_wifi") or {}).get("error") is True, f"erreur Wi-Fi mal transmise : {p1.get('erreur_wifi')}")
 
 # The header policy is the one without WebSocket sources (the document's has them).
 entete = [v for v in p1.get("violations_csp", []) if v["directive"] == "connect-src" and "ws://" not in v["politique"]]

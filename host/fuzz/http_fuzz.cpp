@@ -13,6 +13,7 @@
 
 #include "lan/api_wifi.hpp"
 #include "lan/http.hpp"
+#include "lan/sha256.hpp"
 
 namespace {
 
@@ -20,6 +21,7 @@ using namespace mirelo;
 
 constexpr std::uint64_t MAINTENANT_MS = 1'700'000'000'000;
 const std::string JETON_SESSION(64, 'b');
+constexpr std::uint16_t PORT = 47820;  // the seeds name the server as 127.0.0.1:47820
 
 void verifier(bool condition) {
   if (!condition) std::abort();
@@ -69,7 +71,7 @@ const EtatServeurWifi& etatInitial() {
       "tables": {"projets": [{"id": "p1", "version_enregistrement": 3, "cree_le": "2024-01-01T00:00:00.000Z"}]},
       "tombstones": []
     })"));
-    e.sessions.push_back({{"token", JETON_SESSION},
+    e.sessions.push_back({{"token_sha256", sha256Hex(JETON_SESSION)},
                           {"compte_id", "c1"},
                           {"identifiant", "marie"},
                           {"nom_complet", "Marie"},
@@ -90,13 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   if (taille == 0) return 0;
   const std::string_view flux(reinterpret_cast<const char*>(donnees + 1), taille - 1);
 
-  const auto requete = lireRequete(lecteur(flux, donnees[0]));
-  const auto reference = lireRequete(lecteurEntier(flux));
+  const auto requete = lireRequete(lecteur(flux, donnees[0]), tailleMaxCorpsApi);
+  const auto reference = lireRequete(lecteurEntier(flux), tailleMaxCorpsApi);
   verifier(requete.has_value() == reference.has_value());
   if (!requete) return 0;
   verifier(requete->methode == reference->methode && requete->chemin == reference->chemin &&
            requete->requete == reference->requete && requete->jeton == reference->jeton &&
-           requete->corps == reference->corps && requete->enTeteReplie == reference->enTeteReplie);
+           requete->corps == reference->corps && requete->enTeteReplie == reference->enTeteReplie &&
+           requete->hote == reference->hote && requete->tropVolumineuse == reference->tropVolumineuse);
   verifier(texteUtf8Valide(requete->chemin) == requete->chemin);
   verifier(requete->corps.size() <= TAILLE_MAX_CORPS_HTTP);
   verifier(!requete->jeton || !requete->jeton->empty());
@@ -107,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
       std::make_shared<EtatPartage>(),
       ServicesLan{[] { return MAINTENANT_MS; }, [] { return std::string(64, 'c'); },
                   [](const EtatServeurWifi& etat) { return !contenuFichierEtat(etat).empty(); }},
+      PORT,
   };
   contexte.etat->etat = etatInitial();
 

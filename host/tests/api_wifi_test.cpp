@@ -250,7 +250,21 @@ TEST(ApiSession, JetonsEtComptes) {
   const std::string autre = banc.connecter("paul");
   banc.compteDe("paul")["role"] = "lecteur";
   EXPECT_EQ(banc.muter(autre, {{"type", "upsert"}}).code, 403);
-  EXPECT_EQ(banc.etat.sessions[1]["role"], "operateur");
+  EXPECT_EQ(banc.etat.sessions.back()["role"], "operateur");
+}
+
+TEST(ApiSession, UneConnexionOublieLesSessionsMortes) {
+  Banc banc;
+  const std::string revoquee = banc.connecter("marie");
+  revoquerSession(banc.etat, revoquee);
+  banc.connecter("paul");
+  banc.maintenant += wifi::INACTIVITE_MAX_MS + 1;  // paul's session is now idle
+  const std::string vivante = banc.connecter("lea");
+  for (int i = 0; i < 50; ++i) revoquerSession(banc.etat, banc.connecter("marie"));
+  ASSERT_EQ(banc.etat.sessions.size(), 2u);
+  EXPECT_EQ(banc.etat.sessions[0]["identifiant"], "lea");
+  EXPECT_EQ(banc.lireSnapshot(vivante).code, 200);
+  EXPECT_EQ(contenuFichierEtat(banc.etat).find(sha256Hex(revoquee)), std::string::npos);
 }
 
 TEST(ApiSession, UnePousseeRevoqueLesComptesInactifsOuAbsents) {
@@ -449,6 +463,46 @@ TEST(ApiMutation, Refus) {
     EXPECT_TRUE(banc.etat.mutations.empty());
     EXPECT_TRUE(banc.etat.applied_op_uuids.empty());
   }
+}
+
+// Bodies are read before the state lock is taken: past a limit, reading stops at once.
+TEST(ApiCorps, LectureBorneeAvantLeVerrou) {
+  std::string tableau = "[";
+  while (tableau.size() < 4 * 1024 * 1024 - 4) tableau += "{},";
+  tableau += "{}]";
+  std::string cles = "{";
+  for (int i = 0; i < 80'000; ++i) cles += "\"k" + std::to_string(i) + "\":0,";
+  cles.back() = '}';
+  std::string millesCles = "{";
+  for (int i = 0; i < 1'000; ++i) millesCles += "\"k" + std::to_string(i) + "\":0,";
+  millesCles.back() = '}';
+  const std::string profond = R"({"a":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+
+  const struct {
+    const char* nom;
+    std::string corps;
+    std::optional<Json> attendu;  // nullopt: over a limit
+  } cas[] = {
+      {"an object", R"({"a":1,"b":[true,null,"x"],"c":{"d":1.5},"a":2})",
+       Json{{"a", 2}, {"b", {true, nullptr, "x"}}, {"c", {{"d", 1.5}}}}},
+      {"not an object", "[1,2]", Json::object()},
+      {"not JSON", "{\"a\":", Json::object()},
+      {"empty", "", Json::object()},
+      {"too deep", profond, Json::object()},
+      {"1,000 keys", millesCles, Json::parse(millesCles)},
+      {"4 MiB of empty objects", tableau, std::nullopt},
+      {"80,000 keys", cles, std::nullopt},
+  };
+  for (const auto& c : cas) EXPECT_EQ(lireCorpsApi(c.corps), c.attendu) << c.nom;
+
+  // Endpoints without a session take 16 KiB; a push of records takes more.
+  Banc banc;
+  EXPECT_EQ(banc.appeler("POST", "/api/wifi/login", std::string(16 * 1024 + 1, ' ')).json,
+            refus("Requête trop volumineuse."));
+  EXPECT_EQ(banc.appeler("POST", "/api/wifi/login", cles.substr(0, 16 * 1024 - 1) + "}").code, 413);
+  const std::string jeton = banc.connecter("marie");
+  EXPECT_EQ(banc.appeler("POST", "/api/wifi/mutate", tableau, jeton).code, 413);
+  EXPECT_EQ(banc.appeler("POST", "/api/wifi/mutate", R"({"type":"upsert","table":"projets","op_uuid":"o","record":{"id":"p","x":")" + std::string(100'000, 'x') + "\"}}", jeton).code, 200);
 }
 
 TEST(ApiMutation, CorpsTropImbrique) {

@@ -55,7 +55,11 @@ std::string lireJusquaFin(int s) {
 ReponseLue echanger(std::uint16_t port, std::string_view requete, bool fermerEcriture) {
   const int s = connecter(port);
   if (s < 0) return {};
-  envoyer(s, requete);
+  // The server answers only to its own names: a request without a Host header gets the one a browser sends.
+  std::string octets(requete);
+  if (const auto ligne = octets.find("\r\n"); ligne != std::string::npos && octets.find("\r\nHost:") == std::string::npos)
+    octets.insert(ligne + 2, "Host: 127.0.0.1:" + std::to_string(port) + "\r\n");
+  envoyer(s, octets);
   if (fermerEcriture) shutdown(s, SHUT_WR);
   auto r = analyser(lireJusquaFin(s));
   close(s);
@@ -64,7 +68,7 @@ ReponseLue echanger(std::uint16_t port, std::string_view requete, bool fermerEcr
 
 std::string requete(std::string_view methode, std::string_view cible, std::string_view corps,
                     std::string_view jeton) {
-  std::string r = std::string(methode) + " " + std::string(cible) + " HTTP/1.1\r\nHost: lan.test\r\n";
+  std::string r = std::string(methode) + " " + std::string(cible) + " HTTP/1.1\r\n";
   if (!jeton.empty()) r += "Authorization: Bearer " + std::string(jeton) + "\r\n";
   if (!corps.empty()) r += "Content-Type: application/json\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n";
   return r + "\r\n" + std::string(corps);

@@ -24,7 +24,8 @@ ReponseLue analyser(std::string brut);
 std::string requete(std::string_view methode, std::string_view cible, std::string_view corps = "",
                     std::string_view jeton = "");
 
-// Sends the request, optionally closes the write side, reads until the server closes.
+// Sends the request (with "Host: 127.0.0.1:port" when it names no host), optionally
+// closes the write side, reads until the server closes.
 ReponseLue echanger(std::uint16_t port, std::string_view requete, bool fermerEcriture = false);
 
 }  // namespace mirelo::essai

@@ -58,6 +58,7 @@ TEST(HttpLecture, SameRequestWhateverTheSizesOfTheReads) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->methode, "POST");
     EXPECT_EQ(r->chemin, "/api/wifi/mutate");
+    EXPECT_EQ(r->hote, "192.168.1.20:47820");
     EXPECT_EQ(r->requete, "x=1&y=%41");
     EXPECT_EQ(r->jeton, "abc123");
     EXPECT_EQ(r->corps, "{\"a\":\"b\"}\r\n");
@@ -145,8 +146,8 @@ TEST(HttpEntetes, ContentLengthValues) {
       {"1 2", 0},
       {"0x10", 0},
       {"4194304", 4194304},
-      {"4194305", 4194304},
-      {"18446744073709551615", 4194304},
+      {"4194305", 4194305},
+      {"18446744073709551615", 18446744073709551615u},
       {"18446744073709551616", 0},
       {"99999999999999999999999", 0},
   };
@@ -236,13 +237,33 @@ TEST(HttpCorps, ReadsUntilTheAnnouncedLength) {
   }
 }
 
-TEST(HttpCorps, CappedAtFourMebibytes) {
+TEST(HttpCorps, OverTheLimitIsNotRead) {
   const std::string corps(TAILLE_MAX_CORPS_HTTP + 100000, 'c');
-  auto flux = std::make_shared<Flux>(Flux{"POST /x HTTP/1.1\r\nContent-Length: 5000000\r\n\r\n" + corps, {4096}, 0});
-  const auto r = lireRequete(lecteur(flux));
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->corps.size(), TAILLE_MAX_CORPS_HTTP);
-  EXPECT_LT(flux->position, flux->octets.size()) << "reading stops once the capped length is there";
+  const LimiteCorps limite16k = [](std::string_view chemin) -> std::uint64_t {
+    return chemin == "/gros" ? 1'000'000 : 16384;
+  };
+  const struct {
+    std::string tete;
+    LimiteCorps limite;
+    bool trop;
+    std::size_t lus;
+  } cas[] = {
+      {"POST /x HTTP/1.1\r\nContent-Length: 5000000\r\n\r\n", nullptr, true, 0},
+      {"POST /x HTTP/1.1\r\nContent-Length: 4194304\r\n\r\n", nullptr, false, 4194304},
+      {"POST /x HTTP/1.1\r\nContent-Length: 16385\r\n\r\n", limite16k, true, 0},
+      {"POST /x HTTP/1.1\r\nContent-Length: 16384\r\n\r\n", limite16k, false, 16384},
+      {"POST /gros HTTP/1.1\r\nContent-Length: 16385\r\n\r\n", limite16k, false, 16385},
+  };
+  for (const auto& c : cas) {
+    auto flux = std::make_shared<Flux>(Flux{c.tete + corps, {4096}, 0});
+    const auto r = lireRequete(lecteur(flux), c.limite);
+    ASSERT_TRUE(r) << c.tete;
+    EXPECT_EQ(r->tropVolumineuse, c.trop) << c.tete;
+    EXPECT_EQ(r->corps.size(), c.lus) << c.tete;
+    if (c.trop) {
+      EXPECT_EQ(flux->position, 4096u) << "nothing read past the first read";
+    }
+  }
 }
 
 TEST(HttpChemin, Decoding) {

@@ -25,12 +25,13 @@ ContexteServeur contexte(TableActifs actifs = tableActifsEmbarquee(),
       [] { return std::string(64, 'a'); },
       [](const EtatServeurWifi&) { return true; },
   };
-  return {actifs, std::move(dossierDev), std::make_shared<EtatPartage>(), std::move(services)};
+  return {actifs, std::move(dossierDev), std::make_shared<EtatPartage>(), std::move(services), 47820};
 }
 
 // The request as the server reads it from the wire.
 RequeteHttp requete(const std::string& ligne, const std::string& corps = "") {
-  std::string octets = ligne + "\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps;
+  std::string octets =
+      ligne + "\r\nHost: 192.168.1.20:47820\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps;
   std::size_t position = 0;
   auto r = lireRequete([&](char* tampon, std::size_t n) -> std::ptrdiff_t {
     const std::size_t k = std::min(n, octets.size() - position);
@@ -205,6 +206,53 @@ TEST(RoutageApi, EndpointsRunUnderTheStateLock) {
   EXPECT_TRUE(appele);
   EXPECT_TRUE(ctx.etat->verrou.try_lock()) << "released once answered";
   ctx.etat->verrou.unlock();
+}
+
+TEST(RoutageHote, OnlyTheServersOwnNames) {
+  const std::vector<std::pair<std::string, bool>> cas = {
+      {"192.168.1.20:47820", true},   {"127.0.0.1:47820", true},       {"localhost:47820", true},
+      {"LocalHost:47820", true},      {"10.0.0.5:47820", true},        {"attacker.example:47820", false},
+      {"lan.test:47820", false},      {"192.168.1.20", false},         {"192.168.1.20:80", false},
+      {"192.168.1.20:47820x", false}, {"192.168.1.20:", false},        {"", false},
+      {"1.2.3:47820", false},         {"127.0.0.1.nip.io:47820", false}, {"[::1]:47820", false},
+      {"localhost.:47820", false},    {"0x7f.0.0.1:47820", false},     {"localhost:47820:47820", false},
+  };
+  for (const auto& [hote, accepte] : cas) EXPECT_EQ(hoteAutorise(hote, 47820), accepte) << hote;
+
+  // Another name is refused on every route, before anything else is looked at.
+  auto ctx = contexte();
+  for (const char* ligne : {"GET / HTTP/1.1", "GET /index.html HTTP/1.1", "OPTIONS /api/wifi/login HTTP/1.1",
+                            "GET /api/wifi/info HTTP/1.1", "GET /api/wifi/salt?identifiant=awa HTTP/1.1",
+                            "POST /api/wifi/rejoindre HTTP/1.1", "POST /api/wifi/login HTTP/1.1",
+                            "POST /api/wifi/logout HTTP/1.1", "GET /api/wifi/snapshot HTTP/1.1",
+                            "POST /api/wifi/mutate HTTP/1.1", "PUT / HTTP/1.1"}) {
+    for (const char* hote : {"attacker.example:47820", ""}) {
+      RequeteHttp r = requete(ligne, "{}");
+      r.hote = hote;
+      const auto reponse = repondre(r, ctx);
+      EXPECT_EQ(reponse.code, 421) << ligne << " " << hote;
+      EXPECT_EQ(reponse.corps, R"({"ok":false,"erreur":"Hôte non reconnu."})");
+      EXPECT_NE(ecrireReponse(reponse).find("HTTP/1.1 421 Misdirected Request\r\n"), std::string::npos);
+    }
+  }
+}
+
+TEST(RoutageApi, BodiesOverTheLimitsAre413) {
+  auto ctx = contexte();
+  std::string objets = "[";
+  while (objets.size() < 2'000'000) objets += "{},";
+  objets += "{}]";
+  RequeteHttp annonce = requete("POST /api/wifi/login HTTP/1.1");
+  annonce.tropVolumineuse = true;
+  RequeteHttp statique = requete("GET / HTTP/1.1");
+  statique.tropVolumineuse = true;
+  for (const auto& r : {requete("POST /api/wifi/rejoindre HTTP/1.1", std::string(20'000, ' ')),
+                        requete("POST /api/wifi/mutate HTTP/1.1", objets), annonce, statique}) {
+    const auto reponse = repondre(r, ctx);
+    EXPECT_EQ(reponse.code, 413) << r.chemin;
+    EXPECT_EQ(reponse.corps, R"({"ok":false,"erreur":"Requête trop volumineuse."})");
+    EXPECT_NE(ecrireReponse(reponse).find("HTTP/1.1 413 Payload Too Large\r\n"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <array>
 #include <chrono>
@@ -300,7 +302,7 @@ TEST_F(ServeurWifi, LimitesDeLecture) {
   const auto port = demarrer(ctx, portEphemere())["port"].get<std::uint16_t>();
 
   // Headers that end exactly at the end of the first 4,096-byte read.
-  std::string exacte = "GET / HTTP/1.1\r\nX-Bourrage: ";
+  std::string exacte = "GET / HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\nX-Bourrage: ";
   exacte += std::string(4096 - exacte.size() - 4, 'x') + "\r\n\r\n";
   ASSERT_EQ(exacte.size(), 4096u);
   const auto r = echanger(port, exacte);
@@ -321,6 +323,142 @@ TEST_F(ServeurWifi, LimitesDeLecture) {
                               /*fermerEcriture=*/true);
   EXPECT_EQ(court.code, 404) << court.brut;
   EXPECT_NE(court.corps.find("Code d'invitation introuvable"), std::string::npos) << court.corps;
+}
+
+// Heavy bodies are read without the state lock: the owner's commands are answered meanwhile.
+TEST_F(ServeurWifi, CorpsLourdsNeFontPasAttendreLeProprietaire) {
+  auto& ctx = nouveauContexte();
+  const auto port = demarrer(ctx, portEphemere(), snapshotAvecCompte().dump())["port"].get<std::uint16_t>();
+  const std::string jeton = connexion(port);
+  // Over the size limits, and within them but over the parser's limits.
+  const auto objetsVides = [](std::size_t taille) {
+    std::string r = "[";
+    while (r.size() < taille - 4) r += "{},";
+    return r + "{}]";
+  };
+  const auto cles = [](int n) {
+    std::string r = "{";
+    for (int i = 0; i < n; ++i) r += "\"k" + std::to_string(i) + "\":0,";
+    r.back() = '}';
+    return r;
+  };
+  const std::string corps[] = {objetsVides(4 * 1024 * 1024), objetsVides(1024 * 1024), cles(80'000), cles(60'000)};
+
+  std::vector<std::thread> clients;
+  std::vector<int> codes(8, 0);
+  std::atomic<int> restants = static_cast<int>(codes.size());
+  for (std::size_t i = 0; i < codes.size(); ++i)
+    clients.emplace_back([&, i] {
+      const std::string chemin = i < 4 ? "/api/wifi/login" : "/api/wifi/mutate";
+      codes[i] = echanger(port, requete("POST", chemin, corps[i % 4], jeton)).code;
+      restants.fetch_sub(1);
+    });
+  Horloge::duration pire{};
+  const auto debut = Horloge::now();
+  while (restants.load() > 0 && Horloge::now() - debut < 30s) {
+    const auto avant = Horloge::now();
+    EXPECT_TRUE(invoquer("etat_serveur_wifi", {}, ctx).ok);
+    pire = std::max(pire, Horloge::now() - avant);
+    std::this_thread::sleep_for(1ms);
+  }
+  for (auto& c : clients) c.join();
+  for (const int code : codes) EXPECT_EQ(code, 413);
+  // The race-checking layer slows every allocation down (hundreds of ms here): it checks races, not times.
+#ifndef __SANITIZE_THREAD__
+  EXPECT_LT(pire, 50ms) << std::chrono::duration_cast<std::chrono::milliseconds>(pire).count() << " ms";
+#endif
+}
+
+// A connection to the server from a chosen loopback address (127.0.0.2 counts as another peer).
+int connecterDepuis(const char* source, std::uint16_t port) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &local.sin_addr);
+  sockaddr_in serveur{};
+  serveur.sin_family = AF_INET;
+  serveur.sin_port = htons(port);
+  serveur.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const timeval delai{15, 0};
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &delai, sizeof delai);
+  if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      connect(s, reinterpret_cast<sockaddr*>(&serveur), sizeof serveur) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+// True when the server has closed the connection within the wait.
+bool fermeePar(int s, std::chrono::milliseconds attente) {
+  pollfd p{s, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(attente.count())) <= 0) return false;
+  char c;
+  return recv(s, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+std::size_t nombreDeFils() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), {}));
+}
+
+TEST_F(ServeurWifi, ConnexionsBorneesEnToutEtParAdresse) {
+  auto& ctx = nouveauContexte();
+  const auto port = demarrer(ctx, portEphemere())["port"].get<std::uint16_t>();
+  const std::size_t filsAvant = nombreDeFils();
+
+  // Slow peers: headers never finished. From 127.0.0.1, only 16 are kept.
+  std::vector<int> lents;
+  for (int i = 0; i < 80; ++i) {
+    const int s = connecterDepuis("127.0.0.1", port);
+    ASSERT_GE(s, 0);
+    envoyer(s, "GET / HTTP/1.1\r\n");
+    lents.push_back(s);
+  }
+  for (int i = 0; i < 80; ++i) EXPECT_EQ(fermeePar(lents[i], i < 16 ? 50ms : 1000ms), i >= 16) << i;
+
+  // Another address is still served, and served at once.
+  const auto debut = Horloge::now();
+  const int frais = connecterDepuis("127.0.0.2", port);
+  ASSERT_GE(frais, 0);
+  envoyer(frais, "GET /api/wifi/info HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
+  EXPECT_EQ(analyser(lireJusquaFin(frais)).code, 200);
+  EXPECT_LT(Horloge::now() - debut, 1s);
+  close(frais);
+
+  // 64 connections in all: three more addresses fill the rest, then anyone is closed at once.
+  for (const char* source : {"127.0.0.3", "127.0.0.4", "127.0.0.5"})
+    for (int i = 0; i < 16; ++i) {
+      const int s = connecterDepuis(source, port);
+      ASSERT_GE(s, 0);
+      envoyer(s, "GET / HTTP/1.1\r\n");
+      lents.push_back(s);
+    }
+  std::this_thread::sleep_for(100ms);
+  const int refuse = connecterDepuis("127.0.0.6", port);
+  ASSERT_GE(refuse, 0);
+  EXPECT_TRUE(fermeePar(refuse, 3000ms));  // once the listener has handed out the 48 before it
+  close(refuse);
+  EXPECT_LE(nombreDeFils(), filsAvant + 64) << "one thread per connection served, no more";
+
+  // Freed places are taken again.
+  for (const int s : lents) close(s);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(echanger(port, requete("GET", "/api/wifi/info")).code, 200);
+}
+
+TEST_F(ServeurWifi, RequeteAuCompteGouttesFermeeApresDixSecondes) {
+  auto& ctx = nouveauContexte();
+  const auto port = demarrer(ctx, portEphemere())["port"].get<std::uint16_t>();
+  const int s = connecter(port);
+  ASSERT_GE(s, 0);
+  const auto debut = Horloge::now();
+  const std::string entetes = "GET / HTTP/1.1\r\nX-Lent: " + std::string(100, 'x');
+  std::size_t envoyes = 0;
+  while (envoyes < entetes.size() && !fermeePar(s, 1000ms)) envoyer(s, entetes.substr(envoyes++, 1));
+  const auto duree = Horloge::now() - debut;
+  close(s);
+  EXPECT_GT(duree, 9s);
+  EXPECT_LT(duree, 12s);
 }
 
 TEST_F(ServeurWifi, ClientMuetFermeApresCinqSecondesSansBloquerLesAutres) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <optional>
+#include <vector>
 #include <utility>
 
 #include "lan/outils_wifi.hpp"
@@ -18,7 +20,14 @@ namespace {
 constexpr std::size_t MAX_OPERATIONS_RETENUES = 1000;
 constexpr std::size_t MAX_CARACTERES_APPAREIL = 80;
 // Records are flat; a deeper body would only serve to exhaust the stack when copied or written.
-constexpr int PROFONDEUR_MAX_CORPS = 64;
+constexpr std::size_t PROFONDEUR_MAX_CORPS = 64;
+// A body is read before the state lock is taken, and these keep reading it short.
+constexpr std::size_t MAX_VALEURS_CORPS = 100'000;
+constexpr std::size_t MAX_CLES_OBJET_CORPS = 1'000;
+// Only a push of records carries more than a few short fields: a record up to 1 MiB.
+constexpr std::uint64_t TAILLE_MAX_CORPS_SANS_SESSION = 16 * 1024;
+constexpr std::uint64_t TAILLE_MAX_ENREGISTREMENT = 1024 * 1024;
+constexpr std::uint64_t TAILLE_MAX_CORPS_MUTATION = TAILLE_MAX_ENREGISTREMENT + TAILLE_MAX_CORPS_SANS_SESSION;
 
 // Guessing is slowed: an account is locked after repeated failed logins, an
 // address after repeated wrong invitation codes.
@@ -88,18 +97,73 @@ bool estHexMinuscule(const std::string& texte, std::size_t longueur) {
          });
 }
 
-// A body that is not a JSON object (or nests too deep) counts as an empty object.
-Json lireCorps(const std::string& corps) {
-  bool tropProfond = false;
-  Json valeur = Json::parse(
-      corps,
-      [&](int profondeur, Json::parse_event_t, Json&) {
-        tropProfond = tropProfond || profondeur > PROFONDEUR_MAX_CORPS;
-        return true;
-      },
-      false);
-  return !tropProfond && valeur.is_object() ? valeur : Json::object();
-}
+// Builds a body's value and stops at once past a limit, so that no body costs more than
+// a bounded time; each step is constant time but the search for a repeated key, bounded
+// by the key limit.
+class LecteurCorps {
+ public:
+  enum class Arret { aucun, profondeur, taille };
+  Json racine;
+  Arret arret = Arret::aucun;
+
+  bool null() { return placer(nullptr) != nullptr; }
+  bool boolean(bool v) { return placer(v) != nullptr; }
+  bool number_integer(Json::number_integer_t v) { return placer(v) != nullptr; }
+  bool number_unsigned(Json::number_unsigned_t v) { return placer(v) != nullptr; }
+  bool number_float(Json::number_float_t v, const Json::string_t&) { return placer(v) != nullptr; }
+  bool string(Json::string_t& v) { return placer(std::move(v)) != nullptr; }
+  bool binary(Json::binary_t&) { return false; }
+  bool start_object(std::size_t) { return ouvrir(Json::object()); }
+  bool start_array(std::size_t) { return ouvrir(Json::array()); }
+  bool end_object() { return fermer(); }
+  bool end_array() { return fermer(); }
+  bool key(Json::string_t& cle) {
+    Json& objet = *pile.back();
+    if (objet.size() >= MAX_CLES_OBJET_CORPS) return arreter(Arret::taille);
+    cible = &objet[cle];
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  std::vector<Json*> pile;  // the open arrays and objects, innermost last
+  Json* cible = nullptr;     // the place of the value after a key
+  std::size_t valeurs = 0;
+
+  bool arreter(Arret raison) {
+    arret = raison;
+    return false;
+  }
+  // Values already closed may move when their parent grows; the open ones never do.
+  template <class T>
+  Json* placer(T&& v) {
+    if (++valeurs > MAX_VALEURS_CORPS) {
+      arret = Arret::taille;
+      return nullptr;
+    }
+    if (pile.empty()) return &(racine = Json(std::forward<T>(v)));
+    Json& parent = *pile.back();
+    if (parent.is_array()) {
+      parent.push_back(Json(std::forward<T>(v)));
+      return &parent.back();
+    }
+    *cible = Json(std::forward<T>(v));
+    return cible;
+  }
+  bool ouvrir(Json vide) {
+    if (pile.size() >= PROFONDEUR_MAX_CORPS) return arreter(Arret::profondeur);
+    Json* place = placer(std::move(vide));
+    if (place == nullptr) return false;
+    pile.push_back(place);
+    return true;
+  }
+  bool fermer() {
+    pile.pop_back();
+    return true;
+  }
+};
+
+ReponseHttp tropVolumineuse() { return refus(413, "Requête trop volumineuse."); }
 
 std::string premiersCaracteres(const std::string& texte, std::size_t n) {
   std::size_t caracteres = 0;
@@ -251,6 +315,7 @@ ReponseHttp login(EtatServeurWifi& etat, const Json& corps, ServicesLan& service
 
   // Only the digest of the token is kept: reading the state file must not let anyone in.
   const std::string token = services.nouveauJeton();
+  wifi::purgerSessions(etat, maintenant);
   etat.sessions.push_back(Json{{"token_sha256", sha256Hex(token)},
                                {"compte_id", wifi::texte(*compte, "id")},
                                {"identifiant", wifi::texte(*compte, "identifiant")},
@@ -314,7 +379,7 @@ bool enregistrerOperation(EtatServeurWifi& etat, ServicesLan& services, const st
 
 ReponseHttp refusEnregistrement() { return refus(503, "Enregistrement impossible sur l'appareil maître."); }
 
-ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const std::string& corpsBrut, ServicesLan& services) {
+ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const Json& corps, ServicesLan& services) {
   // Any role but the three that may write has the reader's rights, a missing one included.
   const std::string role = wifi::texte(compte, "role");
   const bool peutEcrire = role == "proprietaire" || role == "gestionnaire" || role == "operateur";
@@ -322,7 +387,6 @@ ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const std::string& 
   if (!peutEcrire) return refus(403, "Rôle Lecteur : accès strictement en lecture seule.");
   std::string utilisateur = wifi::texte(compte, "identifiant");
   if (utilisateur.empty()) utilisateur = "collab";
-  const Json corps = lireCorps(corpsBrut);
   const std::string type = wifi::texte(corps, "type");
   const std::string table = wifi::texte(corps, "table");
   const std::string opUuid = wifi::texte(corps, "op_uuid");
@@ -415,21 +479,38 @@ bool estRouteApi(std::string_view methode, std::string_view chemin) {
   return std::find(ROUTES.begin(), ROUTES.end(), std::pair{methode, chemin}) != ROUTES.end();
 }
 
+std::uint64_t tailleMaxCorpsApi(std::string_view chemin) {
+  return chemin == "/api/wifi/mutate" ? TAILLE_MAX_CORPS_MUTATION : TAILLE_MAX_CORPS_SANS_SESSION;
+}
+
+std::optional<Json> lireCorpsApi(std::string_view corps) {
+  LecteurCorps lecteur;
+  const bool lu = Json::sax_parse(corps, &lecteur);
+  if (lecteur.arret == LecteurCorps::Arret::taille) return std::nullopt;
+  return lu && lecteur.racine.is_object() ? std::move(lecteur.racine) : Json::object();
+}
+
 ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLan& services) {
+  if (requete.corps.size() > tailleMaxCorpsApi(requete.chemin)) return tropVolumineuse();
+  const auto corps = lireCorpsApi(requete.corps);
+  if (!corps) return tropVolumineuse();
+  return traiterApi(etat, requete, *corps, services);
+}
+
+ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, const Json& corps, ServicesLan& services) {
   try {
     const std::string_view chemin = requete.chemin;
     if (chemin == "/api/wifi/info") return info(etat);
     if (chemin == "/api/wifi/salt") return sel(etat, requete.requete);
     if (chemin == "/api/wifi/logout") return logout(etat, requete, services);
 
-    if (chemin == "/api/wifi/rejoindre")
-      return rejoindre(etat, lireCorps(requete.corps), requete.adressePair, services.maintenantMs());
-    if (chemin == "/api/wifi/login") return login(etat, lireCorps(requete.corps), services);
+    if (chemin == "/api/wifi/rejoindre") return rejoindre(etat, corps, requete.adressePair, services.maintenantMs());
+    if (chemin == "/api/wifi/login") return login(etat, corps, services);
 
     const auto controle = wifi::verifierSession(etat, requete.jeton, services.maintenantMs());
     if (controle.compte == nullptr) return refus(401, controle.erreur);
     if (chemin == "/api/wifi/snapshot") return lireSnapshot(etat, *controle.compte);
-    if (chemin == "/api/wifi/mutate") return muter(etat, *controle.compte, requete.corps, services);
+    if (chemin == "/api/wifi/mutate") return muter(etat, *controle.compte, corps, services);
     return reponseTexte(404, "Not Found");
   } catch (const std::exception&) {
     // Only an allocation failure can land here; the state is left as far as it got.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,17 @@ namespace mirelo {
 // True when the method and the decoded path name an endpoint (both exact).
 bool estRouteApi(std::string_view methode, std::string_view chemin);
 
-// Answers an endpoint request (estRouteApi holds).
+// The largest body the endpoint takes; a longer one gets 413.
+std::uint64_t tailleMaxCorpsApi(std::string_view chemin);
+
+// An endpoint's body, parsed without the state lock held: the object it holds, an empty
+// object for anything else or nesting too deep, nullopt past the value or key limits (413).
+std::optional<nlohmann::ordered_json> lireCorpsApi(std::string_view corps);
+
+// Answers an endpoint request (estRouteApi holds) with its body already parsed.
+ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, const nlohmann::ordered_json& corps,
+                       ServicesLan& services);
+// The same, reading the body first: for callers that do not mind holding the lock meanwhile.
 ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLan& services);
 
 // Takes the snapshot by value: callers move a parsed snapshot in and its tables are not copied.

@@ -53,7 +53,10 @@ const char* raison(int code) {
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 409: return "Conflict";
+    case 413: return "Payload Too Large";
+    case 421: return "Misdirected Request";
     case 429: return "Too Many Requests";
+    case 503: return "Service Unavailable";
     default: return "Internal Server Error";
   }
 }
@@ -81,7 +84,7 @@ std::uint64_t longueurContenu(std::string_view valeur) {
     if (n > (UINT64_MAX - chiffre) / 10) return 0;
     n = n * 10 + chiffre;
   }
-  return std::min(n, TAILLE_MAX_CORPS_HTTP);
+  return n;
 }
 
 std::optional<std::string> jetonBearer(std::string_view valeur) {
@@ -148,7 +151,7 @@ std::string decoderChemin(std::string_view brut) {
   return texteUtf8Valide(octets);
 }
 
-std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire) {
+std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire, const LimiteCorps& limite) {
   // The header block, with its blank line, must end within TAILLE_MAX_ENTETES_HTTP
   // bytes whatever the sizes of the reads.
   std::string tampon;
@@ -192,8 +195,13 @@ std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire) {
     const std::string_view valeur = rogner(lignes[i].substr(deuxPoints + 1));
     if (nom == "authorization") requete.jeton = jetonBearer(valeur);
     else if (nom == "content-length") longueur = longueurContenu(valeur);
+    else if (nom == "host") requete.hote = std::string(valeur);
   }
 
+  if (longueur > (limite ? limite(requete.chemin) : TAILLE_MAX_CORPS_HTTP)) {
+    requete.tropVolumineuse = true;
+    return requete;
+  }
   requete.corps = tampon.substr(fin + FIN_ENTETES.size());
   while (requete.corps.size() < longueur)
     if (!lireEncore(lire, requete.corps)) break;  // what arrived is the body

@@ -27,9 +27,11 @@ struct RequeteHttp {
   std::string chemin;                 // decoded path
   std::string requete;                // raw text after the first "?", "" when none
   std::optional<std::string> jeton;   // bearer token, when the authorization header carries one
-  std::string corps;                  // cut to the announced length
+  std::string corps;                  // exactly the announced length, or empty when too long
+  std::string hote{};                 // the Host header, "" when none
   std::string adressePair;            // the peer's address as the socket gives it
   bool enTeteReplie = false;          // a header line began with white space: answered 400
+  bool tropVolumineuse = false;       // announced a body over the limit; nothing of it was read
 };
 
 struct ReponseHttp {
@@ -42,11 +44,15 @@ struct ReponseHttp {
 // the stream, negative on failure (a timeout included).
 using FonctionLecture = std::function<std::ptrdiff_t(char* tampon, std::size_t n)>;
 
+// The largest body taken for a decoded path.
+using LimiteCorps = std::function<std::uint64_t(std::string_view chemin)>;
+
 // Reads one request; nullopt when the connection must be closed without an answer.
-std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire);
+// A body announced longer than the limit (TAILLE_MAX_CORPS_HTTP by default) is not read.
+std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire, const LimiteCorps& limite = nullptr);
 
 // Pieces of the reader, public for the tests, the fuzz target and the API.
-std::uint64_t longueurContenu(std::string_view valeur);
+std::uint64_t longueurContenu(std::string_view valeur);  // 0 when not a decimal number
 std::optional<std::string> jetonBearer(std::string_view valeur);
 std::string decoderChemin(std::string_view brut);  // "%xx" and "+", then UTF-8 with replacements
 std::string texteUtf8Valide(std::string_view octets);  // invalid sequences replaced by U+FFFD
@@ -73,9 +79,15 @@ struct ContexteServeur {
   std::optional<std::filesystem::path> dossierDev;  // development builds only
   std::shared_ptr<EtatPartage> etat;
   ServicesLan services;
+  std::uint16_t port = 0;  // the listening port, the only one a Host header may name
 };
 
-// OPTIONS, then the API (under the state lock), then GET/HEAD static serving, else 405.
+// True when a Host header names this server by an IPv4 address, localhost or
+// 127.0.0.1, with its port: a page of another name (DNS rebinding) is refused.
+bool hoteAutorise(std::string_view hote, std::uint16_t port);
+
+// 421 for another host, OPTIONS, then the API (body parsed, then the state lock),
+// then GET/HEAD static serving, else 405.
 ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte);
 
 }  // namespace mirelo

@@ -46,6 +46,10 @@ Json vuePublique(const Json& compte);
 // which the owner revokes it.
 Json sessionsActives(const EtatServeurWifi& etat, std::uint64_t maintenantMs);
 
+// Drops the sessions that can no longer let anyone in (revoked, expired or idle),
+// so that neither memory nor the state file grows with every login.
+void purgerSessions(EtatServeurWifi& etat, std::uint64_t maintenantMs);
+
 // The account of the session named by the bearer token, or the French refusal (401).
 struct ControleSession {
   Json* compte = nullptr;

@@ -1,3 +1,6 @@
+#include <arpa/inet.h>
+
+#include <charconv>
 #include <mutex>
 
 #include "lan/api_wifi.hpp"
@@ -43,9 +46,30 @@ ReponseHttp servirStatique(std::string_view chemin, const ContexteServeur& conte
   return {200, std::move(actif->typeContenu), std::move(actif->corps)};
 }
 
+ReponseHttp refus(int code, const char* message) {
+  return reponseJson(code, nlohmann::ordered_json{{"ok", false}, {"erreur", message}});
+}
+
 }  // namespace
 
+bool hoteAutorise(std::string_view hote, std::uint16_t port) {
+  const std::size_t deuxPoints = hote.rfind(':');
+  if (deuxPoints == std::string_view::npos) return false;
+  const std::string_view nom = hote.substr(0, deuxPoints), chiffres = hote.substr(deuxPoints + 1);
+  unsigned valeur = 0;
+  const auto [fin, erreur] = std::from_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur);
+  if (erreur != std::errc{} || fin != chiffres.data() + chiffres.size() || valeur != port) return false;
+  if (nom.size() == 9) {
+    std::string minuscule(nom);
+    for (char& c : minuscule) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (minuscule == "localhost") return true;
+  }
+  in_addr adresse{};
+  return nom.size() <= 15 && inet_pton(AF_INET, std::string(nom).c_str(), &adresse) == 1;
+}
+
 ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte) {
+  if (!hoteAutorise(requete.hote, contexte.port)) return refus(421, "Hôte non reconnu.");
   if (requete.enTeteReplie) return reponseTexte(400, "Bad Request");
   if (requete.methode == "OPTIONS") return reponseTexte(204, "");
   // HEAD is answered as GET; the server leaves out the body.
@@ -55,9 +79,15 @@ ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte) {
     return repondre(commeGet, contexte);
   }
   if (estRouteApi(requete.methode, requete.chemin)) {
+    // The body is read before the lock: however long it takes, the owner's commands go on.
+    if (requete.tropVolumineuse || requete.corps.size() > tailleMaxCorpsApi(requete.chemin))
+      return refus(413, "Requête trop volumineuse.");
+    const auto corps = lireCorpsApi(requete.corps);
+    if (!corps) return refus(413, "Requête trop volumineuse.");
     std::lock_guard verrou(contexte.etat->verrou);
-    return traiterApi(contexte.etat->etat, requete, contexte.services);
+    return traiterApi(contexte.etat->etat, requete, *corps, contexte.services);
   }
+  if (requete.tropVolumineuse) return refus(413, "Requête trop volumineuse.");
   if (requete.methode == "GET" || requete.methode == "HEAD") return servirStatique(requete.chemin, contexte);
   return reponseTexte(405, "Method Not Allowed");
 }

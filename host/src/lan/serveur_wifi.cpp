@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <system_error>
 #include <thread>
 
@@ -32,7 +35,13 @@ using namespace std::chrono_literals;
 
 constexpr auto ATTENTE_CONNEXION = 30ms;  // also how soon a cleared flag stops the listener
 constexpr auto PAUSE_APRES_ERREUR = 60ms;
-constexpr timeval DELAI_SOCKET{5, 0};     // read and write timeouts of a connection
+constexpr timeval DELAI_SOCKET{5, 0};     // write timeout of a connection; reads wait as long
+// A peer that trickles its request in keeps a connection only this long.
+constexpr auto DELAI_ENTETES = 10s;
+constexpr auto DELAI_REQUETE = 30s;
+// Beyond these, a new connection is closed at once: one peer cannot take the others' place.
+constexpr std::size_t MAX_CONNEXIONS = 64;
+constexpr std::size_t MAX_CONNEXIONS_PAR_ADRESSE = 16;
 constexpr unsigned NOMBRE_PORTS_ESSAYES = 10;
 
 std::string texteErreur(int code) { return std::generic_category().message(code); }
@@ -78,25 +87,66 @@ std::string adresseDuPair(int s) {
   return texte;
 }
 
+// A body left unread would make the close reset the connection, and the client
+// would lose the answer: read and drop it for a short while.
+void viderAvantFermeture(int s) {
+  shutdown(s, SHUT_WR);
+  constexpr timeval DELAI_VIDAGE{0, 200'000};
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &DELAI_VIDAGE, sizeof DELAI_VIDAGE);
+  char tampon[16384];
+  const auto fin = std::chrono::steady_clock::now() + 2s;
+  while (std::chrono::steady_clock::now() < fin && recv(s, tampon, sizeof tampon, 0) > 0) {
+  }
+}
+
+// Reads of one request: each waits at most 5 s, and all of them end within
+// DELAI_ENTETES until the blank line after the headers, DELAI_REQUETE in all.
+class LectureAvecDelais {
+ public:
+  explicit LectureAvecDelais(int s) : s_(s), debut_(std::chrono::steady_clock::now()) {}
+
+  std::ptrdiff_t operator()(char* tampon, std::size_t n) {
+    const auto limite = debut_ + (entetesLues_ ? DELAI_REQUETE : DELAI_ENTETES);
+    const auto reste = std::chrono::ceil<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+    if (reste.count() <= 0) return -1;
+    pollfd attente{s_, POLLIN, 0};
+    int pret;
+    const auto delai = std::chrono::seconds(DELAI_SOCKET.tv_sec);
+    do pret = poll(&attente, 1, static_cast<int>(std::min<std::chrono::milliseconds>(reste, delai).count()));
+    while (pret < 0 && errno == EINTR);
+    if (pret <= 0) return -1;
+    ssize_t lus;
+    do lus = recv(s_, tampon, n, 0);
+    while (lus < 0 && errno == EINTR);
+    if (lus > 0 && !entetesLues_) {
+      fin_.append(tampon, static_cast<std::size_t>(lus));
+      entetesLues_ = fin_.find("\r\n\r\n") != std::string::npos;
+      fin_.erase(0, fin_.size() > 3 ? fin_.size() - 3 : 0);
+    }
+    return lus;
+  }
+
+ private:
+  int s_;
+  std::chrono::steady_clock::time_point debut_;
+  bool entetesLues_ = false;
+  std::string fin_;  // the last bytes read, to find the end of the headers across reads
+};
+
 // One request, one answer, then close. Blocking (on Linux an accepted socket does
-// not inherit O_NONBLOCK from the listener), with 5-second timeouts.
-void servirConnexion(int s, std::shared_ptr<ContexteServeur> contexte) {
+// not inherit O_NONBLOCK from the listener), with 5-second write timeouts.
+void servirConnexion(int s, ContexteServeur& contexte) {
   try {
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &DELAI_SOCKET, sizeof DELAI_SOCKET);
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &DELAI_SOCKET, sizeof DELAI_SOCKET);
-    auto requete = lireRequete([s](char* tampon, std::size_t n) -> std::ptrdiff_t {
-      ssize_t lus;
-      do lus = recv(s, tampon, n, 0);
-      while (lus < 0 && errno == EINTR);
-      return lus;
-    });
+    auto requete = lireRequete(LectureAvecDelais(s), tailleMaxCorpsApi);
     if (requete) {
       requete->adressePair = adresseDuPair(s);
       // HEAD gets the headers of GET and no body; MSG_MORE lets the headers and the body leave together.
-      const ReponseHttp reponse = repondre(*requete, *contexte);
+      const ReponseHttp reponse = repondre(*requete, contexte);
       const bool avecCorps = requete->methode != "HEAD" && !reponse.corps.empty();
       envoyerTout(s, enTeteReponse(reponse), avecCorps ? MSG_MORE : 0);
       if (avecCorps) envoyerTout(s, reponse.corps);
+      if (requete->tropVolumineuse) viderAvantFermeture(s);
     }
   } catch (...) {
     // Nothing may leave the thread: the connection is closed without an answer.
@@ -104,9 +154,80 @@ void servirConnexion(int s, std::shared_ptr<ContexteServeur> contexte) {
   close(s);
 }
 
+// The connections of one listener, counted by peer address, and the threads that
+// serve them: a thread that is done waits for the next connection, and there are
+// never more threads than connections.
+struct Connexions {
+  std::mutex verrou;
+  std::condition_variable signal;
+  std::deque<std::pair<int, in_addr_t>> enAttente;
+  std::unordered_map<in_addr_t, std::size_t> parAdresse;
+  std::size_t total = 0;  // waiting or being served
+  std::size_t filsLibres = 0;
+  bool fin = false;
+
+  // Counts the connection in, or false when a limit is reached.
+  bool admettre(in_addr_t adresse) {
+    auto& n = parAdresse[adresse];
+    if (total >= MAX_CONNEXIONS || n >= MAX_CONNEXIONS_PAR_ADRESSE) {
+      if (n == 0) parAdresse.erase(adresse);
+      return false;
+    }
+    ++n;
+    ++total;
+    return true;
+  }
+  void liberer(in_addr_t adresse) {
+    --total;
+    if (--parAdresse[adresse] == 0) parAdresse.erase(adresse);
+  }
+};
+
+void servirConnexions(std::shared_ptr<Connexions> connexions, std::shared_ptr<ContexteServeur> contexte) {
+  std::unique_lock verrou(connexions->verrou);
+  for (;;) {
+    ++connexions->filsLibres;
+    connexions->signal.wait(verrou, [&] { return connexions->fin || !connexions->enAttente.empty(); });
+    --connexions->filsLibres;
+    if (connexions->enAttente.empty()) return;
+    const auto [client, adresse] = connexions->enAttente.front();
+    connexions->enAttente.pop_front();
+    verrou.unlock();
+    servirConnexion(client, *contexte);
+    verrou.lock();
+    connexions->liberer(adresse);
+  }
+}
+
+// Hands an admitted connection to a waiting thread, or to a new one.
+void confier(const std::shared_ptr<Connexions>& connexions, const std::shared_ptr<ContexteServeur>& contexte,
+             int client, in_addr_t adresse) {
+  std::lock_guard verrou(connexions->verrou);
+  if (!connexions->admettre(adresse)) {
+    close(client);
+    return;
+  }
+  connexions->enAttente.emplace_back(client, adresse);
+  if (connexions->filsLibres < connexions->enAttente.size()) {
+    try {
+      std::thread(servirConnexions, connexions, contexte).detach();
+    } catch (const std::system_error&) {
+      // No thread to spare: a running one takes it when done, or it is dropped when none runs.
+      if (connexions->total == connexions->enAttente.size()) {
+        connexions->enAttente.pop_back();
+        connexions->liberer(adresse);
+        close(client);
+        return;
+      }
+    }
+  }
+  connexions->signal.notify_one();
+}
+
 // Accepts until the flag is cleared or a newer start takes over, then closes the socket.
 void ecouter(int s, std::shared_ptr<EcouteWifi> ecoute, std::uint64_t generation,
              std::shared_ptr<ContexteServeur> contexte) {
+  const auto connexions = std::make_shared<Connexions>();
   const auto actif = [&] { return ecoute->enMarche.load() && ecoute->generation.load() == generation; };
   while (actif()) {
     // Waiting in poll rather than sleeping answers a new connection at once.
@@ -114,18 +235,21 @@ void ecouter(int s, std::shared_ptr<EcouteWifi> ecoute, std::uint64_t generation
     const int pret = poll(&attente, 1, static_cast<int>(ATTENTE_CONNEXION.count()));
     if (pret < 0 && errno != EINTR) std::this_thread::sleep_for(PAUSE_APRES_ERREUR);
     if (pret <= 0) continue;
-    const int client = accept4(s, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_in pair{};
+    socklen_t taille = sizeof pair;
+    const int client = accept4(s, reinterpret_cast<sockaddr*>(&pair), &taille, SOCK_CLOEXEC);
     if (client < 0) {
       if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) std::this_thread::sleep_for(PAUSE_APRES_ERREUR);
       continue;
     }
-    try {
-      std::thread(servirConnexion, client, contexte).detach();
-    } catch (const std::system_error&) {
-      close(client);  // no thread to spare: this one connection is dropped, the server goes on
-    }
+    confier(connexions, contexte, client, pair.sin_addr.s_addr);
   }
   close(s);
+  {
+    std::lock_guard verrou(connexions->verrou);
+    connexions->fin = true;  // threads end once the connections already taken are served
+  }
+  connexions->signal.notify_all();
   ecoute->socketsOuverts.fetch_sub(1);
 }
 
@@ -206,7 +330,7 @@ ResultatDemarrage demarrerServeurWifi(RuntimeWifi& runtime, TableActifs actifs, 
   const std::string ip = env.adresseLan();
 
   auto contexte = std::make_shared<ContexteServeur>(
-      ContexteServeur{actifs, dossierDeveloppement(), runtime.etat, servicesLan(env)});
+      ContexteServeur{actifs, dossierDeveloppement(), runtime.etat, servicesLan(env), ntohs(adresse.sin_port)});
   const std::uint64_t generation = ecoute.generation.fetch_add(1) + 1;
   ecoute.socketsOuverts.fetch_add(1);
   ecoute.enMarche.store(true);

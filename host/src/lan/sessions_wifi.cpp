@@ -1,5 +1,7 @@
 // Sessions: the check made for every authenticated request, revocation, the
 // list shown to the owner and the state file that carries them across restarts.
+#include <algorithm>
+
 #include "lan/api_wifi.hpp"
 
 #include <algorithm>
@@ -90,6 +92,10 @@ void fusionnerFichierEtat(EtatServeurWifi& etat, std::string_view contenu, std::
 }
 
 namespace wifi {
+
+void purgerSessions(EtatServeurWifi& etat, std::uint64_t maintenantMs) {
+  std::erase_if(etat.sessions, [&](const Json& session) { return !sessionActive(session, maintenantMs); });
+}
 
 Json sessionsActives(const EtatServeurWifi& etat, std::uint64_t maintenantMs) {
   Json liste = Json::array();

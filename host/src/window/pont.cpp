@@ -20,6 +20,14 @@ std::string scriptPont() {
 )JS";
 }
 
+bool estCommandeWifi(std::string_view message) {
+  constexpr std::string_view debut = R"({"cmd":")";
+  if (!message.starts_with(debut)) return false;
+  message.remove_prefix(debut.size());
+  const std::string_view nom = message.substr(0, message.find('"'));
+  return nom.size() < message.size() && nom.ends_with("_wifi");
+}
+
 ResultatCommande traiterMessagePont(std::string_view message, ContexteCommandes& commandes,
                                     const OptionsFenetre& options, ControleFenetre& fenetre) {
   const auto demande = nlohmann::json::parse(message, nullptr, false);

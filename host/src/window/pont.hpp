@@ -20,6 +20,10 @@ inline constexpr const char* nomGestionnairePont = "mirelo";
 // JSON text {"cmd": …, "args": {…}} and parses the JSON text it gets back.
 std::string scriptPont();
 
+// True when the message, as the page script writes it, calls a LAN command: those wait
+// on the LAN server's lock, so the window runs them away from its main loop.
+bool estCommandeWifi(std::string_view message);
+
 // Runs one message posted by the page: a test-only command when one has that
 // name, else the command table. The value is sent back as JSON text.
 ResultatCommande traiterMessagePont(std::string_view message, ContexteCommandes& commandes,

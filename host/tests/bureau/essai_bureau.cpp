@@ -192,6 +192,9 @@ constexpr const char* scriptEssai = R"JS((() => {
         contenuBase64: btoa(String.fromCharCode(...octets)), ouvrirApres: false });
       rapport.erreur_commande = await erreurDe(invoke('enregistrer_fichier_local', {
         dossierApp: 'MIRELO', nomFichier: 'x.csv', contenuBase64: '-', ouvrirApres: false }));
+      // LAN commands are answered from another thread: both outcomes come back.
+      rapport.etat_wifi_actif = JSON.parse(await invoke('etat_serveur_wifi', {})).actif;
+      rapport.erreur_wifi = await erreurDe(invoke('revoquer_session_wifi', {}));
 
       // Refused by both policies: the document's meta element and the window's
       // response header each report a violation with their own text.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "window/contexte_application.hpp"
 #include "window/fil_pile.hpp"
 #include "window/pont.hpp"
@@ -85,6 +87,20 @@ TEST(Pont, CommandeEssaiPuisTableDesCommandes) {
       commandes, options, fenetre);
   EXPECT_FALSE(refus.ok);
   EXPECT_EQ(refus.erreur, "Caractère base64 invalide");
+}
+
+// LAN commands leave the main loop; the rest, test commands included, stay on it.
+TEST(Pont, CommandesWifiRepereesSansLireLeMessage) {
+  const std::pair<const char*, bool> cas[] = {
+      {R"({"cmd":"etat_serveur_wifi","args":{}})", true},
+      {R"({"cmd":"demarrer_serveur_wifi","args":{"port":0,"snapshotJson":"{}"}})", true},
+      {R"({"cmd":"enregistrer_fichier_local","args":{"nomFichier":"x_wifi"}})", false},
+      {R"({"cmd":"capturer","args":{}})", false},
+      {R"({"args":{},"cmd":"etat_serveur_wifi"})", false},  // another writer: runs on the main loop, still answered
+      {R"({"cmd":"etat_serveur_wifi)", false},
+      {"", false},
+  };
+  for (const auto& [message, wifi] : cas) EXPECT_EQ(estCommandeWifi(message), wifi) << message;
 }
 
 TEST(FilAvecPile, TravailSurUnePileDeLaTailleDemandee) {

@@ -83,6 +83,7 @@ std::string_view raison(int statut) {
     case 411: return "Length Required";
     case 413: return "Content Too Large";
     case 415: return "Unsupported Media Type";
+    case 421: return "Misdirected Request";
     case 431: return "Request Header Fields Too Large";
     default: return "Internal Server Error";
   }
@@ -118,6 +119,8 @@ std::optional<EnteteRequete> lireEntete(std::string_view octets) {
       entete.typeContenu = valeur;
     } else if (nom == "transfer-encoding") {
       entete.transfertFragmente = true;
+    } else if (nom == "host") {
+      entete.hote = valeur;
     }
   }
   return entete;
@@ -130,7 +133,14 @@ Reponse reponseErreur(int statut, std::string_view texte) {
   return reponseJson(statut, corps);
 }
 
+bool hoteLocal(std::string_view hote, std::uint16_t port) {
+  const std::string suffixe = ":" + std::to_string(port);
+  const std::string nom = minuscules(hote);
+  return nom == "127.0.0.1" + suffixe || nom == "localhost" + suffixe;
+}
+
 Reponse repondre(Hote& hote, const EnteteRequete& entete, std::string_view corps) {
+  if (!hoteLocal(entete.hote, hote.port)) return reponseErreur(421, "Hôte non reconnu.");
   const std::string_view cible = entete.cible;
   const std::string_view chemin = cible.substr(0, cible.find_first_of("?#"));
   if (chemin == cheminInvoke) {

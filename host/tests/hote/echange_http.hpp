@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct EnteteRequete {
   std::size_t longueurCorps = 0;
   std::string typeContenu;
   bool transfertFragmente = false;  // a Transfer-Encoding header: not supported
+  std::string hote;                 // the Host header, "" when none
 };
 
 // Parses the request line and the headers; `octets` ends with the blank line.
@@ -41,9 +43,14 @@ struct Reponse {
 struct Hote {
   ContexteCommandes ctx;
   std::mutex verrouCommandes;  // commands run one at a time, as on the window's main thread
+  std::uint16_t port = 0;      // the listening port, the only one a Host header may name
 };
 
-// The answer to a request whose head announced no more than `tailleMaxCorps`.
+// Only 127.0.0.1:port and localhost:port: a page of another name pointed at the
+// loopback address (DNS rebinding) must not run the host's commands.
+bool hoteLocal(std::string_view hote, std::uint16_t port);
+
+// The answer (421 for another host) to a request whose head announced no more than `tailleMaxCorps`.
 Reponse repondre(Hote& hote, const EnteteRequete& entete, std::string_view corps);
 
 // An answer carrying `{"ok": false, "erreur": texte}`.

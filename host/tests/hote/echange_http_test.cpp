@@ -3,6 +3,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "echange_http.hpp"
 
@@ -37,6 +39,27 @@ TEST(LireEntete, RefusesMalformedHeads) {
            "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n",
        })
     EXPECT_FALSE(lireEntete(tete)) << tete;
+}
+
+TEST(Repondre, OnlyTheLoopbackNamesOfThePort) {
+  const std::vector<std::pair<std::string, bool>> cas = {
+      {"127.0.0.1:8123", true},        {"localhost:8123", true},     {"LOCALHOST:8123", true},
+      {"attacker.example:8123", false}, {"lan.test:8123", false},     {"127.0.0.1:8124", false},
+      {"127.0.0.1", false},            {"192.168.1.20:8123", false}, {"", false},
+  };
+  for (const auto& [nom, accepte] : cas) EXPECT_EQ(hoteLocal(nom, 8123), accepte) << nom;
+
+  Hote hote;
+  hote.port = 8123;
+  for (const char* tete : {"GET / HTTP/1.1\r\nHost: attacker.example:8123\r\n\r\n",
+                           "POST /__hote/invoke HTTP/1.1\r\nHost: attacker.example:8123\r\n\r\n",
+                           "GET /index.html HTTP/1.1\r\n\r\n"}) {
+    const auto entete = lireEntete(tete);
+    ASSERT_TRUE(entete) << tete;
+    const auto r = repondre(hote, *entete, R"({"cmd":"demarrer_serveur_wifi","args":{}})");
+    EXPECT_EQ(r.statut, 421) << tete;
+    EXPECT_EQ(r.corps, R"({"ok":false,"erreur":"Hôte non reconnu."})");
+  }
 }
 
 TEST(InjecterPont, PutsTheBridgeRightAfterTheHeadTag) {

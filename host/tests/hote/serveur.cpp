@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
 
   static Hote hote;  // outlives the detached connection threads
   hote.ctx.actifs = mirelo::tableActifsEmbarquee();
+  hote.port = ntohs(adresse.sin_port);
   std::cout << "mirelo-hote-test: http://127.0.0.1:" << ntohs(adresse.sin_port) << "/" << std::endl;
 
   for (;;) {

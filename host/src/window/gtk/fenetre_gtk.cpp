@@ -2,8 +2,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/dossiers.hpp"
 #include "window/fenetre.hpp"
@@ -14,6 +19,44 @@ namespace mirelo {
 
 namespace {
 
+// Runs jobs one after the other, in order, on a thread of its own started at the
+// first job; the destructor finishes the queued jobs and joins.
+class FileTravaux {
+ public:
+  ~FileTravaux() {
+    {
+      std::lock_guard verrou(mutex_);
+      fin_ = true;
+    }
+    signal_.notify_all();
+    if (fil_.joinable()) fil_.join();
+  }
+  void ajouter(std::function<void()> travail) {
+    std::lock_guard verrou(mutex_);
+    if (!fil_.joinable()) fil_ = std::thread([this] { boucle(); });
+    travaux_.push_back(std::move(travail));
+    signal_.notify_one();
+  }
+
+ private:
+  void boucle() {
+    for (;;) {
+      std::unique_lock verrou(mutex_);
+      signal_.wait(verrou, [this] { return fin_ || !travaux_.empty(); });
+      if (travaux_.empty()) return;
+      auto travail = std::move(travaux_.front());
+      travaux_.pop_front();
+      verrou.unlock();
+      travail();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable signal_;
+  std::deque<std::function<void()>> travaux_;
+  bool fin_ = false;
+  std::thread fil_;
+};
+
 struct EtatFenetre final : ControleFenetre {
   const ContexteApplication& application;
   ContexteCommandes& commandes;
@@ -21,6 +64,7 @@ struct EtatFenetre final : ControleFenetre {
   GMainLoop* boucle = nullptr;
   GtkWidget* fenetre = nullptr;  // null once destroyed
   WebKitWebView* vue = nullptr;
+  FileTravaux commandesWifi;  // last: joined before the rest goes
 
   EtatFenetre(const ContexteApplication& a, ContexteCommandes& c, const OptionsFenetre& o)
       : application(a), commandes(c), options(o) {}
@@ -62,30 +106,66 @@ void servirRequete(WebKitURISchemeRequest* requete, gpointer donnees) {
   g_bytes_unref(octets);
 }
 
-// One call from the page: answered at once with the JSON text of the value, or
-// with the error text, which rejects the page's promise.
-gboolean surMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMessageReply* reponse,
-                    gpointer donnees) {
-  auto* etat = static_cast<EtatFenetre*>(donnees);
-  ResultatCommande resultat = ResultatCommande::echec("Message du pont invalide");
-  if (jsc_value_is_string(valeur)) {
-    gchar* message = jsc_value_to_string(valeur);
-    try {
-      resultat = traiterMessagePont(message, etat->commandes, etat->options, *etat);
-    } catch (const std::exception& e) {  // no exception may unwind through WebKit
-      resultat = ResultatCommande::echec(e.what());
-    }
-    g_free(message);
+ResultatCommande executerMessage(const std::string& message, EtatFenetre& etat) {
+  try {
+    return traiterMessagePont(message, etat.commandes, etat.options, etat);
+  } catch (const std::exception& e) {  // no exception may unwind through WebKit
+    return ResultatCommande::echec(e.what());
   }
+}
+
+// Sends the JSON text of the value, or the error text, which rejects the page's promise.
+void repondrePont(WebKitScriptMessageReply* reponse, JSCContext* contexte, const ResultatCommande& resultat) {
   if (resultat.ok) {
     const std::string texte =
         resultat.valeur.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    JSCValue* retour = jsc_value_new_string(jsc_value_get_context(valeur), texte.c_str());
+    JSCValue* retour = jsc_value_new_string(contexte, texte.c_str());
     webkit_script_message_reply_return_value(reponse, retour);
     g_object_unref(retour);
   } else {
     webkit_script_message_reply_return_error_message(reponse, resultat.erreur.c_str());
   }
+}
+
+// A reply prepared on the LAN commands' thread and sent from the main loop.
+struct ReponseDifferee {
+  WebKitScriptMessageReply* reponse;
+  JSCContext* contexte;
+  ResultatCommande resultat;
+};
+
+// One call from the page. A LAN command may wait on the LAN server's lock: it runs on
+// the window's LAN thread and is answered from the main loop when done; any other is
+// answered at once.
+gboolean surMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMessageReply* reponse,
+                    gpointer donnees) {
+  auto* etat = static_cast<EtatFenetre*>(donnees);
+  JSCContext* contexte = jsc_value_get_context(valeur);
+  if (!jsc_value_is_string(valeur)) {
+    repondrePont(reponse, contexte, ResultatCommande::echec("Message du pont invalide"));
+    return TRUE;
+  }
+  gchar* brut = jsc_value_to_string(valeur);
+  std::string message(brut);
+  g_free(brut);
+  if (!estCommandeWifi(message)) {
+    repondrePont(reponse, contexte, executerMessage(message, *etat));
+    return TRUE;
+  }
+  auto* differee = new ReponseDifferee{webkit_script_message_reply_ref(reponse),
+                                       JSC_CONTEXT(g_object_ref(contexte)), ResultatCommande::echec("")};
+  etat->commandesWifi.ajouter([etat, differee, message = std::move(message)] {
+    differee->resultat = executerMessage(message, *etat);
+    g_idle_add(
+        [](gpointer d) -> gboolean {
+          std::unique_ptr<ReponseDifferee> r(static_cast<ReponseDifferee*>(d));
+          repondrePont(r->reponse, r->contexte, r->resultat);
+          webkit_script_message_reply_unref(r->reponse);
+          g_object_unref(r->contexte);
+          return G_SOURCE_REMOVE;
+        },
+        differee);
+  });
   return TRUE;
 }
 
