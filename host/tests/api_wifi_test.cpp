@@ -100,7 +100,8 @@ struct Banc {
   Reponse appeler(const std::string& methode, const std::string& chemin, const std::string& corps = "",
                   std::optional<std::string> jeton = std::nullopt, const std::string& requete = "") {
     EXPECT_TRUE(estRouteApi(methode, chemin)) << chemin;
-    const RequeteHttp lue{methode, chemin, requete, jeton, corps, adresse, false};
+    RequeteHttp lue{methode, chemin, requete, jeton, corps};
+    lue.adressePair = adresse;
     const ReponseHttp reponse = traiterApi(etat, lue, services);
     return {reponse.code, Json::parse(reponse.corps), reponse.corps};
   }
@@ -502,7 +503,7 @@ TEST(ApiCorps, LectureBorneeAvantLeVerrou) {
   EXPECT_EQ(banc.appeler("POST", "/api/wifi/login", cles.substr(0, 16 * 1024 - 1) + "}").code, 413);
   const std::string jeton = banc.connecter("marie");
   EXPECT_EQ(banc.appeler("POST", "/api/wifi/mutate", tableau, jeton).code, 413);
-  EXPECT_EQ(banc.appeler("POST", "/api/wifi/mutate", R"({"type":"upsert","table":"projets","op_uuid":"o","record":{"id":"p","x":")" + std::string(100'000, 'x') + "\"}}", jeton).code, 200);
+  EXPECT_EQ(banc.appeler("POST", "/api/wifi/mutate", R"({"type":"upsert","table":"projets_vie","op_uuid":"o","record":{"id":"p","x":")" + std::string(100'000, 'x') + "\"}}", jeton).code, 200);
 }
 
 TEST(ApiMutation, CorpsTropImbrique) {

@@ -29,7 +29,7 @@ struct RequeteHttp {
   std::optional<std::string> jeton;   // bearer token, when the authorization header carries one
   std::string corps;                  // exactly the announced length, or empty when too long
   std::string hote{};                 // the Host header, "" when none
-  std::string adressePair;            // the peer's address as the socket gives it
+  std::string adressePair{};          // the peer's address as the socket gives it
   bool enTeteReplie = false;          // a header line began with white space: answered 400
   bool tropVolumineuse = false;       // announced a body over the limit; nothing of it was read
 };
