@@ -268,6 +268,19 @@ TEST(ApiSession, UneConnexionOublieLesSessionsMortes) {
   EXPECT_EQ(contenuFichierEtat(banc.etat).find(sha256Hex(revoquee)), std::string::npos);
 }
 
+TEST(ApiSession, DixSessionsVivantesParCompteAuPlus) {
+  Banc banc;
+  const std::string paul = banc.connecter("paul");
+  std::vector<std::string> marie;
+  for (int i = 0; i < 12; ++i) marie.push_back(banc.connecter("marie"));
+  // Marie's two oldest go; paul keeps his, and the state file stays small whatever the logins.
+  EXPECT_EQ(banc.etat.sessions.size(), 11u);
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(banc.lireSnapshot(marie[i]).code, i < 2 ? 401 : 200) << i;
+  EXPECT_EQ(banc.lireSnapshot(marie[0]).json, refus("Session inconnue ou expirée."));
+  EXPECT_EQ(banc.lireSnapshot(paul).code, 200);
+}
+
 TEST(ApiSession, UnePousseeRevoqueLesComptesInactifsOuAbsents) {
   Banc banc;
   const std::string marie = banc.connecter("marie");
@@ -368,6 +381,27 @@ TEST(ApiMutation, EnregistrementStockeEtOperationEnAttente) {
                            R"("cree_le":"2023-11-14T22:13:20.123Z","modifie_le":"2023-11-14T22:13:20.123Z",)"
                            R"("est_formation":false},"revision":3})");
   EXPECT_EQ(banc.etat.tables["budget_depenses"].size(), 1u);
+}
+
+TEST(ApiMutation, DonneesPlafonneesJusquALaProchainePoussee) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+  const auto upsert = [&](const std::string& op) {
+    return banc.muter(jeton, {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", op}, {"record", {{"id", op}}}});
+  };
+  banc.etat.octets_donnees = 256ull * 1024 * 1024 - 20;  // almost full: a record no longer fits
+  const Reponse refusee = upsert("op-1");
+  EXPECT_EQ(refusee.code, 413);
+  EXPECT_EQ(refusee.json, refus("Requête trop volumineuse."));
+  EXPECT_TRUE(banc.etat.mutations.empty());
+  // A delete frees room and is accepted; the owner's push measures the data afresh.
+  EXPECT_EQ(banc.muter(jeton, {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "op-2"}, {"id", "p1"}}).code,
+            200);
+  appliquerSnapshot(banc.etat, snapshotDeBase(), 1000);
+  EXPECT_EQ(banc.etat.octets_donnees, 1000u);
+  const Reponse acceptee = upsert("op-1");
+  EXPECT_EQ(acceptee.code, 200);
+  EXPECT_GT(banc.etat.octets_donnees, 1000u);
 }
 
 TEST(ApiMutation, RejeuIdempotent) {

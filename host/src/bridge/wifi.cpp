@@ -36,7 +36,7 @@ ResultatCommande majSnapshotWifiCommande(ContexteCommandes& ctx, std::string_vie
   }
   std::lock_guard verrou(ctx.runtime.etat->verrou);
   EtatServeurWifi& etat = ctx.runtime.etat->etat;
-  appliquerSnapshot(etat, std::move(snapshot));
+  appliquerSnapshot(etat, std::move(snapshot), snapshotJson.size());
   nlohmann::ordered_json reponse = {{"ok", true}, {"revision", etat.revision}};
   return ResultatCommande::succes(texteJson(reponse));
 }

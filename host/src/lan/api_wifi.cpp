@@ -28,6 +28,10 @@ constexpr std::size_t MAX_CLES_OBJET_CORPS = 1'000;
 constexpr std::uint64_t TAILLE_MAX_CORPS_SANS_SESSION = 16 * 1024;
 constexpr std::uint64_t TAILLE_MAX_ENREGISTREMENT = 1024 * 1024;
 constexpr std::uint64_t TAILLE_MAX_CORPS_MUTATION = TAILLE_MAX_ENREGISTREMENT + TAILLE_MAX_CORPS_SANS_SESSION;
+// Collaborators cannot grow the server's copy of the data past this; the owner's pushes are not capped.
+constexpr std::uint64_t TAILLE_MAX_DONNEES = 256ull * 1024 * 1024;
+// Each login adds a session; beyond this many live ones for an account, its oldest goes.
+constexpr std::size_t MAX_SESSIONS_PAR_COMPTE = 10;
 
 // Guessing is slowed: an account is locked after repeated failed logins, an
 // address after repeated wrong invitation codes.
@@ -316,8 +320,14 @@ ReponseHttp login(EtatServeurWifi& etat, const Json& corps, ServicesLan& service
   // Only the digest of the token is kept: reading the state file must not let anyone in.
   const std::string token = services.nouveauJeton();
   wifi::purgerSessions(etat, maintenant);
+  const std::string compteId = wifi::texte(*compte, "id");
+  const auto duCompte = [&](const Json& session) { return wifi::texte(session, "compte_id") == compteId; };
+  // Sessions are kept in login order: the first of the account's is its oldest.
+  if (static_cast<std::size_t>(std::count_if(etat.sessions.begin(), etat.sessions.end(), duCompte)) >=
+      MAX_SESSIONS_PAR_COMPTE)
+    etat.sessions.erase(std::find_if(etat.sessions.begin(), etat.sessions.end(), duCompte));
   etat.sessions.push_back(Json{{"token_sha256", sha256Hex(token)},
-                               {"compte_id", wifi::texte(*compte, "id")},
+                               {"compte_id", compteId},
                                {"identifiant", wifi::texte(*compte, "identifiant")},
                                {"nom_complet", wifi::texte(*compte, "nom_complet")},
                                {"role", roleOuOperateur(*compte)},
@@ -379,7 +389,8 @@ bool enregistrerOperation(EtatServeurWifi& etat, ServicesLan& services, const st
 
 ReponseHttp refusEnregistrement() { return refus(503, "Enregistrement impossible sur l'appareil maître."); }
 
-ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const Json& corps, ServicesLan& services) {
+ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const Json& corps, std::uint64_t octetsCorps,
+                  ServicesLan& services) {
   // Any role but the three that may write has the reader's rights, a missing one included.
   const std::string role = wifi::texte(compte, "role");
   const bool peutEcrire = role == "proprietaire" || role == "gestionnaire" || role == "operateur";
@@ -413,6 +424,7 @@ ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const Json& corps, 
     const std::string id = wifi::texte(*recu, "id");
     if (id.empty()) return refus(400, "Identifiant d'enregistrement manquant.");
     const auto versionBase = wifi::entier(corps, "base_version");
+    if (etat.octets_donnees + octetsCorps > TAILLE_MAX_DONNEES) return tropVolumineuse();
 
     Json& liste = wifi::listeTable(etat.tables, table);
     const auto stocke =
@@ -447,6 +459,7 @@ ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const Json& corps, 
                                    {"record", record},
                                    {"utilisateur", utilisateur}}))
       return refusEnregistrement();
+    etat.octets_donnees += octetsCorps;
     wifi::remplacerOuAjouter(liste, record);
     retirerTombstones(id);
     if (etat.applied_op_uuids.size() > MAX_OPERATIONS_RETENUES)
@@ -510,7 +523,7 @@ ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, const 
     const auto controle = wifi::verifierSession(etat, requete.jeton, services.maintenantMs());
     if (controle.compte == nullptr) return refus(401, controle.erreur);
     if (chemin == "/api/wifi/snapshot") return lireSnapshot(etat, *controle.compte);
-    if (chemin == "/api/wifi/mutate") return muter(etat, *controle.compte, corps, services);
+    if (chemin == "/api/wifi/mutate") return muter(etat, *controle.compte, corps, requete.corps.size(), services);
     return reponseTexte(404, "Not Found");
   } catch (const std::exception&) {
     // Only an allocation failure can land here; the state is left as far as it got.

@@ -33,7 +33,8 @@ ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, const 
 ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLan& services);
 
 // Takes the snapshot by value: callers move a parsed snapshot in and its tables are not copied.
-void appliquerSnapshot(EtatServeurWifi& etat, nlohmann::ordered_json snapshot);
+// `octetsTexte` is the length of the text it was parsed from, the measure of the data it holds.
+void appliquerSnapshot(EtatServeurWifi& etat, nlohmann::ordered_json snapshot, std::uint64_t octetsTexte = 0);
 
 // The status object; `actif` is the server's running flag.
 nlohmann::ordered_json objetStatut(const EtatServeurWifi& etat, bool actif, std::uint64_t maintenantMs);

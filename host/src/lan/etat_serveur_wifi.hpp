@@ -34,6 +34,9 @@ struct EtatServeurWifi {
   bool invitations_modifiees = false;
   // Set by the first start: from then on the pending operations in memory are newer than the file's.
   bool operations_fichier_reprises = false;
+  // Estimated size of the server's copy of the data: the text of the last push plus the
+  // records upserted since. Collaborators' upserts stop at a cap (see api_wifi.cpp).
+  std::uint64_t octets_donnees = 0;
 
   // The snapshot answer's shared parts as written text, and the revision they were written at.
   // Every change of the structure, the tables or the tombstones raises the revision, so

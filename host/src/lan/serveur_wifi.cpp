@@ -35,7 +35,7 @@ using namespace std::chrono_literals;
 
 constexpr auto ATTENTE_CONNEXION = 30ms;  // also how soon a cleared flag stops the listener
 constexpr auto PAUSE_APRES_ERREUR = 60ms;
-constexpr timeval DELAI_SOCKET{5, 0};     // write timeout of a connection; reads wait as long
+constexpr timeval DELAI_SOCKET{5, 0};     // timeout of each write of a connection; reads wait as long
 // A peer that trickles its request in keeps a connection only this long.
 constexpr auto DELAI_ENTETES = 10s;
 constexpr auto DELAI_REQUETE = 30s;
@@ -67,8 +67,14 @@ int ouvrirEcoute(std::uint16_t port, std::string& erreur) {
   return s;
 }
 
-void envoyerTout(int s, std::string_view octets, int drapeaux = 0) {
-  while (!octets.empty()) {
+// An answer has 30 s, and one more second for each 32 KiB: a peer that reads a byte now
+// and then cannot hold its thread for ever.
+std::chrono::steady_clock::time_point limiteEnvoi(std::size_t octets) {
+  return std::chrono::steady_clock::now() + DELAI_REQUETE + std::chrono::seconds(octets / (32 * 1024));
+}
+
+void envoyerTout(int s, std::string_view octets, std::chrono::steady_clock::time_point limite, int drapeaux = 0) {
+  while (!octets.empty() && std::chrono::steady_clock::now() < limite) {
     const ssize_t n = send(s, octets.data(), octets.size(), MSG_NOSIGNAL | drapeaux);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // write failures are ignored
@@ -144,8 +150,9 @@ void servirConnexion(int s, ContexteServeur& contexte) {
       // HEAD gets the headers of GET and no body; MSG_MORE lets the headers and the body leave together.
       const ReponseHttp reponse = repondre(*requete, contexte);
       const bool avecCorps = requete->methode != "HEAD" && !reponse.corps.empty();
-      envoyerTout(s, enTeteReponse(reponse), avecCorps ? MSG_MORE : 0);
-      if (avecCorps) envoyerTout(s, reponse.corps);
+      const auto limite = limiteEnvoi(avecCorps ? reponse.corps.size() : 0);
+      envoyerTout(s, enTeteReponse(reponse), limite, avecCorps ? MSG_MORE : 0);
+      if (avecCorps) envoyerTout(s, reponse.corps, limite);
       if (requete->tropVolumineuse) viderAvantFermeture(s);
     }
   } catch (...) {
@@ -294,7 +301,7 @@ ResultatDemarrage demarrerServeurWifi(RuntimeWifi& runtime, TableActifs actifs, 
   if (!snapshot.is_discarded()) {
     std::lock_guard verrou(runtime.etat->verrou);
     EtatServeurWifi& etat = runtime.etat->etat;
-    appliquerSnapshot(etat, std::move(snapshot));
+    appliquerSnapshot(etat, std::move(snapshot), snapshotJson.size());
     const auto contenu = lireFichierEtat(cheminFichierEtat(env.dossierDonnees(), etat.identifiant_paquet));
     fusionnerFichierEtat(etat, contenu.value_or(""), env.maintenantMs());
   }

@@ -1,7 +1,9 @@
 // The LAN server's sockets and threads: start, stop and status, one listener
-// thread per start and a thread per connection being served (at most 64, 16 per
-// peer address, each request within 10 s for its headers and 30 s in all). The
-// rules live elsewhere (lan/http.hpp reads and routes, lan/api_wifi.hpp answers the API).
+// thread per start and worker threads that each serve one connection at a time,
+// reused, never more than the connections admitted (at most 64, 16 per peer
+// address). A request has 10 s for its headers and 30 s in all; its answer 30 s
+// and one more second per 32 KiB. The rules live elsewhere (lan/http.hpp reads
+// and routes, lan/api_wifi.hpp answers the API).
 #pragma once
 
 #include <cstdint>

@@ -26,7 +26,7 @@ void rejouerOperation(Json& tables, const Json& operation) {
 
 }  // namespace
 
-void appliquerSnapshot(EtatServeurWifi& etat, Json snapshot) {
+void appliquerSnapshot(EtatServeurWifi& etat, Json snapshot, std::uint64_t octetsTexte) {
   const auto valeur = [&](const char* cle) -> Json* {
     if (!snapshot.is_object()) return nullptr;
     const auto it = snapshot.find(cle);
@@ -63,7 +63,12 @@ void appliquerSnapshot(EtatServeurWifi& etat, Json snapshot) {
   // A snapshot built before the owner's last pull still shows the collaborators' changes.
   if (Json* v = valeur("tables"); v && v->is_object()) {
     etat.tables = std::move(*v);
-    for (const auto& operation : etat.mutations) rejouerOperation(etat.tables, operation);
+    etat.octets_donnees = octetsTexte;
+    for (const auto& operation : etat.mutations) {
+      rejouerOperation(etat.tables, operation);
+      if (const auto record = operation.find("record"); record != operation.end())
+        etat.octets_donnees += record->dump().size();
+    }
   }
   if (Json* v = valeur("tombstones"); v && v->is_array())
     etat.tombstones = std::move(v->get_ref<Json::array_t&>());
