@@ -2,7 +2,8 @@
 //   mirelo_bench_lan servir FICHIER   starts it, writes its port to FICHIER, runs until killed
 //   mirelo_bench_lan mesurer          prints "name: value unit" lines: snapshot push and read
 //                                     of 10,000 records, a fresh request among 200 idle
-//                                     connections, 20 clients sending upserts
+//                                     connections, 20 clients sending upserts, the lock
+//                                     time of hostile bodies, guesses answered per second
 // The address probe is replaced by 127.0.0.1: nothing leaves the machine.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -24,6 +27,8 @@
 
 #include "bridge/commandes.hpp"
 #include "client_boucle.hpp"
+#include "lan/api_wifi.hpp"
+#include "lan/serveur_wifi.hpp"
 
 namespace {
 
@@ -113,6 +118,114 @@ std::string connexion(std::uint16_t port) {
   return r.code == 200 ? json::parse(r.corps).value("token", "") : "";
 }
 
+// Bodies an attacker would send: each is read as the server reads it (without the lock),
+// then answered under the lock with a real state file (write, fsync, rename). The lock
+// time is the second part; a body refused at its size or limits never takes the lock.
+void mesurerCorpsHostiles() {
+  const auto dossier = std::filesystem::temp_directory_path() / ("mirelo-banc-corps-" + std::to_string(getpid()));
+  mirelo::EnvironnementWifi env = mirelo::environnementWifiSysteme();
+  env.dossierDonnees = [dossier] { return dossier; };
+  mirelo::ServicesLan services{env.maintenantMs, env.nouveauJeton,
+                               [env](const mirelo::EtatServeurWifi& e) { return mirelo::sauverFichierEtat(env, e); }};
+  mirelo::EtatServeurWifi etat;
+  const std::string texte = snapshot(10000).dump();
+  mirelo::appliquerSnapshot(etat, nlohmann::ordered_json::parse(texte), texte.size());
+  const auto repete = [](const std::string& motif, std::size_t octets) {
+    std::string r;
+    while (r.size() + motif.size() < octets) r += motif;
+    return r;
+  };
+  const auto cles = [](int n, const char* valeur) {
+    std::string r = "{";
+    for (int i = 0; i < n; ++i) r += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + valeur;
+    return r + "}";
+  };
+  const auto mutation = [](const std::string& op, const std::string& record) {
+    return R"({"type":"upsert","table":"projets_vie","op_uuid":")" + op + R"(","record":)" + record + "}";
+  };
+  const std::string liste99k = "[" + repete("{},", 3 * 99'000 - 1) + "{}]";
+  const std::string texte1MiB = "\"" + std::string(1024 * 1024 - 64, 'x') + "\"";
+  const struct {
+    const char* nom;
+    const char* chemin;
+    std::string corps;
+  } cas[] = {
+      {"login_objects_16k_over_4096_values", "/api/wifi/login", "[" + repete("{},", 16 * 1024 - 8) + "{}]"},
+      {"login_objects_4m", "/api/wifi/login", "[" + repete("{},", 4 * 1024 * 1024) + "{}]"},
+      {"login_keys_80000", "/api/wifi/login", cles(80'000, "0")},
+      {"mutate_objects_1m", "/api/wifi/mutate", "[" + repete("{},", 1024 * 1024) + "{}]"},
+      {"mutate_keys_60000", "/api/wifi/mutate", mutation("op-cles", cles(60'000, "0"))},
+      {"mutate_record_keys_999", "/api/wifi/mutate",
+       mutation("op-999", R"({"id":"cles",)" + cles(998, "\"une valeur de champ\"").substr(1))},
+      {"mutate_record_values_99000", "/api/wifi/mutate",
+       mutation("op-99000", R"({"id":"liste","l":)" + liste99k + "}")},
+      {"mutate_record_1m", "/api/wifi/mutate", mutation("op-1m", R"({"id":"long","t":)" + texte1MiB + "}")},
+  };
+  double pireAccepte = 0;
+  for (const auto& c : cas) {
+    std::vector<double> lectures, verrous, ecritures;
+    int code = 0;
+    for (int i = 0; i < 3; ++i) {
+      // A fresh session each time: the bench measures bodies, not the login throttle.
+      mirelo::RequeteHttp connexion{"POST", "/api/wifi/login", "", std::nullopt,
+                                    json{{"identifiant", "bench"}, {"pin_hash_hex", PIN}}.dump()};
+      const auto jeton = json::parse(mirelo::traiterApi(etat, connexion, services).corps).value("token", "");
+      mirelo::RequeteHttp requete{"POST", c.chemin, "", jeton, c.corps};
+      requete.adressePair = "192.168.1.66";
+      const auto debut = Horloge::now();
+      const auto corps = requete.corps.size() > mirelo::tailleMaxCorpsApi(c.chemin)
+                             ? std::nullopt
+                             : mirelo::lireCorpsApi(requete.corps);
+      const auto lu = Horloge::now();
+      code = 413;
+      if (corps) code = mirelo::traiterApi(etat, requete, *corps, services).code;
+      lectures.push_back(ms(lu - debut));
+      verrous.push_back(ms(Horloge::now() - lu));
+      const auto ecriture = Horloge::now();  // the same write again, with the operation still pending
+      mirelo::sauverFichierEtat(env, etat);
+      ecritures.push_back(ms(Horloge::now() - ecriture));
+      mirelo::tirerMutations(etat, env.maintenantMs());
+      etat.applied_op_uuids.clear();  // the same operation is accepted again next time
+    }
+    std::printf("lan_body_%s_status: %d\n", c.nom, code);
+    std::printf("lan_body_%s_read_outside_lock: %.2f ms\n", c.nom, mediane(lectures));
+    std::printf("lan_body_%s_lock: %.2f ms\n", c.nom, mediane(verrous));
+    if (code == 200)  // of which the state file's write, temporary file to synced rename
+      std::printf("lan_body_%s_state_file_write: %.2f ms\n", c.nom, mediane(ecritures));
+    if (code == 200) pireAccepte = std::max(pireAccepte, mediane(verrous));
+  }
+  std::printf("lan_body_worst_accepted_lock: %.2f ms\n", pireAccepte);
+  std::filesystem::remove_all(dossier);
+}
+
+// Two connections guessing for 5 s: the answers that judged a guess (not 429) per second.
+void mesurerDevinettes(std::uint16_t port) {
+  const struct {
+    const char* nom;
+    const char* chemin;
+    std::function<std::string(int)> corps;
+  } cas[] = {
+      {"login", "/api/wifi/login",
+       [](int i) { return json{{"identifiant", "bench"}, {"pin_hash_hex", std::string(63, 'b') + "0"}, {"n", i}}.dump(); }},
+      {"join", "/api/wifi/rejoindre", [](int i) { return json{{"code", std::to_string(100000 + i)}}.dump(); }},
+  };
+  for (const auto& c : cas) {
+    std::atomic<int> jugees{0}, refusees{0}, numero{0};
+    const auto fin = Horloge::now() + 5s;
+    std::vector<std::thread> fils;
+    for (int f = 0; f < 2; ++f)
+      fils.emplace_back([&] {
+        while (Horloge::now() < fin) {
+          const int code = echanger(port, requete("POST", c.chemin, c.corps(numero++))).code;
+          (code == 429 ? refusees : jugees)++;
+        }
+      });
+    for (auto& f : fils) f.join();
+    std::printf("lan_guesses_%s_judged: %.2f per s\n", c.nom, jugees / 5.0);
+    std::printf("lan_guesses_%s_refused_429: %d in 5 s\n", c.nom, refusees.load());
+  }
+}
+
 void mesurer() {
   auto ctx = contexte();
   const std::string gros = snapshot(10000).dump();
@@ -149,7 +262,8 @@ void mesurer() {
   std::printf("lan_snapshot_get_10000_records: %.1f ms\n", mediane(lectures));
   std::printf("lan_snapshot_get_size: %.2f MB\n", static_cast<double>(taille) / 1e6);
 
-  // A fresh request while 200 connections sit idle (each holds a thread for up to 5 s).
+  // A fresh request while 200 connections from another address try to sit idle: 16 are
+  // held (each until its 10 s header deadline), the others closed at once.
   std::vector<double> seules, parmiInactives;
   for (int i = 0; i < 5; ++i) {
     const auto debut = Horloge::now();
@@ -158,7 +272,7 @@ void mesurer() {
   }
   std::vector<int> inactives;
   for (int i = 0; i < 200; ++i) {
-    const int s = connecter(port);
+    const int s = connecter(port, "127.0.0.2");
     if (s >= 0) send(s, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL);
     inactives.push_back(s);
   }
@@ -191,7 +305,10 @@ void mesurer() {
                             {"table", "projets_vie"},
                             {"op_uuid", op},
                             {"record", {{"id", "nouveau-" + op}, {"intitule", "Fiche " + op}}}};
-        if (echanger(port, requete("POST", "/api/wifi/mutate", corps.dump(), jetons[c])).code == 200)
+        // Each client from its own address, as on a network: one address may hold only 16 connections.
+        const std::string source = "127.0.1." + std::to_string(c + 1);
+        if (echanger(port, requete("POST", "/api/wifi/mutate", corps.dump(), jetons[c]), false, source.c_str()).code ==
+            200)
           acceptees[c].push_back(op);
       }
     });
@@ -209,7 +326,9 @@ void mesurer() {
   std::printf("lan_upserts_20_clients: %.0f ops/s\n", static_cast<double>(total) / (duree / 1000.0));
   std::printf("lan_upserts_accepted: %zu of %d\n", total, clients * parClient);
   std::printf("lan_upserts_missing_from_pull: %zu ops\n", absentes);
+  mesurerDevinettes(port);  // last: it locks the bench account
   mirelo::invoquer("arreter_serveur_wifi", {}, ctx);
+  mesurerCorpsHostiles();
 }
 
 void servir(const char* fichierPort) {

@@ -268,15 +268,14 @@ TEST(ApiSession, UneConnexionOublieLesSessionsMortes) {
   EXPECT_EQ(contenuFichierEtat(banc.etat).find(sha256Hex(revoquee)), std::string::npos);
 }
 
-TEST(ApiSession, DixSessionsVivantesParCompteAuPlus) {
+TEST(ApiSession, TrenteDeuxSessionsVivantesParCompteAuPlus) {
   Banc banc;
   const std::string paul = banc.connecter("paul");
   std::vector<std::string> marie;
-  for (int i = 0; i < 12; ++i) marie.push_back(banc.connecter("marie"));
+  for (int i = 0; i < 34; ++i) marie.push_back(banc.connecter("marie"));
   // Marie's two oldest go; paul keeps his, and the state file stays small whatever the logins.
-  EXPECT_EQ(banc.etat.sessions.size(), 11u);
-  for (int i = 0; i < 12; ++i)
-    EXPECT_EQ(banc.lireSnapshot(marie[i]).code, i < 2 ? 401 : 200) << i;
+  EXPECT_EQ(banc.etat.sessions.size(), 33u);
+  for (int i = 0; i < 34; ++i) EXPECT_EQ(banc.lireSnapshot(marie[i]).code, i < 2 ? 401 : 200) << i;
   EXPECT_EQ(banc.lireSnapshot(marie[0]).json, refus("Session inconnue ou expirée."));
   EXPECT_EQ(banc.lireSnapshot(paul).code, 200);
 }
@@ -512,6 +511,12 @@ TEST(ApiCorps, LectureBorneeAvantLeVerrou) {
   for (int i = 0; i < 1'000; ++i) millesCles += "\"k" + std::to_string(i) + "\":0,";
   millesCles.back() = '}';
   const std::string profond = R"({"a":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+  // The object, the array and n numbers: 4,096 values at most.
+  const auto nombres = [](int n) {
+    std::string r = R"({"a":[)";
+    for (int i = 0; i < n; ++i) r += i ? ",0" : "0";
+    return r + "]}";
+  };
 
   const struct {
     const char* nom;
@@ -525,6 +530,8 @@ TEST(ApiCorps, LectureBorneeAvantLeVerrou) {
       {"empty", "", Json::object()},
       {"too deep", profond, Json::object()},
       {"1,000 keys", millesCles, Json::parse(millesCles)},
+      {"4,096 values", nombres(4'094), Json::parse(nombres(4'094))},
+      {"4,097 values", nombres(4'095), std::nullopt},
       {"4 MiB of empty objects", tableau, std::nullopt},
       {"80,000 keys", cles, std::nullopt},
   };

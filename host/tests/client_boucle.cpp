@@ -21,13 +21,17 @@ ReponseLue analyser(std::string brut) {
   return r;
 }
 
-int connecter(std::uint16_t port) {
+int connecter(std::uint16_t port, const char* source) {
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &local.sin_addr);
   sockaddr_in adresse{};
   adresse.sin_family = AF_INET;
   adresse.sin_port = htons(port);
   adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0) {
+  if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      connect(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0) {
     close(s);
     return -1;
   }
@@ -52,8 +56,8 @@ std::string lireJusquaFin(int s) {
   return tout;
 }
 
-ReponseLue echanger(std::uint16_t port, std::string_view requete, bool fermerEcriture) {
-  const int s = connecter(port);
+ReponseLue echanger(std::uint16_t port, std::string_view requete, bool fermerEcriture, const char* source) {
+  const int s = connecter(port, source);
   if (s < 0) return {};
   // The server answers only to its own names: a request without a Host header gets the one a browser sends.
   std::string octets(requete);

@@ -15,8 +15,9 @@ struct ReponseLue {
   std::string brut;
 };
 
-// A connected socket to 127.0.0.1:port (15 s read timeout), or -1.
-int connecter(std::uint16_t port);
+// A connected socket to 127.0.0.1:port (15 s read timeout), or -1. Another loopback
+// source address, such as 127.0.0.2, counts as another peer for the server.
+int connecter(std::uint16_t port, const char* source = "127.0.0.1");
 bool envoyer(int s, std::string_view octets);
 std::string lireJusquaFin(int s);
 ReponseLue analyser(std::string brut);
@@ -24,8 +25,9 @@ ReponseLue analyser(std::string brut);
 std::string requete(std::string_view methode, std::string_view cible, std::string_view corps = "",
                     std::string_view jeton = "");
 
-// Sends the request (with "Host: 127.0.0.1:port" when it names no host), optionally
-// closes the write side, reads until the server closes.
-ReponseLue echanger(std::uint16_t port, std::string_view requete, bool fermerEcriture = false);
+// Sends the request (with "Host: 127.0.0.1:port" when it names no host) from the source
+// address, optionally closes the write side, reads until the server closes.
+ReponseLue echanger(std::uint16_t port, std::string_view requete, bool fermerEcriture = false,
+                    const char* source = "127.0.0.1");
 
 }  // namespace mirelo::essai

@@ -369,26 +369,6 @@ TEST_F(ServeurWifi, CorpsLourdsNeFontPasAttendreLeProprietaire) {
 #endif
 }
 
-// A connection to the server from a chosen loopback address (127.0.0.2 counts as another peer).
-int connecterDepuis(const char* source, std::uint16_t port) {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  inet_pton(AF_INET, source, &local.sin_addr);
-  sockaddr_in serveur{};
-  serveur.sin_family = AF_INET;
-  serveur.sin_port = htons(port);
-  serveur.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const timeval delai{15, 0};
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &delai, sizeof delai);
-  if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      connect(s, reinterpret_cast<sockaddr*>(&serveur), sizeof serveur) != 0) {
-    close(s);
-    return -1;
-  }
-  return s;
-}
-
 // True when the server has closed the connection within the wait.
 bool fermeePar(int s, std::chrono::milliseconds attente) {
   pollfd p{s, POLLIN, 0};
@@ -409,7 +389,7 @@ TEST_F(ServeurWifi, ConnexionsBorneesEnToutEtParAdresse) {
   // Slow peers: headers never finished. From 127.0.0.1, only 16 are kept.
   std::vector<int> lents;
   for (int i = 0; i < 80; ++i) {
-    const int s = connecterDepuis("127.0.0.1", port);
+    const int s = connecter(port, "127.0.0.1");
     ASSERT_GE(s, 0);
     envoyer(s, "GET / HTTP/1.1\r\n");
     lents.push_back(s);
@@ -418,7 +398,7 @@ TEST_F(ServeurWifi, ConnexionsBorneesEnToutEtParAdresse) {
 
   // Another address is still served, and served at once.
   const auto debut = Horloge::now();
-  const int frais = connecterDepuis("127.0.0.2", port);
+  const int frais = connecter(port, "127.0.0.2");
   ASSERT_GE(frais, 0);
   envoyer(frais, "GET /api/wifi/info HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
   EXPECT_EQ(analyser(lireJusquaFin(frais)).code, 200);
@@ -428,13 +408,13 @@ TEST_F(ServeurWifi, ConnexionsBorneesEnToutEtParAdresse) {
   // 64 connections in all: three more addresses fill the rest, then anyone is closed at once.
   for (const char* source : {"127.0.0.3", "127.0.0.4", "127.0.0.5"})
     for (int i = 0; i < 16; ++i) {
-      const int s = connecterDepuis(source, port);
+      const int s = connecter(port, source);
       ASSERT_GE(s, 0);
       envoyer(s, "GET / HTTP/1.1\r\n");
       lents.push_back(s);
     }
   std::this_thread::sleep_for(100ms);
-  const int refuse = connecterDepuis("127.0.0.6", port);
+  const int refuse = connecter(port, "127.0.0.6");
   ASSERT_GE(refuse, 0);
   EXPECT_TRUE(fermeePar(refuse, 3000ms));  // once the listener has handed out the 48 before it
   close(refuse);

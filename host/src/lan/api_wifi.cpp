@@ -21,8 +21,10 @@ constexpr std::size_t MAX_OPERATIONS_RETENUES = 1000;
 constexpr std::size_t MAX_CARACTERES_APPAREIL = 80;
 // Records are flat; a deeper body would only serve to exhaust the stack when copied or written.
 constexpr std::size_t PROFONDEUR_MAX_CORPS = 64;
-// A body is read before the state lock is taken, and these keep reading it short.
-constexpr std::size_t MAX_VALEURS_CORPS = 100'000;
+// A body is read before the state lock is taken, and these keep reading it short. A record
+// has at most 1,000 fields; a body of more values is not an operation, and copying or
+// writing it out under the lock would stall every other request.
+constexpr std::size_t MAX_VALEURS_CORPS = 4'096;
 constexpr std::size_t MAX_CLES_OBJET_CORPS = 1'000;
 // Only a push of records carries more than a few short fields: a record up to 1 MiB.
 constexpr std::uint64_t TAILLE_MAX_CORPS_SANS_SESSION = 16 * 1024;
@@ -31,7 +33,7 @@ constexpr std::uint64_t TAILLE_MAX_CORPS_MUTATION = TAILLE_MAX_ENREGISTREMENT + 
 // Collaborators cannot grow the server's copy of the data past this; the owner's pushes are not capped.
 constexpr std::uint64_t TAILLE_MAX_DONNEES = 256ull * 1024 * 1024;
 // Each login adds a session; beyond this many live ones for an account, its oldest goes.
-constexpr std::size_t MAX_SESSIONS_PAR_COMPTE = 10;
+constexpr std::size_t MAX_SESSIONS_PAR_COMPTE = 32;
 
 // Guessing is slowed: an account is locked after repeated failed logins, an
 // address after repeated wrong invitation codes.

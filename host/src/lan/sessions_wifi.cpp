@@ -1,10 +1,9 @@
 // Sessions: the check made for every authenticated request, revocation, the
 // list shown to the owner and the state file that carries them across restarts.
-#include <algorithm>
-
 #include "lan/api_wifi.hpp"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "lan/outils_wifi.hpp"
@@ -45,11 +44,27 @@ void revoquerSession(EtatServeurWifi& etat, std::string_view token) {
 std::string contenuFichierEtat(const EtatServeurWifi& etat) {
   // The pending operations travel in the same write as their ids: after a restart an
   // operation is either known and still to be pulled, or unknown and applied afresh.
-  const Json contenu = {{"sessions", etat.sessions},
-                        {"applied_op_uuids", etat.applied_op_uuids},
-                        {"revision", etat.revision},
-                        {"mutations", etat.mutations}};
-  return contenu.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Written piece by piece: this runs under the lock for every operation, and copying
+  // the pending operations into one value first would cost as much again.
+  std::string texte;
+  const auto liste = [&](const char* cle, const auto& elements) {
+    texte += texte.empty() ? "{\"" : ",\"";
+    texte.append(cle).append("\":[");
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      if (i > 0) texte += ',';
+      const auto& element = elements[i];
+      if constexpr (std::is_same_v<std::decay_t<decltype(element)>, Json>)
+        texte += element.dump(-1, ' ', false, Json::error_handler_t::replace);
+      else
+        texte += Json(element).dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    texte += ']';
+  };
+  liste("sessions", etat.sessions);
+  liste("applied_op_uuids", etat.applied_op_uuids);
+  texte += ",\"revision\":" + std::to_string(etat.revision);
+  liste("mutations", etat.mutations);
+  return texte + "}";
 }
 
 void fusionnerFichierEtat(EtatServeurWifi& etat, std::string_view contenu, std::uint64_t maintenantMs) {
