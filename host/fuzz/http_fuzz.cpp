@@ -68,7 +68,7 @@ const EtatServeurWifi& etatInitial() {
       ],
       "invitations": [{"code": "123456", "collaborateur_id": "c2", "identifiant": "paul",
                        "expire_le_ms": 1700000900000, "statut": "active"}],
-      "tables": {"projets": [{"id": "p1", "version_enregistrement": 3, "cree_le": "2024-01-01T00:00:00.000Z"}]},
+      "tables": {"projets_vie": [{"id": "p1", "version_enregistrement": 3, "cree_le": "2024-01-01T00:00:00.000Z"}]},
       "tombstones": []
     })"));
     e.sessions.push_back({{"token_sha256", sha256Hex(JETON_SESSION)},
