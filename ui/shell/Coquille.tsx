@@ -16,7 +16,18 @@ import { droitsDuRole } from '../model/roles';
 import { demarrerVeille } from '../accounts';
 import { paysParCode, type StructureOrganisation, structureParDefaut } from '../documents';
 import { EcranParametres } from '../documents';
-import type { ResultatDetection } from '../lan';
+import {
+  BanniereCollaborateur,
+  creerSessionCollaborateur,
+  demarrerMinuteurs,
+  EcranRejoindreEquipe,
+  type EtatCollaborateur,
+  type ResultatDetection,
+} from '../lan';
+import { creerRelais, EcranEquipe } from '../team';
+import { hotePresent } from '../core/hote/detection';
+import { type EtatServeurWifi, etatServeurArrete } from '../core/hote/wifi';
+import { lireStructure } from '../documents';
 import { moduleParId } from '../model/definitions';
 import { EcranModule } from '../modules';
 import { TableauDeBord } from './accueil/TableauDeBord';
@@ -98,6 +109,14 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   const [preferences, setPreferences] = useState<PreferencesAffichage>(() => lirePreferences(stockageLocal(), telephone));
   useClavierVirtuel();
 
+  // Collaborator mode: the session with the owner's server, its state mirrored here for rendering.
+  const [collab, setCollab] = useState<EtatCollaborateur | null>(null);
+  const [sessionCollab] = useState(() => creerSessionCollaborateur(setCollab));
+  // Owner's device: the LAN server's status and the relay that feeds it.
+  const [etatWifi, setEtatWifi] = useState<EtatServeurWifi>(() => ({ ...etatServeurArrete, sessions: [] }));
+  const [relais] = useState(() => creerRelais());
+  const [operationsEnEchec, setOperationsEnEchec] = useState(0);
+
   // Event handlers read the latest state here, so two events in one tick never act on a stale copy.
   const navRef = useRef(nav);
   const changerNav = (suivant: EtatNavigation) => {
@@ -110,13 +129,26 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   const decision = demarrage
     ? decisionApresDemarrage({
         modeCollaborateur,
-        collaborateurConnecte: false,
+        collaborateurConnecte: collab?.compte != null,
         nombreComptes: session.comptes?.length ?? null,
         verrouille: session.verrouille,
       })
     : null;
   // Signed in: the current account while the main layout shows; nobody otherwise.
-  const utilisateur = decision === 'principal' ? session.compteCourant : null;
+  const compteCollab: Compte | null = collab?.compte
+    ? {
+        id: collab.compte.id,
+        identifiant: collab.compte.identifiant,
+        nom_affiche: collab.compte.identifiant,
+        nom_complet: collab.compte.nom_complet,
+        role: collab.compte.role,
+        sel_hex: '',
+        pin_hash_hex: '',
+        actif: true,
+        cree_le: '',
+      }
+    : null;
+  const utilisateur = decision !== 'principal' ? null : modeCollaborateur ? compteCollab : session.compteCourant;
   const ctx: ContexteDroits = { droits: droitsDuRole(utilisateur?.role), modeCollaborateur };
 
   const rafraichirCompteurs = () =>
@@ -124,8 +156,13 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
 
   useEffect(() => {
     let actif = true;
-    demarrer(detecter).then((d) => {
+    demarrer(detecter).then(async (d) => {
       if (!actif) return;
+      // A stored token signs the collaborator in again without the form.
+      if (d.modeCollaborateur && (await sessionCollab.reprendre())) {
+        setStructure(lireStructure(sessionCollab.etat().structure));
+      }
+      if (d.etatWifi) setEtatWifi(d.etatWifi);
       const { comptes, session: s } = d;
       if (s.compteCourant && !s.verrouille) setTheme(lireTheme(stockageLocal(), s.compteCourant.id));
       setSession({ comptes, ...s });
@@ -137,6 +174,42 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
       actif = false;
     };
   }, []);
+
+  // The owner's relay: every 2 s while the server runs.
+  const relaisActif = etatWifi.actif && hotePresent() && !modeCollaborateur;
+  const cycleRelais = async (forcer = false) => {
+    const bilan = await relais.cycle(forcer);
+    if (!bilan) return;
+    setOperationsEnEchec(bilan.enEchec);
+    if (bilan.sessions) {
+      const { sessions, revision } = bilan;
+      setEtatWifi((e) => (e.actif ? { ...e, sessions, revision: revision ?? e.revision } : e));
+    }
+    if (bilan.rejouees > 0) rafraichirCompteurs();
+  };
+  useEffect(() => {
+    if (!relaisActif) return undefined;
+    relais.oublierPoussee();
+    const minuteur = setInterval(() => void cycleRelais(), 2_000);
+    return () => clearInterval(minuteur);
+  }, [relaisActif]);
+
+  // A signed-in collaborator's sync and inactivity timers.
+  const collabConnecte = modeCollaborateur && collab?.compte != null;
+  useEffect(() => (collabConnecte ? demarrerMinuteurs(sessionCollab) : undefined), [collabConnecte]);
+
+  // The browser's Back button runs the application's back step and never leaves the application:
+  // one history entry stays ahead of the page and is put back after each use.
+  useEffect(() => {
+    if (!demarrage) return undefined;
+    history.pushState({ mirelo: true }, '');
+    const surRetour = () => {
+      history.pushState({ mirelo: true }, '');
+      retourRef.current();
+    };
+    window.addEventListener('popstate', surRetour);
+    return () => window.removeEventListener('popstate', surRetour);
+  }, [demarrage !== null]);
 
   // Before the first paint, so a dark theme does not flash light.
   useLayoutEffect(() => {
@@ -196,6 +269,9 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     }
   }
 
+  const retourRef = useRef(retour);
+  retourRef.current = retour;
+
   const basculerTheme = () => setTheme((t) => (t === 'clair' ? 'sombre' : 'clair'));
   const basculerThemeMenu = () => {
     basculerTheme();
@@ -247,17 +323,22 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   }
 
   if (decision === 'rejoindre') {
+    const serveur = (demarrage.serveur ?? {}) as { structure_nom?: unknown };
     return (
       <>
         <EnteteAcces />
         <main class="mirelo-contenu">
-          <section class="mirelo-carte" data-testid="ecran-rejoindre-equipe" aria-labelledby="titre-rejoindre">
-            <h1 id="titre-rejoindre">Rejoindre l'équipe</h1>
-            <p>
-              La connexion des collaborateurs à l'appareil du propriétaire n'est pas encore disponible : elle arrive
-              dans une prochaine version de l'application.
-            </p>
-          </section>
+          <EcranRejoindreEquipe
+            nomStructure={typeof serveur.structure_nom === 'string' ? serveur.structure_nom : ''}
+            inviteParam={demarrage.inviteParam ?? ''}
+            messageInitial={collab?.message ?? ''}
+            onConnecte={async (reponse) => {
+              setStructure(lireStructure(reponse.structure));
+              await sessionCollab.ouvrir(reponse);
+              const depart = { ...navRef.current, formulaireModifie: false, navigationEnAttente: null };
+              appliquer(naviguer(depart, { type: 'ecran', ecran: 'accueil' }, ctx));
+            }}
+          />
         </main>
       </>
     );
@@ -325,6 +406,18 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         onOuvrirAide={() => ouvrirEcran('aide')}
       />
     );
+  } else if (nav.ecran === 'equipe') {
+    ecran = (
+      <EcranEquipe
+        acteur={utilisateur}
+        indicatif={paysParCode(structure.paysCode).indicatif}
+        etatWifi={etatWifi}
+        onEtatWifi={setEtatWifi}
+        operationsEnEchec={operationsEnEchec}
+        onPousser={() => cycleRelais(true)}
+        onCycle={() => cycleRelais(true)}
+      />
+    );
   } else if (nav.ecran === 'journal') {
     ecran = <EcranJournal />;
   } else if (nav.ecran === 'parametres') {
@@ -354,7 +447,13 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         telephone={telephone}
         onVue={(vue) => changerNav(fixerVueModule(navRef.current, vue))}
         onFormulaireModifie={(modifie) => changerNav(fixerFormulaireModifie(navRef.current, modifie))}
-        onDonneesModifiees={rafraichirCompteurs}
+        onDonneesModifiees={() => {
+          rafraichirCompteurs();
+          if (relaisActif) void cycleRelais();
+        }}
+        {...(modeCollaborateur && collab?.tables
+          ? { tablesExternes: collab.tables, mutationExterne: (op) => sessionCollab.ecrire(op as never) }
+          : {})}
         onEntrainer={() => changerNav(fixerModeFormation(navRef.current, true))}
       />
     );
@@ -374,6 +473,16 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         onQuitterFormation={() => changerNav(fixerModeFormation(navRef.current, false))}
         erreurBase={demarrage.erreurBase}
       />
+      {modeCollaborateur && collab?.compte && (
+        <BanniereCollaborateur
+          enLigne={collab.enLigne}
+          nomComplet={collab.compte.nom_complet}
+          role={collab.compte.role}
+          enAttente={collab.file.length}
+          onSynchroniser={() => void sessionCollab.synchroniser()}
+          onDeconnecter={() => void sessionCollab.deconnecter("Vous avez été déconnecté de l'équipe.")}
+        />
+      )}
       <Entete
         telephone={telephone}
         tablette={tablette}
