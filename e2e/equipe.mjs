@@ -1,0 +1,265 @@
+// Browser tests of team work over the LAN, end to end: the owner's page through the test host
+// starts the real LAN server; collaborators' pages open it at http://<LAN IPv4>:PORT/, which is
+// not a secure context, as a real collaborator's browser sees it. The invitation link is read
+// from the QR code on screen by zbarimg.
+// Run: node e2e/equipe.mjs [part of a test name]
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { demarrerHote, dossierFrais, executerAvecHote, lancerChromium } from './banc.mjs';
+import { chargerExemples, ouvrirApplication, ouvrirTableauDeBord } from './outils-coquille.mjs';
+import { attendreMessage, ouvrirModule, remplirFormulaire } from './outils-modules.mjs';
+
+const NOM_BASE = 'mirelo_com_mirelo_cap_solveo';
+const BUDGET = { id: 'module3', table: 'budget_depenses', objet: 'Poste budgétaire' };
+const POSTE = {
+  code_projet: 'PRJ-2026-001',
+  categorie_budget: 'Matériaux & Travaux',
+  fournisseur: 'Dépôt Mfoa',
+  mode_reglement: 'Wave',
+  statut: 'À payer',
+  quantite: '4',
+  prix_unitaire: '1000',
+};
+const HOSTILE = '<img src=x onerror="window.__pirate=1">';
+
+const hote = await demarrerHote();
+
+/** Every record of a store of the owner's database. */
+const lireStore = (page, store) =>
+  page.evaluate(
+    ({ nomBase, store }) =>
+      new Promise((fini, echec) => {
+        const ouverture = indexedDB.open(nomBase);
+        ouverture.onerror = () => echec(ouverture.error);
+        ouverture.onsuccess = () => {
+          const base = ouverture.result;
+          const requete = base.transaction(store).objectStore(store).getAll();
+          requete.onsuccess = () => {
+            base.close();
+            fini(requete.result);
+          };
+          requete.onerror = () => echec(requete.error);
+        };
+      }),
+    { nomBase: NOM_BASE, store },
+  );
+
+/** Polls until `condition` holds over the owner's records of `store`; returns the time it took. */
+async function attendreChezProprietaire(page, store, condition, delaiMs = 6_000) {
+  const debut = Date.now();
+  for (;;) {
+    const fiches = await lireStore(page, store);
+    if (condition(fiches)) return Date.now() - debut;
+    if (Date.now() - debut > delaiMs) throw new Error(`the owner's ${store} did not change within ${delaiMs} ms`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/**
+ * The owner on the team screen with sharing on. The page's start command asks for port 47820;
+ * the test asks for a free one instead (then the same one at each restart), so that runs
+ * beside each other do not collide.
+ */
+async function proprietaireQuiPartage(contexte) {
+  let port = 0;
+  await contexte.route('**/__hote/invoke', async (route) => {
+    const corps = route.request().postDataJSON();
+    if (corps?.cmd !== 'demarrer_serveur_wifi') return route.continue();
+    const reponse = await route.fetch({ postData: JSON.stringify({ ...corps, args: { ...corps.args, port } }) });
+    const json = await reponse.json();
+    if (json.ok) port = JSON.parse(json.valeur).port;
+    return route.fulfill({ response: reponse, json });
+  });
+  const { page, erreurs } = await ouvrirTableauDeBord(contexte, hote.url, { largeur: 1280, hauteur: 900 });
+  await chargerExemples(page);
+  await page.getByTestId('barre-laterale').getByTestId('nav-equipe').click();
+  await page.getByTestId('ecran-equipe').waitFor();
+  await page.getByRole('button', { name: 'Activer le partage Wi-Fi local' }).click();
+  const badge = await page.getByTestId('badge-wifi').filter({ hasText: 'Actif · ' }).innerText();
+  const urlBase = badge.replace('Actif · ', '').trim();
+  return { page, erreurs, urlBase };
+}
+
+async function creerCollaborateur(page, { nom, identifiant, role }) {
+  await page.getByLabel('Nom complet *').fill(nom);
+  await page.getByLabel('Identifiant *').fill(identifiant);
+  await page.getByLabel('Mot de passe *').fill('initial1');
+  await page.getByLabel('PIN (6 chiffres) *').fill('123456');
+  await page.getByLabel('Rôle').selectOption(role);
+  await page.getByRole('button', { name: 'Créer collaborateur & invitation 15 min' }).click();
+  await page.getByTestId('info-equipe').filter({ hasText: 'Collaborateur créé (premier accès protégé).' }).waitFor();
+  return (await page.getByTestId('lien-invitation').innerText()).trim();
+}
+
+/** The link the QR code on screen holds, as zbarimg reads it from a screenshot. */
+async function lienDuQr(page) {
+  const image = join(dossierFrais('qr'), 'qr.png');
+  await page.getByTestId('qr-invitation').screenshot({ path: image });
+  return execFileSync('zbarimg', ['--quiet', '--raw', image], { stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim();
+}
+
+/** A collaborator opens the link, validates the code and personalises at first access. */
+async function rejoindre(contexte, lien, { nouveauPin = '654321' } = {}) {
+  const { page, erreurs } = await ouvrirApplication(contexte, lien, { largeur: 1280, hauteur: 900 });
+  await page.getByTestId('ecran-rejoindre-equipe').waitFor();
+  await page.getByTestId('btn-verifier-invitation-wifi').click();
+  await page.getByTestId('bloc-personnalisation-premier-acces').waitFor();
+  await page.getByTestId('wifi-login-mdp').fill('initial1');
+  await page.getByTestId('wifi-login-pin').fill('123456');
+  await page.getByTestId('wifi-new-mdp').fill('personnel2');
+  await page.getByTestId('wifi-new-mdp-confirm').fill('personnel2');
+  await page.getByTestId('wifi-new-pin').fill(nouveauPin);
+  await page.getByTestId('wifi-new-pin-confirm').fill(nouveauPin);
+  return { page, erreurs };
+}
+
+async function entrer(page) {
+  await page.getByTestId('btn-connexion-collaborateur-wifi').click();
+  await page.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 15_000 });
+}
+
+async function ajouterPoste(page, designation) {
+  await page.getByRole('button', { name: `Ajouter ${BUDGET.objet}` }).click();
+  await remplirFormulaire(page, { ...POSTE, designation });
+}
+
+const avecDesignation = (designation) => (fiches) => fiches.some((f) => f.designation === designation);
+
+const essais = [
+  [
+    'QR invitation, first access, writes reach the owner, offline queue, 409, revocations',
+    async () => {
+      const proprietaire = await lancerChromium();
+      const collaborateur = await lancerChromium();
+      try {
+        const { page: maitre, erreurs, urlBase } = await proprietaireQuiPartage(proprietaire);
+        const ip = new URL(urlBase).hostname;
+        if (ip.startsWith('127.') || !/^\d+\.\d+\.\d+\.\d+$/.test(ip)) {
+          console.log(`skip: the machine has no non-loopback IPv4 address (server at ${urlBase})`);
+          return;
+        }
+        const lien = await creerCollaborateur(maitre, { nom: 'Awa Diallo', identifiant: 'Awa', role: 'gestionnaire' });
+        assert.equal(lien, `${urlBase}/rejoindre-equipe?invite=${await maitre.getByTestId('code-invitation').innerText()}`);
+        assert.equal(await lienDuQr(maitre), lien, 'the QR code holds the link');
+
+        const { page: collab, erreurs: erreursCollab } = await rejoindre(collaborateur, await lienDuQr(maitre));
+        assert.equal(await collab.evaluate(() => window.isSecureContext), false, 'a collaborator page is not a secure context');
+        await entrer(collab);
+        assert.equal(
+          (await collab.getByTestId('statut-wifi-secondaire').innerText()).trim(),
+          'Connecté au Wi-Fi équipe · Awa Diallo (Gestionnaire)',
+        );
+        const comptes = await lireStore(maitre, 'comptes');
+        await attendreChezProprietaire(maitre, 'comptes', (cs) => cs.some((c) => c.identifiant === 'awa' && c.premier_acces === false));
+        assert.ok(comptes.length >= 2);
+
+        // Create (with a hostile designation), edit, delete: each reaches the owner within a relay cycle.
+        await ouvrirModule(collab, BUDGET.id);
+        await ajouterPoste(collab, HOSTILE);
+        await collab.getByTestId('bouton-enregistrer').click();
+        await attendreMessage(collab, 'Enregistrement créé avec succès.');
+        await attendreChezProprietaire(maitre, BUDGET.table, avecDesignation(HOSTILE));
+        const [cree] = (await lireStore(maitre, BUDGET.table)).filter((f) => f.designation === HOSTILE);
+        const journal = await lireStore(maitre, 'journal');
+        assert.ok(journal.some((e) => e.utilisateur === 'awa' && e.cible === BUDGET.table || e.utilisateur === 'awa'), 'journal under the collaborator');
+
+        // The owner sees the hostile text as text.
+        await ouvrirModule(maitre, BUDGET.id);
+        await maitre.getByTestId('table-module').getByText(HOSTILE, { exact: true }).waitFor();
+        assert.equal(await maitre.evaluate(() => window.__pirate), undefined, 'nothing of a record runs');
+
+        await collab.getByTestId(`bouton-modifier-${cree.id}`).click();
+        await remplirFormulaire(collab, { designation: 'Ciment modifié' });
+        await collab.getByTestId('bouton-enregistrer').click();
+        await attendreMessage(collab, 'Modifications enregistrées.');
+        await attendreChezProprietaire(maitre, BUDGET.table, (fs) => fs.some((f) => f.id === cree.id && f.designation === 'Ciment modifié'));
+
+        await collab.getByTestId(`ligne-${cree.id}`).getByRole('checkbox').check();
+        await collab.getByTestId('bouton-supprimer-selection').click();
+        await collab.getByTestId('confirmer-suppression').click();
+        await attendreChezProprietaire(maitre, BUDGET.table, (fs) => !fs.some((f) => f.id === cree.id));
+
+        // Offline: the owner stops sharing, the collaborator keeps writing into the queue.
+        await maitre.getByTestId('barre-laterale').getByTestId('nav-equipe').click();
+        await maitre.getByRole('button', { name: 'Arrêter le partage Wi-Fi' }).click();
+        await maitre.getByTestId('badge-wifi').filter({ hasText: 'Serveur Wi-Fi arrêté' }).waitFor();
+        await ajouterPoste(collab, 'Sable hors ligne');
+        await collab.getByTestId('bouton-enregistrer').click();
+        await collab.getByTestId('statut-wifi-secondaire').filter({ hasText: 'Hors ligne (brouillons locaux actifs)' }).waitFor();
+        assert.equal((await collab.getByTestId('compteur-brouillons-wifi').innerText()).trim(), '· 1 opération(s) en attente');
+        await maitre.getByRole('button', { name: 'Activer le partage Wi-Fi local' }).click();
+        await maitre.getByTestId('badge-wifi').filter({ hasText: urlBase }).waitFor();
+        await attendreChezProprietaire(maitre, BUDGET.table, avecDesignation('Sable hors ligne'), 12_000);
+        await collab.getByTestId('compteur-brouillons-wifi').waitFor({ state: 'detached' });
+
+        // 409: the owner changes a record the collaborator is editing from the older version.
+        const [sable] = (await lireStore(maitre, BUDGET.table)).filter((f) => f.designation === 'Sable hors ligne');
+        await collab.getByTestId(`bouton-modifier-${sable.id}`).click();
+        await ouvrirModule(maitre, BUDGET.id);
+        await maitre.getByTestId(`bouton-modifier-${sable.id}`).click();
+        await remplirFormulaire(maitre, { designation: 'Sable du maître' });
+        await maitre.getByTestId('bouton-enregistrer').click();
+        await attendreMessage(maitre, 'Modifications enregistrées.');
+        await new Promise((r) => setTimeout(r, 2_500)); // one relay cycle pushes the new version
+        await remplirFormulaire(collab, { designation: 'Sable du collaborateur' });
+        await collab.getByTestId('bouton-enregistrer').click();
+        await attendreMessage(collab, 'Conflit de version détecté (HTTP 409)');
+
+        // Revoking the device signs the collaborator out.
+        await maitre.getByTestId('barre-laterale').getByTestId('nav-equipe').click();
+        await maitre.getByTestId('table-sessions').getByRole('button', { name: 'Révoquer cet appareil' }).first().click();
+        await collab.getByTestId('ecran-rejoindre-equipe').waitFor({ timeout: 10_000 });
+
+        // An account revoked during its first access is refused at once.
+        const lienBob = await creerCollaborateur(maitre, { nom: 'Bob Kaba', identifiant: 'bob', role: 'lecteur' });
+        const second = await lancerChromium();
+        try {
+          const { page: pageBob } = await rejoindre(second, lienBob);
+          await maitre.getByTestId('compte-bob').getByRole('button', { name: 'Révoquer' }).click();
+          await maitre.getByTestId('info-equipe').filter({ hasText: 'Accès de bob révoqué immédiatement.' }).waitFor();
+          await pageBob.getByTestId('btn-connexion-collaborateur-wifi').click();
+          const refus = await pageBob.getByTestId('erreur-rejoindre').filter({ hasText: /\S/ }).innerText();
+          assert.match(refus, /révoqué|désactivé/i, refus);
+        } finally {
+          await second.close();
+        }
+        assert.deepEqual(erreurs, [], 'owner page errors');
+        assert.deepEqual(erreursCollab, [], 'collaborator page errors');
+      } finally {
+        await collaborateur.close();
+        await proprietaire.close();
+      }
+    },
+  ],
+  [
+    'roles over the LAN: a lecteur cannot write, an operateur cannot delete',
+    async () => {
+      const proprietaire = await lancerChromium();
+      const lecteur = await lancerChromium();
+      const operateur = await lancerChromium();
+      try {
+        const { page: maitre, urlBase } = await proprietaireQuiPartage(proprietaire);
+        if (new URL(urlBase).hostname.startsWith('127.')) return console.log('skip: no non-loopback IPv4 address');
+        const lienLea = await creerCollaborateur(maitre, { nom: 'Léa', identifiant: 'lea', role: 'lecteur' });
+        const lienOmar = await creerCollaborateur(maitre, { nom: 'Omar', identifiant: 'omar', role: 'operateur' });
+        const { page: lea } = await rejoindre(lecteur, lienLea);
+        await entrer(lea);
+        await ouvrirModule(lea, BUDGET.id);
+        assert.equal(await lea.getByRole('button', { name: `Ajouter ${BUDGET.objet}` }).count(), 0);
+        const { page: omar } = await rejoindre(operateur, lienOmar);
+        await entrer(omar);
+        await ouvrirModule(omar, BUDGET.id);
+        await omar.getByTestId('table-module').locator('tbody tr').first().getByRole('checkbox').check();
+        assert.equal(await omar.getByTestId('bouton-supprimer-selection').count(), 0);
+        await omar.getByRole('button', { name: `Ajouter ${BUDGET.objet}` }).waitFor();
+      } finally {
+        await operateur.close();
+        await lecteur.close();
+        await proprietaire.close();
+      }
+    },
+  ],
+];
+
+await executerAvecHote(hote, essais);
