@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { demarrerHote, dossierFrais, executerAvecHote, lancerChromium } from './banc.mjs';
-import { chargerExemples, ouvrirApplication, ouvrirTableauDeBord } from './outils-coquille.mjs';
+import { chargerExemples, ouvrirApplication, ouvrirTableauDeBord, titreTableauDeBord } from './outils-coquille.mjs';
 import { attendreMessage, ouvrirModule, remplirFormulaire } from './outils-modules.mjs';
 
 const NOM_BASE = 'mirelo_com_mirelo_cap_solveo';
@@ -20,6 +20,7 @@ const POSTE = {
   statut: 'À payer',
   quantite: '4',
   prix_unitaire: '1000',
+  montant_verse: '0',
 };
 const HOSTILE = '<img src=x onerror="window.__pirate=1">';
 
@@ -75,7 +76,9 @@ async function proprietaireQuiPartage(contexte) {
   await chargerExemples(page);
   await page.getByTestId('barre-laterale').getByTestId('nav-equipe').click();
   await page.getByTestId('ecran-equipe').waitFor();
-  await page.getByRole('button', { name: 'Activer le partage Wi-Fi local' }).click();
+  // A server an earlier test left running is still this host's: it is used as it is.
+  const activer = page.getByRole('button', { name: 'Activer le partage Wi-Fi local' });
+  if (await activer.isVisible()) await activer.click();
   const badge = await page.getByTestId('badge-wifi').filter({ hasText: 'Actif · ' }).innerText();
   const urlBase = badge.replace('Actif · ', '').trim();
   return { page, erreurs, urlBase };
@@ -88,7 +91,12 @@ async function creerCollaborateur(page, { nom, identifiant, role }) {
   await page.getByLabel('PIN (6 chiffres) *').fill('123456');
   await page.getByLabel('Rôle').selectOption(role);
   await page.getByRole('button', { name: 'Créer collaborateur & invitation 15 min' }).click();
-  await page.getByTestId('info-equipe').filter({ hasText: 'Collaborateur créé (premier accès protégé).' }).waitFor();
+  await page.getByTestId(`compte-${identifiant.toLowerCase()}`).waitFor();
+  const code = (await page.getByTestId('code-invitation').innerText()).trim();
+  await page
+    .getByTestId('info-equipe')
+    .filter({ hasText: `Collaborateur créé (premier accès protégé). Invitation ${code} valable 15 minutes prête.` })
+    .waitFor();
   return (await page.getByTestId('lien-invitation').innerText()).trim();
 }
 
@@ -104,7 +112,9 @@ async function rejoindre(contexte, lien, { nouveauPin = '654321' } = {}) {
   const { page, erreurs } = await ouvrirApplication(contexte, lien, { largeur: 1280, hauteur: 900 });
   await page.getByTestId('ecran-rejoindre-equipe').waitFor();
   await page.getByTestId('btn-verifier-invitation-wifi').click();
-  await page.getByTestId('bloc-personnalisation-premier-acces').waitFor();
+  await page.getByTestId('bloc-personnalisation-premier-acces').waitFor().catch(async (e) => {
+    throw new Error(`join refused: ${await page.getByTestId('erreur-rejoindre').innerText()}`, { cause: e });
+  });
   await page.getByTestId('wifi-login-mdp').fill('initial1');
   await page.getByTestId('wifi-login-pin').fill('123456');
   await page.getByTestId('wifi-new-mdp').fill('personnel2');
@@ -150,9 +160,8 @@ const essais = [
           (await collab.getByTestId('statut-wifi-secondaire').innerText()).trim(),
           'Connecté au Wi-Fi équipe · Awa Diallo (Gestionnaire)',
         );
-        const comptes = await lireStore(maitre, 'comptes');
+        // The first access's new digests come back to the owner's accounts.
         await attendreChezProprietaire(maitre, 'comptes', (cs) => cs.some((c) => c.identifiant === 'awa' && c.premier_acces === false));
-        assert.ok(comptes.length >= 2);
 
         // Create (with a hostile designation), edit, delete: each reaches the owner within a relay cycle.
         await ouvrirModule(collab, BUDGET.id);
@@ -162,7 +171,10 @@ const essais = [
         await attendreChezProprietaire(maitre, BUDGET.table, avecDesignation(HOSTILE));
         const [cree] = (await lireStore(maitre, BUDGET.table)).filter((f) => f.designation === HOSTILE);
         const journal = await lireStore(maitre, 'journal');
-        assert.ok(journal.some((e) => e.utilisateur === 'awa' && e.cible === BUDGET.table || e.utilisateur === 'awa'), 'journal under the collaborator');
+        assert.ok(
+          journal.some((e) => e.utilisateur === 'awa' && e.action === 'CREATION' && e.cible === `${BUDGET.table}:${cree.id}`),
+          'journal entry under the collaborator',
+        );
 
         // The owner sees the hostile text as text.
         await ouvrirModule(maitre, BUDGET.id);
@@ -225,7 +237,9 @@ const essais = [
           await second.close();
         }
         assert.deepEqual(erreurs, [], 'owner page errors');
-        assert.deepEqual(erreursCollab, [], 'collaborator page errors');
+        // The offline write, the 409 and the revoked session are failed requests the browser logs.
+        const inattendues = erreursCollab.filter((e) => !/^Failed to load resource: (net::ERR_CONNECTION_REFUSED|the server responded with a status of (409|401))/.test(e));
+        assert.deepEqual(inattendues, [], 'collaborator page errors');
       } finally {
         await collaborateur.close();
         await proprietaire.close();
@@ -253,6 +267,13 @@ const essais = [
         await omar.getByTestId('table-module').locator('tbody tr').first().getByRole('checkbox').check();
         assert.equal(await omar.getByTestId('bouton-supprimer-selection').count(), 0);
         await omar.getByRole('button', { name: `Ajouter ${BUDGET.objet}` }).waitFor();
+
+        // The browser's Back button goes back to the dashboard and stays in the application.
+        await omar.goBack();
+        await titreTableauDeBord(omar).waitFor();
+        await omar.goBack();
+        await titreTableauDeBord(omar).waitFor();
+        assert.equal(new URL(omar.url()).origin, urlBase);
       } finally {
         await operateur.close();
         await lecteur.close();
