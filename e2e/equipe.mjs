@@ -4,137 +4,25 @@
 // from the QR code on screen by zbarimg.
 // Run: node e2e/equipe.mjs [part of a test name]
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { join } from 'node:path';
-import { demarrerHote, dossierFrais, executerAvecHote, lancerChromium } from './banc.mjs';
-import { chargerExemples, ouvrirApplication, ouvrirTableauDeBord, titreTableauDeBord } from './outils-coquille.mjs';
+import { demarrerHote, executerAvecHote, lancerChromium } from './banc.mjs';
+import { titreTableauDeBord } from './outils-coquille.mjs';
+import {
+  ajouterPoste,
+  attendreChezProprietaire,
+  avecDesignation,
+  BUDGET,
+  creerCollaborateur,
+  entrer,
+  lienDuQr,
+  lireStore,
+  proprietaireQuiPartage,
+  rejoindre,
+} from './outils-equipe.mjs';
 import { attendreMessage, ouvrirModule, remplirFormulaire } from './outils-modules.mjs';
 
-const NOM_BASE = 'mirelo_com_mirelo_cap_solveo';
-const BUDGET = { id: 'module3', table: 'budget_depenses', objet: 'Poste budgétaire' };
-const POSTE = {
-  code_projet: 'PRJ-2026-001',
-  categorie_budget: 'Matériaux & Travaux',
-  fournisseur: 'Dépôt Mfoa',
-  mode_reglement: 'Wave',
-  statut: 'À payer',
-  quantite: '4',
-  prix_unitaire: '1000',
-  montant_verse: '0',
-};
 const HOSTILE = '<img src=x onerror="window.__pirate=1">';
 
 const hote = await demarrerHote();
-
-/** Every record of a store of the owner's database. */
-const lireStore = (page, store) =>
-  page.evaluate(
-    ({ nomBase, store }) =>
-      new Promise((fini, echec) => {
-        const ouverture = indexedDB.open(nomBase);
-        ouverture.onerror = () => echec(ouverture.error);
-        ouverture.onsuccess = () => {
-          const base = ouverture.result;
-          const requete = base.transaction(store).objectStore(store).getAll();
-          requete.onsuccess = () => {
-            base.close();
-            fini(requete.result);
-          };
-          requete.onerror = () => echec(requete.error);
-        };
-      }),
-    { nomBase: NOM_BASE, store },
-  );
-
-/** Polls until `condition` holds over the owner's records of `store`; returns the time it took. */
-async function attendreChezProprietaire(page, store, condition, delaiMs = 6_000) {
-  const debut = Date.now();
-  for (;;) {
-    const fiches = await lireStore(page, store);
-    if (condition(fiches)) return Date.now() - debut;
-    if (Date.now() - debut > delaiMs) throw new Error(`the owner's ${store} did not change within ${delaiMs} ms`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-/**
- * The owner on the team screen with sharing on. The page's start command asks for port 47820;
- * the test asks for a free one instead (then the same one at each restart), so that runs
- * beside each other do not collide.
- */
-async function proprietaireQuiPartage(contexte) {
-  let port = 0;
-  await contexte.route('**/__hote/invoke', async (route) => {
-    const corps = route.request().postDataJSON();
-    if (corps?.cmd !== 'demarrer_serveur_wifi') return route.continue();
-    const reponse = await route.fetch({ postData: JSON.stringify({ ...corps, args: { ...corps.args, port } }) });
-    const json = await reponse.json();
-    if (json.ok) port = JSON.parse(json.valeur).port;
-    return route.fulfill({ response: reponse, json });
-  });
-  const { page, erreurs } = await ouvrirTableauDeBord(contexte, hote.url, { largeur: 1280, hauteur: 900 });
-  await chargerExemples(page);
-  await page.getByTestId('barre-laterale').getByTestId('nav-equipe').click();
-  await page.getByTestId('ecran-equipe').waitFor();
-  // A server an earlier test left running is still this host's: it is used as it is.
-  const activer = page.getByRole('button', { name: 'Activer le partage Wi-Fi local' });
-  if (await activer.isVisible()) await activer.click();
-  const badge = await page.getByTestId('badge-wifi').filter({ hasText: 'Actif · ' }).innerText();
-  const urlBase = badge.replace('Actif · ', '').trim();
-  return { page, erreurs, urlBase };
-}
-
-async function creerCollaborateur(page, { nom, identifiant, role }) {
-  await page.getByLabel('Nom complet *').fill(nom);
-  await page.getByLabel('Identifiant *').fill(identifiant);
-  await page.getByLabel('Mot de passe *').fill('initial1');
-  await page.getByLabel('PIN (6 chiffres) *').fill('123456');
-  await page.getByLabel('Rôle').selectOption(role);
-  await page.getByRole('button', { name: 'Créer collaborateur & invitation 15 min' }).click();
-  await page.getByTestId(`compte-${identifiant.toLowerCase()}`).waitFor();
-  const code = (await page.getByTestId('code-invitation').innerText()).trim();
-  await page
-    .getByTestId('info-equipe')
-    .filter({ hasText: `Collaborateur créé (premier accès protégé). Invitation ${code} valable 15 minutes prête.` })
-    .waitFor();
-  return (await page.getByTestId('lien-invitation').innerText()).trim();
-}
-
-/** The link the QR code on screen holds, as zbarimg reads it from a screenshot. */
-async function lienDuQr(page) {
-  const image = join(dossierFrais('qr'), 'qr.png');
-  await page.getByTestId('qr-invitation').screenshot({ path: image });
-  return execFileSync('zbarimg', ['--quiet', '--raw', image], { stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim();
-}
-
-/** A collaborator opens the link, validates the code and personalises at first access. */
-async function rejoindre(contexte, lien, { nouveauPin = '654321' } = {}) {
-  const { page, erreurs } = await ouvrirApplication(contexte, lien, { largeur: 1280, hauteur: 900 });
-  await page.getByTestId('ecran-rejoindre-equipe').waitFor();
-  await page.getByTestId('btn-verifier-invitation-wifi').click();
-  await page.getByTestId('bloc-personnalisation-premier-acces').waitFor().catch(async (e) => {
-    throw new Error(`join refused: ${await page.getByTestId('erreur-rejoindre').innerText()}`, { cause: e });
-  });
-  await page.getByTestId('wifi-login-mdp').fill('initial1');
-  await page.getByTestId('wifi-login-pin').fill('123456');
-  await page.getByTestId('wifi-new-mdp').fill('personnel2');
-  await page.getByTestId('wifi-new-mdp-confirm').fill('personnel2');
-  await page.getByTestId('wifi-new-pin').fill(nouveauPin);
-  await page.getByTestId('wifi-new-pin-confirm').fill(nouveauPin);
-  return { page, erreurs };
-}
-
-async function entrer(page) {
-  await page.getByTestId('btn-connexion-collaborateur-wifi').click();
-  await page.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 15_000 });
-}
-
-async function ajouterPoste(page, designation) {
-  await page.getByRole('button', { name: `Ajouter ${BUDGET.objet}` }).click();
-  await remplirFormulaire(page, { ...POSTE, designation });
-}
-
-const avecDesignation = (designation) => (fiches) => fiches.some((f) => f.designation === designation);
 
 const essais = [
   [
@@ -143,7 +31,7 @@ const essais = [
       const proprietaire = await lancerChromium();
       const collaborateur = await lancerChromium();
       try {
-        const { page: maitre, erreurs, urlBase } = await proprietaireQuiPartage(proprietaire);
+        const { page: maitre, erreurs, urlBase } = await proprietaireQuiPartage(hote, proprietaire);
         const ip = new URL(urlBase).hostname;
         if (ip.startsWith('127.') || !/^\d+\.\d+\.\d+\.\d+$/.test(ip)) {
           console.log(`skip: the machine has no non-loopback IPv4 address (server at ${urlBase})`);
@@ -253,7 +141,7 @@ const essais = [
       const lecteur = await lancerChromium();
       const operateur = await lancerChromium();
       try {
-        const { page: maitre, urlBase } = await proprietaireQuiPartage(proprietaire);
+        const { page: maitre, urlBase } = await proprietaireQuiPartage(hote, proprietaire);
         if (new URL(urlBase).hostname.startsWith('127.')) return console.log('skip: no non-loopback IPv4 address');
         const lienLea = await creerCollaborateur(maitre, { nom: 'Léa', identifiant: 'lea', role: 'lecteur' });
         const lienOmar = await creerCollaborateur(maitre, { nom: 'Omar', identifiant: 'omar', role: 'operateur' });

@@ -126,6 +126,8 @@ export function creerRelais(dep: DependancesRelais = dependancesReelles): Relais
   async function cycle(forcerPoussee = false): Promise<BilanCycle | null> {
     if (enCours) return null;
     enCours = true;
+    const debut = performance.now();
+    let pousse = false;
     try {
       const tirage = await dep.tirer();
       // Operations that failed before are older than those just pulled: they go first.
@@ -157,7 +159,7 @@ export function creerRelais(dep: DependancesRelais = dependancesReelles): Relais
       if (Array.isArray(tirage.invitations_maj)) await ecrireInvitations(tirage.invitations_maj as unknown as Invitation[]);
 
       const marque = await marqueDonnees();
-      const pousse = forcerPoussee || marque !== derniereMarque;
+      pousse = forcerPoussee || marque !== derniereMarque;
       if (pousse) {
         await dep.pousser(await construireSnapshot());
         derniereMarque = marque;
@@ -175,6 +177,8 @@ export function creerRelais(dep: DependancesRelais = dependancesReelles): Relais
       return null;
     } finally {
       enCours = false;
+      // Kept in the page's performance timeline, where benchmarks read the cost of a cycle.
+      performance.measure('mirelo-cycle-relais', { start: debut, detail: { pousse } });
     }
   }
 
