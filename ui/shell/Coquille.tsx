@@ -28,7 +28,7 @@ import { creerRelais, EcranEquipe } from '../team';
 import { hotePresent } from '../core/hote/detection';
 import { type EtatServeurWifi, etatServeurArrete } from '../core/hote/wifi';
 import { lireStructure } from '../documents';
-import { moduleParId } from '../model/definitions';
+import { MODULES, moduleParId } from '../model/definitions';
 import { EcranModule } from '../modules';
 import { TableauDeBord } from './accueil/TableauDeBord';
 import { decisionApresDemarrage } from './decision';
@@ -116,6 +116,8 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   const [etatWifi, setEtatWifi] = useState<EtatServeurWifi>(() => ({ ...etatServeurArrete, sessions: [] }));
   const [relais] = useState(() => creerRelais());
   const [operationsEnEchec, setOperationsEnEchec] = useState(0);
+  // Bumped when the relay wrote accounts the server changed, so the team screen reads them again.
+  const [versionComptes, setVersionComptes] = useState(0);
 
   // Event handlers read the latest state here, so two events in one tick never act on a stale copy.
   const navRef = useRef(nav);
@@ -186,6 +188,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
       setEtatWifi((e) => (e.actif ? { ...e, sessions, revision: revision ?? e.revision } : e));
     }
     if (bilan.rejouees > 0) rafraichirCompteurs();
+    if (bilan.comptesModifies) setVersionComptes((v) => v + 1);
   };
   useEffect(() => {
     if (!relaisActif) return undefined;
@@ -395,7 +398,11 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         devise={structure.devise}
         nomUtilisateur={utilisateur.nom_complet}
         role={utilisateur.role}
-        compteurs={compteurs}
+        compteurs={
+          modeCollaborateur && collab?.tables
+            ? Object.fromEntries(MODULES.map((m) => [m.id, (collab.tables?.[m.table] ?? []).length]))
+            : compteurs
+        }
         telephone={telephone}
         peutChargerExemples={!modeCollaborateur && ctx.droits.peutEcrire}
         onChargerExemples={async () => {
@@ -414,6 +421,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         etatWifi={etatWifi}
         onEtatWifi={setEtatWifi}
         operationsEnEchec={operationsEnEchec}
+        versionComptes={versionComptes}
         onPousser={() => cycleRelais(true)}
         onCycle={() => cycleRelais(true)}
       />

@@ -37,6 +37,8 @@ export interface PropsEcranEquipe {
   onEtatWifi: (etat: EtatServeurWifi) => void;
   /** Operations collaborators sent that the relay could not replay yet. */
   operationsEnEchec: number;
+  /** Changes when accounts were written by the relay: the table is read again. */
+  versionComptes: number;
   /** Pushes the snapshot now (after a change saved here). */
   onPousser: () => Promise<void>;
   /** Pushes, then runs a relay cycle at once. */
@@ -70,7 +72,7 @@ export function EcranEquipe(p: PropsEcranEquipe) {
   const recharger = () => lireComptes().then(setComptes, (e) => setMessage(texteErreur(e)));
   useEffect(() => {
     recharger();
-  }, []);
+  }, [p.versionComptes]);
   // The link on display follows the server's address.
   useEffect(() => {
     setInvitation((inv) => inv && { ...inv, lien_local: lienInvitation(baseAdresse, inv.code) });
