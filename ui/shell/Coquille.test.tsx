@@ -75,11 +75,11 @@ describe('boot and dashboard', () => {
     expect(await lireCompteurs()).toEqual({ module1: 1, module2: 1, module3: 0, module4: 0, module5: 0 });
   });
 
-  test('a collaborator page gets the join placeholder, not the owner layout', async () => {
+  test('a collaborator page gets the join screen with the invitation code, not the owner layout', async () => {
     render(<Coquille detecter={async () => ({ estSecondaire: true, inviteParam: '123456' })} />);
     const ecran = await screen.findByTestId('ecran-rejoindre-equipe');
     expect(within(ecran).getByRole('heading').textContent).toBe("Rejoindre l'équipe");
-    expect(ecran.textContent).toContain("n'est pas encore disponible");
+    expect((screen.getByTestId('wifi-input-code') as HTMLInputElement).value).toBe('123456');
     expect(screen.queryByTestId('tableau-de-bord')).toBeNull();
     expect(screen.queryByTestId('barre-laterale')).toBeNull();
   });
