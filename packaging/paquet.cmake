@@ -1,6 +1,6 @@
 # Debian package: the program as /usr/bin/mirelo-cap-solveo with its menu entry,
 # icons, AppStream data, manual page and Debian documentation. Built by scripts/paquet.
-set(MIRELO_ID com.mirelo.cap-solveo)  # the window's application id (host/src/window)
+set(MIRELO_ID com.mirelo.cap-solveo)  # the application id (host/src/window/contexte_application.cpp)
 set(MIRELO_PAQUET mirelo-cap-solveo)
 set(MIRELO_DATE_VERSION 2026-12-14)   # release date of this version (AppStream, changelog)
 set(MIRELO_MAINTENEUR "MIRELO <contact@mirelo.app>" CACHE STRING "Maintainer of the Debian package")

@@ -2,43 +2,28 @@
 // binary carries no test code). When the program loads its page, the probe adds a
 // page script that waits for the UI's first screen, writes to IndexedDB, calls the
 // bridge as the UI does (a file saved in the documents folder, a LAN command) and
-// reports. The probe then prints one
-// JSON line (first paint, timed like mirelo-essai-bureau; the window's title and
-// X11 class; the page's report) and closes the window.
+// reports. The probe then prints one JSON line (first paint, timed as in
+// mirelo-essai-bureau; the window's title and X11 class; the page's report) and
+// closes the window.
 //
 // Usage: LD_PRELOAD=.../libmirelo-sonde-paquet.so /usr/bin/mirelo-cap-solveo
 #include <dlfcn.h>
-#include <stdlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <time.h>
-#include <unistd.h>
+#include <stdlib.h>
 #include <webkit2/webkit2.h>
-#include <X11/Xutil.h>
 
-#include <fstream>
+#include <X11/Xutil.h>  // after gdkx.h, which brings Xlib.h
+
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-namespace {
+#include "temps_processus.hpp"
 
-// Milliseconds since the kernel started this process, as mirelo-essai-bureau counts.
-double msDepuisDebutProcessus() {
-  std::ifstream fichier("/proc/self/stat");
-  std::string ligne;
-  std::getline(fichier, ligne);
-  std::istringstream champs(ligne.substr(ligne.rfind(')') + 2));  // from field 3 on
-  std::string champ;
-  for (int numero = 3; numero <= 22; ++numero) champs >> champ;  // 22: start time
-  timespec maintenant{};
-  clock_gettime(CLOCK_BOOTTIME, &maintenant);
-  const double debut = std::stod(champ) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  return (static_cast<double>(maintenant.tv_sec) + maintenant.tv_nsec / 1e9 - debut) * 1000.0;
-}
+namespace {
 
 constexpr const char* scriptSonde = R"JS((() => {
   const envoyer = (message) => window.webkit.messageHandlers.sondePaquet.postMessage(JSON.stringify(message));
@@ -106,7 +91,7 @@ void surMessage(WebKitUserContentManager*, WebKitJavascriptResult* resultat, gpo
   const auto message = nlohmann::json::parse(brut, nullptr, false);
   g_free(brut);
   if (message.contains("premier_affichage")) {
-    if (!premierAffichageMs) premierAffichageMs = msDepuisDebutProcessus();
+    if (!premierAffichageMs) premierAffichageMs = mirelo::msDepuisDebutProcessus();
     return;
   }
   GtkWidget* fenetre = gtk_widget_get_toplevel(GTK_WIDGET(vue));
