@@ -8,37 +8,20 @@
 // Usage: mirelo-essai-bureau [capture.png] | mirelo-essai-bureau --mesure-pin
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "temps_processus.hpp"
 #include "window/contexte_application.hpp"
 #include "window/fenetre.hpp"
 
 namespace {
-
-// Milliseconds since the kernel started this process (before the loader and
-// the libraries; resolution one clock tick, 10 ms here).
-double msDepuisDebutProcessus() {
-  std::ifstream fichier("/proc/self/stat");
-  std::string ligne;
-  std::getline(fichier, ligne);
-  std::istringstream champs(ligne.substr(ligne.rfind(')') + 2));  // from field 3 on
-  std::string champ;
-  for (int numero = 3; numero <= 22; ++numero) champs >> champ;  // 22: start time
-  timespec maintenant{};
-  clock_gettime(CLOCK_BOOTTIME, &maintenant);
-  const double debut = std::stod(champ) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  return (static_cast<double>(maintenant.tv_sec) + maintenant.tv_nsec / 1e9 - debut) * 1000.0;
-}
 
 // Runs in the page at document start, after the bridge is defined.
 constexpr const char* scriptEssai = R"JS((() => {
@@ -261,7 +244,7 @@ int main(int argc, char** argv) {
   options.scriptSupplementaire = mesurePin ? scriptMesurePin : scriptEssai;
   options.commandesEssai["__premier_affichage"] = [&](const nlohmann::json&,
                                                       mirelo::ControleFenetre&) {
-    if (!premierAffichageMs) premierAffichageMs = msDepuisDebutProcessus();
+    if (!premierAffichageMs) premierAffichageMs = mirelo::msDepuisDebutProcessus();
     return mirelo::ResultatCommande::succes(nullptr);
   };
   options.commandesEssai["__rapport_essai"] = [&](const nlohmann::json& page,
