@@ -133,9 +133,9 @@ export async function ajouter(store: string, valeur: unknown): Promise<void> {
   await (await ouvrirBase()).add(store, valeur);
 }
 
-// Issues every request at once. If one throws while being issued, the abort rejects those
+// Issues every request at once (inside a transaction). If one throws while being issued, the abort rejects those
 // already issued: each gets a handler at once so that the first error alone reaches the caller.
-function toutes<E>(elements: readonly E[], requete: (e: E) => Promise<unknown>): Promise<unknown> {
+export function toutes<E>(elements: readonly E[], requete: (e: E) => Promise<unknown>): Promise<unknown> {
   const promesses = elements.map((e) => {
     const p = requete(e);
     p.catch(() => {});
@@ -164,6 +164,12 @@ export async function vider(store: string): Promise<void> {
 
 export async function lireTout<T = Record<string, unknown>>(store: string): Promise<T[]> {
   return (await ouvrirBase()).getAll(store);
+}
+
+/** Every record of each store, read in one transaction: one consistent state of them all. */
+export async function lireToutEnsemble(stores: readonly string[]): Promise<unknown[][]> {
+  const tx = (await ouvrirBase()).transaction([...stores]);
+  return Promise.all(stores.map((store) => tx.objectStore(store).getAll()));
 }
 
 // `seq` only orders entries that share a time stamp; nobody outside the store layer sees it.
