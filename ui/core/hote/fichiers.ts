@@ -133,3 +133,13 @@ export async function rendrePagesPdfNatif(contenuBase64: string, maxWidth = 1200
     return { ok: false, pages: [], message: 'Échec rendu PDF natif : ' + texteErreur(e) };
   }
 }
+
+/**
+ * Keeps the `garder` newest automatic backups of the application's documents folder and removes the
+ * older ones; the host touches no other file. Resolves to the number removed (0 without a host).
+ */
+export async function elaguerSauvegardesAuto(garder: number): Promise<number> {
+  const hote = detecterHote();
+  if (!hote) return 0;
+  return Number(await hote.invoke('elaguer_sauvegardes_auto', { dossierApp: nomDossierApp(), garder }));
+}
