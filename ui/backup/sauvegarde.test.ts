@@ -61,6 +61,8 @@ describe('backup file', () => {
     expect(Object.keys(env)).toEqual(['version', 'algorithme', 'kdf', 'iterations', 'sel', 'iv', 'donnees']);
     expect(env).toMatchObject({ version: 1, algorithme: 'AES-256-GCM', kdf: 'PBKDF2-SHA-256', iterations: ITER });
     expect([env.sel.length, env.iv.length, env.donnees.length]).toEqual([16, 12, '{"a":1}'.length + 16]);
+    expect(texteEnveloppe(env)).toBe(JSON.stringify(env, null, 2));
+    expect(texteEnveloppe({ ...env, iv: [] })).toBe(JSON.stringify({ ...env, iv: [] }, null, 2));
     const lignes = texteEnveloppe(env).split('\n');
     expect(lignes.slice(0, 6)).toEqual(['{', '  "version": 1,', '  "algorithme": "AES-256-GCM",', '  "kdf": "PBKDF2-SHA-256",', `  "iterations": ${ITER},`, '  "sel": [']);
     expect(lignes[6]).toMatch(/^ {4}\d{1,3},$/);

@@ -87,9 +87,29 @@ export async function chiffrerSauvegarde(
   };
 }
 
-/** The file's text: two-space indentation, so each number of the byte arrays stands on its own line. */
-export function texteEnveloppe(enveloppe: EnveloppeSauvegarde): string {
-  return JSON.stringify(enveloppe, null, 2);
+// "    0" to "    255": a byte array's element as the file's indentation writes it.
+const LIGNES_OCTETS = Array.from({ length: 256 }, (_, o) => `    ${o}`);
+
+function tableauOctets(octets: readonly number[]): string {
+  return octets.length === 0 ? '[]' : `[\n${octets.map((o) => LIGNES_OCTETS[o]).join(',\n')}\n  ]`;
+}
+
+/**
+ * The file's text, as JSON.stringify(enveloppe, null, 2) writes it (two-space indentation, each
+ * number of the byte arrays on its own line), built directly: several times faster on large files.
+ */
+export function texteEnveloppe(e: EnveloppeSauvegarde): string {
+  return [
+    '{',
+    `  "version": ${JSON.stringify(e.version)},`,
+    `  "algorithme": ${JSON.stringify(e.algorithme)},`,
+    `  "kdf": ${JSON.stringify(e.kdf)},`,
+    `  "iterations": ${JSON.stringify(e.iterations)},`,
+    `  "sel": ${tableauOctets(e.sel)},`,
+    `  "iv": ${tableauOctets(e.iv)},`,
+    `  "donnees": ${tableauOctets(e.donnees)}`,
+    '}',
+  ].join('\n');
 }
 
 function octets(valeur: unknown): Uint8Array<ArrayBuffer> {
