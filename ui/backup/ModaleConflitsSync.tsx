@@ -3,7 +3,7 @@
 import { useState } from 'preact/hooks';
 import { Modale } from '../core/Modale';
 import { moduleParTable } from '../model/definitions';
-import type { ChoixConflit, ConflitSync } from './conflits';
+import { type ChoixConflit, type ConflitSync, versionOuUn } from './conflits';
 
 export interface ProprietesModaleConflitsSync {
   conflits: readonly ConflitSync[];
@@ -17,8 +17,6 @@ export interface ProprietesModaleConflitsSync {
 const ENVELOPPE = new Set(['id', 'op_uuid', 'cree_le', 'modifie_le', 'version_enregistrement', 'est_exemple', 'est_formation']);
 
 const texte = (v: unknown) => (v === undefined || v === null ? '—' : typeof v === 'object' ? JSON.stringify(v) : String(v));
-const versionOuUn = (f: Record<string, unknown>) =>
-  typeof f.version_enregistrement === 'number' ? f.version_enregistrement : 1;
 
 /** Rows of the comparison: the local fields in order, then those found only in the received record. */
 export function lignesComparaison(item: ConflitSync): { champ: string; libelle: string; local: string; distant: string }[] {

@@ -58,7 +58,8 @@ export function definirResolveurWifi(resolveur: ResolveurWifi | null): void {
   resolveurWifi = resolveur;
 }
 
-const versionOuUn = (f: Record<string, unknown>) =>
+/** A record's version, 1 when missing. */
+export const versionOuUn = (f: Record<string, unknown>) =>
   typeof f.version_enregistrement === 'number' && Number.isFinite(f.version_enregistrement) ? f.version_enregistrement : 1;
 
 /**

@@ -133,9 +133,9 @@ export async function ajouter(store: string, valeur: unknown): Promise<void> {
   await (await ouvrirBase()).add(store, valeur);
 }
 
-// Issues every request at once (inside a transaction). If one throws while being issued, the abort rejects those
+// Issues every request at once. If one throws while being issued, the abort rejects those
 // already issued: each gets a handler at once so that the first error alone reaches the caller.
-export function toutes<E>(elements: readonly E[], requete: (e: E) => Promise<unknown>): Promise<unknown> {
+function toutes<E>(elements: readonly E[], requete: (e: E) => Promise<unknown>): Promise<unknown> {
   const promesses = elements.map((e) => {
     const p = requete(e);
     p.catch(() => {});

@@ -83,28 +83,29 @@ function subtleExige(): SubtleCrypto {
   return s;
 }
 
-/** AES-256-GCM of `clair` under the passphrase's key: ciphertext then the 16-byte tag, no AAD. */
-export async function chiffrerAesGcm(
+async function aesGcm(
+  operation: 'encrypt' | 'decrypt',
   phrase: string,
   sel: Uint8Array<ArrayBuffer>,
   iv: Uint8Array<ArrayBuffer>,
   iterations: number,
-  clair: Uint8Array<ArrayBuffer>,
+  donnees: Uint8Array<ArrayBuffer>,
 ): Promise<Uint8Array<ArrayBuffer>> {
   const s = subtleExige();
   const cle = await cleAesGcm(s, phrase, sel, iterations);
-  return new Uint8Array(await s.encrypt({ name: 'AES-GCM', iv, tagLength: 128 }, cle, clair));
+  return new Uint8Array(await s[operation]({ name: 'AES-GCM', iv, tagLength: 128 }, cle, donnees));
 }
 
+/** AES-256-GCM of `clair` under the passphrase's key: ciphertext then the 16-byte tag, no AAD. */
+export const chiffrerAesGcm = (...args: Parameters<typeof dechiffrerAesGcm>) => aesGcm('encrypt', ...args);
+
 /** The inverse of `chiffrerAesGcm`; rejects when the key does not open the data (tag check). */
-export async function dechiffrerAesGcm(
+export function dechiffrerAesGcm(
   phrase: string,
   sel: Uint8Array<ArrayBuffer>,
   iv: Uint8Array<ArrayBuffer>,
   iterations: number,
-  chiffre: Uint8Array<ArrayBuffer>,
+  donnees: Uint8Array<ArrayBuffer>,
 ): Promise<Uint8Array<ArrayBuffer>> {
-  const s = subtleExige();
-  const cle = await cleAesGcm(s, phrase, sel, iterations);
-  return new Uint8Array(await s.decrypt({ name: 'AES-GCM', iv, tagLength: 128 }, cle, chiffre));
+  return aesGcm('decrypt', phrase, sel, iv, iterations, donnees);
 }
