@@ -1,6 +1,7 @@
 // Settings screen: organisation identity, document visuals, display of forms and example data.
 import '../../core/formulaire.css';
 import './parametres.css';
+import type { ComponentChildren } from 'preact';
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { PreferencesAffichage } from '../../core/preferences';
 import {
@@ -34,6 +35,8 @@ export interface ProprietesEcranParametres {
   onExemplesModifies: () => void;
   /** Given while the LAN server runs: publishes a fresh snapshot after a save. */
   publierSnapshot?: () => Promise<unknown>;
+  /** The backup and sync controls of the display card, composed by the shell; they report on the message line. */
+  sauvegarde?: (onMessage: (message: MessageParametres) => void) => ComponentChildren;
 }
 
 /** The one information line of the screen. */
@@ -139,6 +142,7 @@ export function EcranParametres(p: ProprietesEcranParametres) {
         onPreferences={p.onPreferences}
         onExemplesModifies={p.onExemplesModifies}
         onMessage={setMessage}
+        sauvegarde={p.sauvegarde?.(setMessage)}
       />
     </section>
   );
