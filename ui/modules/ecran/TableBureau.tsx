@@ -5,7 +5,8 @@ import { memo } from 'preact/compat';
 import { useMemo, useRef } from 'preact/hooks';
 import type { FicheModule } from '../../core/fiches';
 import type { DefinitionChamp, DefinitionModule } from '../../model/definitions';
-import { type AlignementHorizontal, alignementParDefaut, libelleEnregistrement, type SensTri } from '../liste';
+import { type AlignementH as AlignementHorizontal, alignementParDefaut } from '../../documents';
+import { libelleEnregistrement, type SensTri } from '../liste';
 import { BadgeExemple, BadgeStatut, texteValeur } from './Valeur';
 
 export interface PropsTableBureau {
