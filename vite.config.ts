@@ -43,5 +43,7 @@ export default defineConfig({
     outDir: join(import.meta.dirname, 'dist'),
     emptyOutDir: true,
     assetsInlineLimit: 0,
+    // The PDF engine and its fonts are chunks of their own, loaded on the first PDF only.
+    chunkSizeWarningLimit: 900,
   },
 });
