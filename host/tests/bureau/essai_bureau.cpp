@@ -123,7 +123,7 @@ constexpr const char* scriptEssai = R"JS((() => {
   const taper = (touches) => invoke('__clavier', { touches });
 
   // One module walked as a user does: examples, a new budget line whose date is typed key by key,
-  // saved and listed, then exported to CSV through the bridge.
+  // saved and listed, then exported to CSV and to PDF through the bridge.
   const parcourirModule = async () => {
     const parcours = {};
     parTestId('bouton-charger-exemples')?.click();
@@ -166,6 +166,11 @@ constexpr const char* scriptEssai = R"JS((() => {
     bouton('CSV').click();
     await attendreQue(() => message().includes('CSV exportée'));
     parcours.message_csv = message();
+    // One PDF: the listing of the selected records, the engine loaded from the embedded chunks.
+    parTestId('table-module')?.querySelector('thead input[type="checkbox"]')?.click();
+    (await attendreQue(() => parTestId('bouton-pdf-selection')))?.click();
+    await attendreQue(() => message().includes('.pdf'), 30000);
+    parcours.message_pdf = message();
     return parcours;
   };
 
