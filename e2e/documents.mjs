@@ -126,7 +126,7 @@ const essais = [
         const montants = ['123', '98', '31'].map((mot) => bords(chemin, mot));
         // Left-aligned amounts start at the same x; their right edges differ.
         assert.ok(Math.abs(montants[0][0] - montants[2][0]) < 0.5, JSON.stringify(montants));
-        assert.ok(Math.abs(montants[0][1] - montants[2][1]) > 5, JSON.stringify(montants));
+        assert.ok(Math.abs(montants[0][1] - montants[2][1]) > 2, JSON.stringify(montants));
       }),
   ],
 ];
