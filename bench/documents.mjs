@@ -1,6 +1,6 @@
 // A 500-record landscape listing of the budget module exported with "Exporter PDF sélection" at
 // 1200 × 800: time from the click to the status message, first after page load (the engine and
-// fonts load) and repeated (median of 3), and the longest main-thread task seen meanwhile.
+// fonts load) and repeated (median of 5), and the longest main-thread task seen meanwhile.
 // Prints only "name: value unit" lines on stdout.
 import { demarrerHote, nettoyer } from '../e2e/banc.mjs';
 import { avecNavigateurFrais, ouvrirTableauDeBord } from '../e2e/outils-coquille.mjs';
@@ -30,7 +30,7 @@ try {
     };
     const premier = await exporter();
     const suivants = [];
-    for (let i = 0; i < 3; i += 1) suivants.push(await exporter());
+    for (let i = 0; i < 5; i += 1) suivants.push(await exporter());
     console.error(`runs: ${[premier, ...suivants].map(Math.round).join(', ')} ms`);
     console.log(`pdf_listing_500_landscape_first: ${Math.round(premier)} ms`);
     console.log(`pdf_listing_500_landscape_repeat: ${Math.round(mediane(suivants))} ms`);

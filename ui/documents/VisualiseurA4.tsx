@@ -16,12 +16,11 @@ import {
   pourcentage,
   TAILLE_FEUILLE,
 } from './apercu';
-import type { ResultatPdf } from './pdf';
 import { SelecteurOrientation } from './SelecteurOrientation';
 
 export interface PropsVisualiseurA4 {
   document: DocumentA4;
-  genererPdfBase64: () => Promise<ResultatPdf>;
+  genererPdfBase64: () => Promise<string>;
   nomFichierPdf?: string;
   onChangerOrientation?: (orientation: Orientation) => void;
   onImprimer: () => void | Promise<void>;
@@ -97,7 +96,7 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
     setOccupe(true);
     setMessage('Préparation du partage PDF…');
     try {
-      const { base64 } = await p.genererPdfBase64();
+      const base64 = await p.genererPdfBase64();
       const nom = p.nomFichierPdf || `document-mirelo-${orientation}.pdf`;
       const r = await enregistrerFichier(nom, 'application/pdf', base64, false);
       setMessage(r.ok ? `Fichier prêt à partager : ${r.chemin ?? nom}` : r.message);

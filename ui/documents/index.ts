@@ -42,8 +42,8 @@ export {
   genererPdfBase64,
   messageExportPdf,
   messageFicheVierge,
-  moteurPdfCharge,
   nomFichierModule,
+  prechaufferMoteurPdf,
   type ResultatExportPdf,
 } from './pdf';
 export { imprimerDocument, messageImpression } from './impression';

@@ -11,7 +11,7 @@ import type { Orientation } from './a4';
 import { construireDefinitionPdf } from './definitionPdf';
 import { construireDocumentModule, documentFicheVierge } from './documentModule';
 import { structureParDefaut } from './organisation';
-import { pdfEnBase64 } from './pdf';
+import { pdfEnBase64 } from './moteurPdf';
 
 const present = (outil: string) => {
   try {

@@ -3,6 +3,7 @@ declare module 'pdfmake/build/pdfmake.min.js' {
   const pdfMake: {
     addVirtualFileSystem(vfs: Record<string, string>): void;
     setUrlAccessPolicy(politique: (url: string) => boolean): void;
+    setProgressCallback(surProgression: ((part: number) => void) | undefined): void;
     createPdf(definition: Record<string, unknown>): { getBase64(): Promise<string> };
   };
   export default pdfMake;

@@ -365,7 +365,9 @@ export function EcranModule(p: PropsEcranModule) {
 
   const progressionPdf = docs.progression !== null && (
     <p class="mirelo-info" role="status" data-testid="progression-pdf">
-      {`${MESSAGE_GENERATION_PDF} (${docs.progression} enregistrements)`} <progress aria-label="Génération du PDF" />
+      {`${MESSAGE_GENERATION_PDF} (${docs.progression.lignes} enregistrements)`}
+      {docs.progression.pourcent === null ? ' ' : ` ${docs.progression.pourcent} % `}
+      <progress aria-label="Génération du PDF" max={100} value={docs.progression.pourcent ?? undefined} />
     </p>
   );
 

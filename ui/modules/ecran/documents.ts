@@ -24,6 +24,7 @@ import {
   messageImpression,
   nomFichierModule,
   type Orientation,
+  prechaufferMoteurPdf,
   type Portee,
   reinitialiserAlignement,
   resoudreAlignement,
@@ -40,8 +41,14 @@ export interface DemandeApercu {
   type: TypeDoc;
 }
 
-/** Listings longer than this show that they are being built. */
+/** Listings longer than this show how far their PDF has got. */
 export const SEUIL_PROGRESSION = 200;
+
+/** A long listing's PDF under way: its record count, and the share of pages written once known. */
+export interface ProgressionPdf {
+  lignes: number;
+  pourcent: number | null;
+}
 
 export const MESSAGE_GENERATION_PDF = 'Génération du PDF…';
 
@@ -60,11 +67,14 @@ export function useDocumentsModule(
   const [portee, setPortee] = useState<Portee>('cellule');
   const [cible, setCible] = useState<CibleAlignement | null>(null);
   const [apercu, setApercu] = useState<DemandeApercu | null>(null);
-  // The button whose work runs, and the number of records of a long listing being built.
+  // The button whose work runs, and how far a long listing has got.
   const [occupe, setOccupe] = useState<string | null>(null);
-  const [progression, setProgression] = useState<number | null>(null);
+  const [progression, setProgression] = useState<ProgressionPdf | null>(null);
   // The last file written, offered to open from the status line.
   const [fichier, setFichier] = useState<{ message: string; nom: string; base64: string } | null>(null);
+
+  // The PDF engine gets ready in its worker while the user looks at the list.
+  useEffect(prechaufferMoteurPdf, []);
 
   // Entering a module reads its settings again and forgets the visit's choices.
   useEffect(() => {
@@ -87,13 +97,18 @@ export function useDocumentsModule(
   const construire = (fiches: readonly FicheModule[], titre: string, type: TypeDoc, o = orientationDe(type)): DocumentA4 =>
     construireDocumentModule(def, fiches, titre, o, type, { structure, reglages });
 
-  async function occuper<T>(cle: string, lignes: number, travail: () => Promise<T>): Promise<T | undefined> {
+  async function occuper<T>(
+    cle: string,
+    lignes: number,
+    travail: (surProgression?: (pourcent: number) => void) => Promise<T>,
+  ): Promise<T | undefined> {
     if (occupe) return undefined;
     setOccupe(cle);
-    setProgression(lignes > SEUIL_PROGRESSION ? lignes : null);
+    const longue = lignes > SEUIL_PROGRESSION;
+    setProgression(longue ? { lignes, pourcent: null } : null);
     try {
       await peindre();
-      return await travail();
+      return await travail(longue ? (pourcent) => setProgression({ lignes, pourcent }) : undefined);
     } finally {
       setOccupe(null);
       setProgression(null);
@@ -102,9 +117,10 @@ export function useDocumentsModule(
 
   async function exporter(cle: string, fiches: readonly FicheModule[], titre: string, type: TypeDoc, ouvrir = false) {
     const o = orientationDe(type);
-    await occuper(cle, fiches.length, async () => {
+    await occuper(cle, fiches.length, async (surProgression) => {
       try {
-        const r = await exporterPdf(construire(fiches, titre, type, o), nomFichierModule(def.id, o, maintenant().getTime()), ouvrir);
+        const nom = nomFichierModule(def.id, o, maintenant().getTime());
+        const r = await exporterPdf(construire(fiches, titre, type, o), nom, ouvrir, surProgression);
         const message = messageExportPdf(r, o);
         setMessage(message);
         setFichier(r.ok && !ouvrir ? { message, nom: r.nomFichier, base64: r.base64 } : null);
