@@ -51,6 +51,17 @@ constexpr const char* scriptEssai = R"JS((() => {
     violations.push({ directive: e.effectiveDirective, politique: e.originalPolicy }));
   document.addEventListener('DOMContentLoaded', () =>
     requestAnimationFrame(() => invoke('__premier_affichage', {})));
+  // Workers the page starts: their script, load errors and whether a finished PDF came back.
+  const travailleurs = [];
+  const Travailleur = window.Worker;
+  window.Worker = function (url, options) {
+    const t = new Travailleur(url, options);
+    const suivi = { script: String(url).split('/').pop(), erreurs: [], pdf_rendu: false };
+    travailleurs.push(suivi);
+    t.addEventListener('error', (e) => suivi.erreurs.push(String(e.message || 'chargement refusé')));
+    t.addEventListener('message', (e) => { if (typeof e.data?.base64 === 'string') suivi.pdf_rendu = true; });
+    return t;
+  };
 
   const ouvrirBase = () => new Promise((ok, ko) => {
     const demande = indexedDB.open('mirelo-essai-bureau', 1);
@@ -171,6 +182,7 @@ constexpr const char* scriptEssai = R"JS((() => {
     (await attendreQue(() => parTestId('bouton-pdf-selection')))?.click();
     await attendreQue(() => message().includes('.pdf'), 30000);
     parcours.message_pdf = message();
+    parcours.travailleurs = travailleurs;
     return parcours;
   };
 
