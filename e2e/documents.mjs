@@ -1,7 +1,7 @@
 // Browser tests of the module documents on the budget module at the window's size: a listing and a
 // record sheet exported as PDF files that pdfinfo accepts; the preview whose orientation change is
 // remembered by the list tools; a column and a cell alignment seen on screen, in the preview and in
-// the PDF (word positions read back by pdftotext -bbox).
+// the PDF (word positions read back by pdftotext -bbox); the main window printed without its bars and tools.
 // Run: node e2e/documents.mjs [part of a test name]
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -30,10 +30,10 @@ function bords(chemin, mot) {
 // Three records whose amounts differ in width, so that left and right alignment part.
 const fiches = fichesBudget(3, { prefixe: 'doc' }).map((f, i) => ({ ...f, montant_total: [123_456_789, 98_765_432, 31_313][i] }));
 
-function avecBudget(fn) {
+function avecBudget(fn, lignes = fiches) {
   return avecNavigateurFrais(async (contexte) => {
     const { page, erreurs } = await ouvrirTableauDeBord(contexte, hote.url, { largeur: 1200, hauteur: 800 });
-    await ecrireFiches(page, TABLE, fiches, { vider: true });
+    await ecrireFiches(page, TABLE, lignes, { vider: true });
     await ouvrirModule(page, MODULE);
     await fn(page);
     assert.deepEqual(erreurs, [], 'page errors');
@@ -53,6 +53,7 @@ const essais = [
         assert.match(liste, /module3-landscape-\d+\.pdf$/);
         assert.ok(existsSync(liste), liste);
         assert.deepEqual(info(liste), { taille: '841.89 x 595.28', pages: 1 });
+        assert.ok(page.workers().some((w) => /\/pdf\.worker-[^/]+\.js$/.test(w.url())), 'laid out in the PDF worker');
         assert.equal(await page.getByTestId('ouvrir-fichier').count(), 1, 'the file can be opened from the message');
 
         await page.getByTestId(`bouton-ouvrir-${fiches[0].id}`).click();
@@ -62,6 +63,31 @@ const essais = [
         assert.deepEqual(info(fiche), { taille: '595.28 x 841.89', pages: 1 });
         const texte = execFileSync('pdftotext', ['-layout', fiche, '-'], { encoding: 'utf8' });
         assert.ok(texte.includes(`Réf. : ${fiches[0].numero_poste}`), texte);
+      }),
+  ],
+  [
+    'a listing of more than 200 records shows how far its PDF has got',
+    () =>
+      avecBudget(async (page) => {
+        await page.getByRole('checkbox', { name: 'Tout sélectionner' }).check();
+        await page.getByTestId('bouton-pdf-selection').click();
+        const progression = page.getByTestId('progression-pdf');
+        await progression.filter({ hasText: /Génération du PDF… \(201 enregistrements\) \d+ %/ }).waitFor();
+        await attendreMessage(page, 'Paysage (A4 horizontal)');
+        await progression.waitFor({ state: 'detached' });
+      }, fichesBudget(201, { prefixe: 'long' })),
+  ],
+  [
+    'the main window printed: only the list, on white',
+    () =>
+      avecBudget(async (page) => {
+        await page.emulateMedia({ media: 'print' });
+        for (const cache of ['entete', 'barre-laterale', 'outils-module']) {
+          const caches = await page.getByTestId(cache).evaluateAll((es) => es.length > 0 && es.every((e) => e.getClientRects().length === 0));
+          assert.ok(caches, cache);
+        }
+        assert.ok(await page.getByTestId('table-module').isVisible());
+        assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgb(255, 255, 255)');
       }),
   ],
   [

@@ -60,7 +60,7 @@ export function BarreAlignement(p: PropsBarreAlignement) {
     <div
       role="toolbar"
       aria-label="Alignement et espacement des cellules du tableau"
-      class="mirelo-barre-alignement"
+      class="mirelo-barre-alignement mirelo-sans-impression"
       data-testid="barre-alignement-cellules"
     >
       <strong data-testid="align-cible">{p.libelleCible ?? 'Cliquez sur une cellule du tableau'}</strong>

@@ -505,7 +505,7 @@ export function EcranModule(p: PropsEcranModule) {
   const statut = champStatut(def);
   const vide = fiches === null ? null : etatVide(def, fiches.length, listees.length, droits.peutEcrire);
   const outils = (
-    <div class="mirelo-outils-module" data-testid="outils-module">
+    <div class="mirelo-outils-module mirelo-sans-impression" data-testid="outils-module">
       {droits.peutEcrire && (
         <label class="mirelo-bouton mirelo-bouton-fichier">
           Importer CSV
