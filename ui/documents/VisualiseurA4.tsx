@@ -76,6 +76,11 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
     };
   }, [mode, page, orientation, pleinEcran]);
 
+  function zoomer(sens: 1 | -1) {
+    setMode('manuel');
+    setEchelle(echelleZoom(echelle, sens));
+  }
+
   async function action(enCours: string, fn: () => unknown) {
     if (occupe) return;
     setOccupe(true);
@@ -172,10 +177,7 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
             class="mirelo-bouton mirelo-bouton-petit"
             aria-label="Zoom arrière"
             data-testid="doc-zoom-moins"
-            onClick={() => {
-              setMode('manuel');
-              setEchelle(echelleZoom(echelle, -1));
-            }}
+            onClick={() => zoomer(-1)}
           >
             −
           </button>
@@ -185,10 +187,7 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
             class="mirelo-bouton mirelo-bouton-petit"
             aria-label="Zoom avant"
             data-testid="doc-zoom-plus"
-            onClick={() => {
-              setMode('manuel');
-              setEchelle(echelleZoom(echelle, 1));
-            }}
+            onClick={() => zoomer(1)}
           >
             +
           </button>

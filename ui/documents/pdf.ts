@@ -10,7 +10,7 @@ import { type StructureOrganisation, structureParDefaut } from './organisation';
 import type { DemandePdf, ReponsePdf } from './pdf.worker';
 
 /** Hears the share (0 to 100) of the pages written; the layout before it reports nothing. */
-export type SurProgressionPdf = (pourcent: number) => void;
+type SurProgressionPdf = (pourcent: number) => void;
 
 interface Attente {
   doc: DocumentA4;

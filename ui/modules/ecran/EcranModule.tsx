@@ -41,7 +41,7 @@ import { MESSAGE_WHATSAPP_FICHE, recapitulatifFiche } from './recapitulatif';
 import { TableBureau } from './TableBureau';
 import { TableTelephone } from './TableTelephone';
 import { BarreAlignement } from './BarreAlignement';
-import { MESSAGE_GENERATION_PDF, useDocumentsModule } from './documents';
+import { MESSAGE_GENERATION_PDF, type TypeDoc, useDocumentsModule } from './documents';
 import {
   compterAjustements,
   genererPdfBase64,
@@ -349,6 +349,16 @@ export function EcranModule(p: PropsEcranModule) {
     </div>
   );
 
+  const selecteurOrientation = (type: TypeDoc) => (
+    <SelecteurOrientation
+      valeur={docs.orientations[type]}
+      type={type}
+      compact
+      prefixe={`orientation-${type}`}
+      onChange={(o) => docs.changerOrientation(type, o)}
+    />
+  );
+
   // A PDF button: shows the work under way and cannot be pressed twice.
   const boutonPdf = (cle: string, libelle: string, faire: () => void, attributs: Record<string, unknown> = {}) => (
     <button
@@ -429,13 +439,7 @@ export function EcranModule(p: PropsEcranModule) {
               onModifier={() => ouvrirFormulaire(fiche)}
               onWhatsApp={() => partager(fiche)}
             >
-              <SelecteurOrientation
-                valeur={docs.orientations.fiche}
-                type="fiche"
-                compact
-                prefixe="orientation-fiche"
-                onChange={(o) => docs.changerOrientation('fiche', o)}
-              />
+              {selecteurOrientation('fiche')}
               <button
                 type="button"
                 class="mirelo-bouton"
@@ -527,13 +531,7 @@ export function EcranModule(p: PropsEcranModule) {
       >
         CSV
       </button>
-      <SelecteurOrientation
-        valeur={docs.orientations.liste}
-        type="liste"
-        compact
-        prefixe="orientation-liste"
-        onChange={(o) => docs.changerOrientation('liste', o)}
-      />
+      {selecteurOrientation('liste')}
       <button
         type="button"
         class={docs.modeAlignement ? 'mirelo-bouton mirelo-actif' : 'mirelo-bouton'}
