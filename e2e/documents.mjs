@@ -72,7 +72,8 @@ const essais = [
         await page.getByRole('checkbox', { name: 'Tout sélectionner' }).check();
         await page.getByTestId('bouton-pdf-selection').click();
         const progression = page.getByTestId('progression-pdf');
-        await progression.filter({ hasText: /Génération du PDF… \(201 enregistrements\) \d+ %/ }).waitFor();
+        await progression.filter({ hasText: 'Génération du PDF… (201 enregistrements) — mise en page' }).waitFor();
+        await progression.filter({ hasText: /Génération du PDF… \(201 enregistrements\) — \d+ %/ }).waitFor();
         await attendreMessage(page, 'Paysage (A4 horizontal)');
         await progression.waitFor({ state: 'detached' });
       }, fichesBudget(201, { prefixe: 'long' })),

@@ -9,7 +9,7 @@ export interface DemandePdf {
   doc: DocumentA4;
 }
 
-/** A finished PDF, an engine error, or the share (0 to 100) of the pages written so far. */
+/** A finished PDF, an engine error, or the share (0 to 100, by tens) of the pages written so far. */
 export type ReponsePdf = { id: number; base64: string } | { id: number; erreur: string } | { id: number; pourcent: number };
 
 const portee = self as unknown as {
@@ -20,7 +20,8 @@ const portee = self as unknown as {
 async function traiter({ id, doc }: DemandePdf) {
   let dernier = -1;
   const surProgression = (part: number) => {
-    const pourcent = Math.floor(part * 100);
+    // Steps of 10: each one redraws the page's status line, which takes time from the engine.
+    const pourcent = Math.floor(part * 10) * 10;
     if (pourcent === dernier) return;
     dernier = pourcent;
     portee.postMessage({ id, pourcent });

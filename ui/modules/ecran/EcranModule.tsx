@@ -375,9 +375,16 @@ export function EcranModule(p: PropsEcranModule) {
 
   const progressionPdf = docs.progression !== null && (
     <p class="mirelo-info" role="status" data-testid="progression-pdf">
-      {`${MESSAGE_GENERATION_PDF} (${docs.progression.lignes} enregistrements)`}
-      {docs.progression.pourcent === null ? ' ' : ` ${docs.progression.pourcent} % `}
-      <progress aria-label="Génération du PDF" max={100} value={docs.progression.pourcent ?? undefined} />
+      {`${MESSAGE_GENERATION_PDF} (${docs.progression.lignes} enregistrements) — `}
+      {docs.progression.pourcent === null ? (
+        'mise en page'
+      ) : (
+        // Determinate only: a moving indeterminate bar would redraw the page all along the work.
+        <>
+          {`${docs.progression.pourcent} % `}
+          <progress aria-label="Génération du PDF" max={100} value={docs.progression.pourcent} />
+        </>
+      )}
     </p>
   );
 
