@@ -84,16 +84,18 @@ export function genererPdfBase64(doc: DocumentA4, surProgression?: SurProgressio
   return t ? demander({ doc, surProgression }, t) : dansLaPage(doc, surProgression);
 }
 
-// A short landscape listing: loads the engine and fonts and warms its code paths.
+// A short landscape listing: loads the engine and its fonts and runs its code paths once,
+// short enough not to delay a request that comes at once.
 function documentPrechauffage(): DocumentA4 {
   const colonnes = Array.from({ length: 8 }, (_, i) => i);
+  const lignes = 12;
   return {
     titre: 'Préchauffage',
     dateDocument: '01/01/2026',
     structure: structureParDefaut(),
     entetes: colonnes.map((i) => `Colonne ${i + 1}`),
-    lignes: Array.from({ length: 60 }, (_, r) => colonnes.map((i) => `Valeur ${r}-${i} 12 500 FCFA`)),
-    ligneTotaux: colonnes.map((i) => (i === 0 ? 'TOTAL (60)' : '')),
+    lignes: Array.from({ length: lignes }, (_, r) => colonnes.map((i) => `Valeur ${r}-${i} 12 500 FCFA`)),
+    ligneTotaux: colonnes.map((i) => (i === 0 ? `TOTAL (${lignes})` : '')),
     alignements: colonnes.map((i) => (i % 2 ? 'right' : 'left')),
     signable: true,
     orientation: 'landscape',
