@@ -1,6 +1,7 @@
 // A 500-record landscape listing of the budget module exported with "Exporter PDF sélection" at
-// 1200 × 800: time from the click to the status message, first after page load (the engine and
-// fonts load) and repeated (median of 5), and the longest main-thread task seen meanwhile.
+// 1200 × 800: time from the click to the status message, first after page load (the PDF worker
+// starts loading its engine when the module screen opens, just before the click) and repeated
+// (median of 5), and the longest main-thread task seen meanwhile.
 // Prints only "name: value unit" lines on stdout.
 import { demarrerHote, nettoyer } from '../e2e/banc.mjs';
 import { avecNavigateurFrais, ouvrirTableauDeBord } from '../e2e/outils-coquille.mjs';
