@@ -73,8 +73,11 @@ export function useDocumentsModule(
   // The last file written, offered to open from the status line.
   const [fichier, setFichier] = useState<{ message: string; nom: string; base64: string } | null>(null);
 
-  // The PDF engine gets ready in its worker while the user looks at the list.
-  useEffect(prechaufferMoteurPdf, []);
+  // The PDF engine gets ready in its worker while the user looks at the list; not in collaborators'
+  // browsers, which would fetch it over the network for a PDF they may never ask for.
+  useEffect(() => {
+    if (hotePresent()) prechaufferMoteurPdf();
+  }, []);
 
   // Entering a module reads its settings again and forgets the visit's choices.
   useEffect(() => {
