@@ -400,6 +400,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         role={utilisateur.role}
         devise={structure.devise}
         nomOrganisme={structure.nomOrganisme}
+        structure={structure}
         formation={nav.modeFormation}
         telephone={telephone}
         onVue={(vue) => changerNav(fixerVueModule(navRef.current, vue))}

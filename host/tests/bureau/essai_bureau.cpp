@@ -34,6 +34,17 @@ constexpr const char* scriptEssai = R"JS((() => {
     violations.push({ directive: e.effectiveDirective, politique: e.originalPolicy }));
   document.addEventListener('DOMContentLoaded', () =>
     requestAnimationFrame(() => invoke('__premier_affichage', {})));
+  // Workers the page starts: their script, load errors and whether a finished PDF came back.
+  const travailleurs = [];
+  const Travailleur = window.Worker;
+  window.Worker = function (url, options) {
+    const t = new Travailleur(url, options);
+    const suivi = { script: String(url).split('/').pop(), erreurs: [], pdf_rendu: false };
+    travailleurs.push(suivi);
+    t.addEventListener('error', (e) => suivi.erreurs.push(String(e.message || 'chargement refusé')));
+    t.addEventListener('message', (e) => { if (typeof e.data?.base64 === 'string') suivi.pdf_rendu = true; });
+    return t;
+  };
 
   const ouvrirBase = () => new Promise((ok, ko) => {
     const demande = indexedDB.open('mirelo-essai-bureau', 1);
@@ -106,7 +117,7 @@ constexpr const char* scriptEssai = R"JS((() => {
   const taper = (touches) => invoke('__clavier', { touches });
 
   // One module walked as a user does: examples, a new budget line whose date is typed key by key,
-  // saved and listed, then exported to CSV through the bridge.
+  // saved and listed, then exported to CSV and to PDF through the bridge.
   const parcourirModule = async () => {
     const parcours = {};
     parTestId('bouton-charger-exemples')?.click();
@@ -149,6 +160,12 @@ constexpr const char* scriptEssai = R"JS((() => {
     bouton('CSV').click();
     await attendreQue(() => message().includes('CSV exportée'));
     parcours.message_csv = message();
+    // One PDF: the listing of the selected records, the engine loaded from the embedded chunks.
+    parTestId('table-module')?.querySelector('thead input[type="checkbox"]')?.click();
+    (await attendreQue(() => parTestId('bouton-pdf-selection')))?.click();
+    await attendreQue(() => message().includes('.pdf'), 30000);
+    parcours.message_pdf = message();
+    parcours.travailleurs = travailleurs;
     return parcours;
   };
 

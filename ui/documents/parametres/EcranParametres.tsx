@@ -1,4 +1,5 @@
-// Settings screen: organisation identity, document visuals, display of forms and example data.
+// Settings screen: organisation identity, document visuals, document orientations, display of forms
+// and example data.
 import '../../core/formulaire.css';
 import './parametres.css';
 import type { ComponentChildren } from 'preact';
@@ -16,6 +17,7 @@ import {
 import type { StructureOrganisation } from '../organisation';
 import { CarteAffichage } from './CarteAffichage';
 import { CarteIdentite } from './CarteIdentite';
+import { CarteOrientation } from './CarteOrientation';
 import { CarteVisuels } from './CarteVisuels';
 
 export interface ProprietesEcranParametres {
@@ -48,6 +50,7 @@ export interface MessageParametres {
 const ANCRES = [
   ['Identité', 'param-identite'],
   ['Visuels A4', 'param-visuels'],
+  ['Orientation', 'param-orientation'],
   ['Affichage', 'param-affichage'],
 ] as const;
 
@@ -135,6 +138,7 @@ export function EcranParametres(p: ProprietesEcranParametres) {
         onEnregistrer={enregistrerFormulaire}
       />
       <CarteVisuels structure={p.structure} onEnregistrer={enregistrer} onMessage={setMessage} />
+      <CarteOrientation onMessage={setMessage} />
       <CarteAffichage
         acteur={p.acteur}
         telephone={p.telephone}
