@@ -1,4 +1,4 @@
-.PHONY: run test bench setup build clean
+.PHONY: run test bench setup build package clean
 MAKEFLAGS += --no-print-directory
 
 run:
@@ -15,6 +15,9 @@ setup:
 
 build: setup
 	@scripts/build release
+
+package: setup
+	@scripts/paquet
 
 clean:
 	rm -rf build build-debug build-asan build-tsan build-fuzz dist .tmp

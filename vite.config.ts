@@ -39,9 +39,14 @@ export default defineConfig({
   base: './',
   publicDir: false,
   plugins: [preact(), copierStatiques()],
+  // The PDF worker is a module, like the page's scripts.
+  worker: { format: 'es' },
   build: {
     outDir: join(import.meta.dirname, 'dist'),
     emptyOutDir: true,
     assetsInlineLimit: 0,
+    // The PDF engine and its fonts load on the first PDF only: in the worker's bundle, and in a
+    // chunk of their own for pages that cannot start a worker.
+    chunkSizeWarningLimit: 1800,
   },
 });

@@ -6,8 +6,8 @@
 #     dashboard, run 2 (a restart) meets the PIN lock and unlocks with that PIN;
 #     the bridge saves a file, a value written to IndexedDB in run 1 is read back
 #     in run 2; run 1 walks the budget module (examples, a new line whose date is
-#     typed with real key presses, saved, listed, exported to CSV) and keeps a
-#     screenshot of the list.
+#     typed with real key presses, saved, listed, exported to CSV and PDF, the PDF
+#     laid out in its worker) and keeps a screenshot of the list.
 #  2. The application binary stays up for 3 s, and fails with its start-up
 #     message when there is no display.
 # Usage: e2e/bureau.sh   (MIRELO_BUILD=build-x to test another build folder)
@@ -37,7 +37,7 @@ rapport1=$(sous_xvfb "$essai" "$capture") || echec "exécution 1 interrompue"
 rapport2=$(sous_xvfb "$essai") || echec "exécution 2 interrompue"
 
 RAPPORT1="$rapport1" RAPPORT2="$rapport2" DOCUMENTS="$USERPROFILE/Documents" python3 - <<'PY'
-import json, os, sys
+import json, os, subprocess, sys
 
 def lire(nom):
     try:
@@ -113,10 +113,22 @@ try:
     verifier("Tôles bac alu bureau" in contenu and "15/09/2026" in contenu, "la fiche saisie manque au CSV")
 except OSError as e:
     fautes.append(f"CSV illisible : {e}")
+# The PDF of the selection: in the same folder, and accepted by pdfinfo as an A4 page.
+# The message ends with the orientation's label, itself holding brackets: "… .pdf (Paysage (A4 horizontal))".
+pdf = (parcours.get("message_pdf") or "").partition("dans : ")[2].partition(".pdf (")[0] + ".pdf"
+verifier(os.path.dirname(pdf) == dossier_csv and pdf.endswith(".pdf"), f"PDF hors du dossier attendu : {parcours.get('message_pdf')!r}")
+try:
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, check=True).stdout
+    verifier("841.89 x 595.28 pts" in info, f"PDF non A4 paysage : {info!r}")
+except (OSError, subprocess.CalledProcessError) as e:
+    fautes.append(f"PDF refusé par pdfinfo : {e}")
+# Laid out in the PDF worker, which the window's policy lets start, not by the page's fallback.
+travailleurs = [t for t in parcours.get("travailleurs") or [] if t["script"].startswith("pdf.worker")]
+verifier(any(t["pdf_rendu"] and not t["erreurs"] for t in travailleurs), f"PDF hors du travailleur : {parcours.get('travailleurs')!r}")
 
 if fautes:
     sys.exit("bureau: ÉCHEC:\n  " + "\n  ".join(fautes))
-print(f"bureau: parcours du module budget OK (champ date {parcours['largeur_date']} px, date tapée, fiche listée, CSV {os.path.basename(csv)})")
+print(f"bureau: parcours du module budget OK (champ date {parcours['largeur_date']} px, date tapée, fiche listée, CSV {os.path.basename(csv)}, PDF {os.path.basename(pdf)} du travailleur)")
 print(f"bureau: page, initialisation, verrouillage, pont, fichier, politique et persistance OK (premier affichage {r1['premier_affichage_ms']:.0f} ms)")
 PY
 

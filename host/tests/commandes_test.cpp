@@ -197,6 +197,40 @@ TEST_F(CommandesTest, EchecsDuSystemeDeFichiers) {
   EXPECT_EQ(contenuDossier(racine_ / "profil" / "Documents" / "MIRELO"), std::vector<std::string>{"a.pdf"});
 }
 
+TEST_F(CommandesTest, ElagueSeulementLesSauvegardesAutomatiquesLesPlusAnciennes) {
+  ContexteCommandes ctx;
+  const json args = {{"dossierApp", "MIRELO Cap Solveo"}, {"garder", 7}};
+  // No folder yet: nothing to remove.
+  EXPECT_EQ(invoquer("elaguer_sauvegardes_auto", args, ctx).valeur, 0);
+
+  const fs::path dossier = racine_ / "profil" / "Documents" / "MIRELO Cap Solveo";
+  fs::create_directories(dossier / "prj-sauvegarde-auto-99.mirelo.json");  // a folder of that name stays
+  // Ten automatic backups, numbered so that text order differs from time order (9 < 10).
+  for (int i = 1; i <= 10; ++i) std::ofstream(dossier / ("prj-sauvegarde-auto-" + std::to_string(i) + ".mirelo.json")) << i;
+  const std::vector<std::string> autres = {"prj-sauvegarde-1.mirelo.json", "prj-sauvegarde-auto-1.mirelo.json.tmp",
+                                           "prj-sauvegarde-auto-x1.mirelo.json", "prj-sauvegarde-auto-.mirelo.json",
+                                           "budget.pdf", "prj-sauvegarde-auto-12345678901234567.mirelo.json"};
+  for (const auto& nom : autres) std::ofstream(dossier / nom) << "garder";
+  fs::create_directories(racine_ / "ailleurs");
+  std::ofstream(racine_ / "ailleurs" / "prj-sauvegarde-auto-0.mirelo.json") << "hors du dossier";
+  fs::create_symlink(racine_ / "ailleurs" / "prj-sauvegarde-auto-0.mirelo.json", dossier / "prj-sauvegarde-auto-0.mirelo.json");
+
+  const auto r = invoquer("elaguer_sauvegardes_auto", args, ctx);
+  ASSERT_TRUE(r.ok) << r.erreur;
+  EXPECT_EQ(r.valeur, 3);
+  for (int i = 1; i <= 10; ++i)
+    EXPECT_EQ(fs::is_regular_file(dossier / ("prj-sauvegarde-auto-" + std::to_string(i) + ".mirelo.json")), i > 3) << i;
+  EXPECT_TRUE(fs::is_directory(dossier / "prj-sauvegarde-auto-99.mirelo.json"));
+  for (const auto& nom : autres) EXPECT_TRUE(fs::exists(dossier / nom)) << nom;
+  EXPECT_TRUE(fs::is_symlink(dossier / "prj-sauvegarde-auto-0.mirelo.json"));
+  EXPECT_EQ(lire(racine_ / "ailleurs" / "prj-sauvegarde-auto-0.mirelo.json"), "hors du dossier");
+
+  // A folder name cannot lead elsewhere; keeping none is refused.
+  EXPECT_EQ(invoquer("elaguer_sauvegardes_auto", {{"dossierApp", "../MIRELO Cap Solveo"}, {"garder", 1}}, ctx).valeur, 0);
+  EXPECT_TRUE(fs::exists(dossier / "prj-sauvegarde-auto-4.mirelo.json"));
+  EXPECT_FALSE(invoquer("elaguer_sauvegardes_auto", {{"dossierApp", "MIRELO Cap Solveo"}, {"garder", 0}}, ctx).ok);
+}
+
 TEST_F(CommandesTest, OuvrirApresPasseLeCheminEntier) {
   const auto r = enregistrerFichierLocal("MIRELO", "devis final.pdf", "QUJD", true);
   ASSERT_TRUE(r.ok) << r.erreur;

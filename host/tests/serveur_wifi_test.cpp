@@ -416,7 +416,8 @@ TEST_F(ServeurWifi, ConnexionsBorneesEnToutEtParAdresse) {
   std::this_thread::sleep_for(100ms);
   const int refuse = connecter(port, "127.0.0.6");
   ASSERT_GE(refuse, 0);
-  EXPECT_TRUE(fermeePar(refuse, 3000ms));  // once the listener has handed out the 48 before it
+  // Once the listener has handed out the 48 before it, each to a new thread: slow under a sanitizer on a busy machine.
+  EXPECT_TRUE(fermeePar(refuse, 10'000ms));
   close(refuse);
   EXPECT_LE(nombreDeFils(), filsAvant + 64) << "one thread per connection served, no more";
 

@@ -166,6 +166,12 @@ export async function lireTout<T = Record<string, unknown>>(store: string): Prom
   return (await ouvrirBase()).getAll(store);
 }
 
+/** Every record of each store, read in one transaction: one consistent state of them all. */
+export async function lireToutEnsemble(stores: readonly string[]): Promise<unknown[][]> {
+  const tx = (await ouvrirBase()).transaction([...stores]);
+  return Promise.all(stores.map((store) => tx.objectStore(store).getAll()));
+}
+
 // `seq` only orders entries that share a time stamp; nobody outside the store layer sees it.
 function sansSeq<T>(brute: unknown): T {
   const { seq: _seq, ...entree } = brute as Record<string, unknown>;

@@ -61,3 +61,51 @@ export function nouvelUuid(): string {
   const h = bytesToHex(o);
   return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
 }
+
+/** The passphrase's AES-256-GCM key: PBKDF2-HMAC-SHA-256 over its UTF-8 bytes as typed. */
+async function cleAesGcm(
+  s: SubtleCrypto,
+  phrase: string,
+  sel: Uint8Array<ArrayBuffer>,
+  iterations: number,
+): Promise<CryptoKey> {
+  const base = await s.importKey('raw', new Uint8Array(utf8ToBytes(phrase)), 'PBKDF2', false, ['deriveKey']);
+  return s.deriveKey({ name: 'PBKDF2', hash: 'SHA-256', salt: sel, iterations }, base, { name: 'AES-GCM', length: 256 }, false, [
+    'encrypt',
+    'decrypt',
+  ]);
+}
+
+// Backups are made and restored only on the owner's device, a secure context: no fallback cipher.
+function subtleExige(): SubtleCrypto {
+  const s = subtle();
+  if (!s) throw new Error('Chiffrement AES-256-GCM indisponible sur cette page.');
+  return s;
+}
+
+async function aesGcm(
+  operation: 'encrypt' | 'decrypt',
+  phrase: string,
+  sel: Uint8Array<ArrayBuffer>,
+  iv: Uint8Array<ArrayBuffer>,
+  iterations: number,
+  donnees: Uint8Array<ArrayBuffer>,
+): Promise<Uint8Array<ArrayBuffer>> {
+  const s = subtleExige();
+  const cle = await cleAesGcm(s, phrase, sel, iterations);
+  return new Uint8Array(await s[operation]({ name: 'AES-GCM', iv, tagLength: 128 }, cle, donnees));
+}
+
+/** AES-256-GCM of `clair` under the passphrase's key: ciphertext then the 16-byte tag, no AAD. */
+export const chiffrerAesGcm = (...args: Parameters<typeof dechiffrerAesGcm>) => aesGcm('encrypt', ...args);
+
+/** The inverse of `chiffrerAesGcm`; rejects when the key does not open the data (tag check). */
+export function dechiffrerAesGcm(
+  phrase: string,
+  sel: Uint8Array<ArrayBuffer>,
+  iv: Uint8Array<ArrayBuffer>,
+  iterations: number,
+  donnees: Uint8Array<ArrayBuffer>,
+): Promise<Uint8Array<ArrayBuffer>> {
+  return aesGcm('decrypt', phrase, sel, iv, iterations, donnees);
+}

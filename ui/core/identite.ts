@@ -1,4 +1,7 @@
 // The application's fixed identity; nothing changes it at run time.
+// The version's only source is package.json (CMake reads it too, for the host and the package).
+import { version } from '../../package.json';
+
 export interface IdentiteApplication {
   readonly nom: string;
   readonly finalite: string;
@@ -12,7 +15,7 @@ export const identiteApplication: IdentiteApplication = Object.freeze({
   finalite:
     "MIRELO Cap Solveo : Gestion complète hors ligne de projets de vie d'envergure (construction de maison, grand mariage, création d'entreprise, migration) — cadrage et objectifs, planification par étapes et jalons, budget, devis et dépenses, prestataires et contrats, démarches administratives et épargne dédiée.",
   identifiantPaquet: 'com.mirelo.cap_solveo',
-  version: '1.0.1',
+  version,
   prefixeProduit: 'PRJ',
 });
 

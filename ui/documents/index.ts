@@ -1,4 +1,5 @@
-// Public entry of the documents feature: the organisation identity and the settings screen.
+// Public entry of the documents feature: the organisation identity, the settings screen, and the A4
+// documents (model, PDF, preview, printing, blank forms, orientations and table alignment).
 export {
   libellePays,
   lireStructure,
@@ -10,3 +11,43 @@ export {
   structureParDefaut,
 } from './organisation';
 export { EcranParametres } from './parametres/EcranParametres';
+export {
+  type AlignementCellule,
+  alignementParDefaut,
+  type AlignementH,
+  type Densite,
+  type DocumentA4,
+  libelleOrientation,
+  type Orientation,
+  profilA4,
+} from './a4';
+export {
+  appliquerAjustement,
+  type CibleAlignement,
+  compterAjustements,
+  DENSITES,
+  LIGNE_ENTETE,
+  lireReglagesAlignement,
+  enregistrerReglagesAlignement,
+  paddingCss,
+  type Portee,
+  type ReglagesAlignementTableau,
+  reinitialiserAlignement,
+  resoudreAlignement,
+} from './alignement';
+export { construireDocumentModule } from './documentModule';
+export {
+  exporterPdf,
+  genererFicheVierge,
+  genererPdfBase64,
+  messageExportPdf,
+  messageFicheVierge,
+  nomFichierModule,
+  prechaufferMoteurPdf,
+  type ResultatExportPdf,
+} from './pdf';
+export { imprimerDocument, messageImpression } from './impression';
+export { memoriserOrientation, orientationMemorisee, lireOrientations } from './orientations';
+export { SelecteurOrientation } from './SelecteurOrientation';
+export { VisualiseurA4 } from './VisualiseurA4';
+import './documents.css';

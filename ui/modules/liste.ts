@@ -295,32 +295,6 @@ export function totalColonne(fiches: readonly Valeurs[], cle: string): number {
   return Math.round(total * 100) / 100;
 }
 
-// ------------------------------------------------------------------ desktop table
-
-export type AlignementHorizontal = 'left' | 'center' | 'right';
-
-const MOTS_NUMERIQUES_CALCULE = [
-  'total', 'reste', 'valeur', 'montant', 'cout', 'recette', 'solde', 'net', 'brut', 'prix', 'part', 'ecart',
-  'arriere', 'avance', 'moyenne', 'note', 'taux', 'qte', 'quantite', 'nb', 'nombre',
-];
-const MOTS_NUMERIQUES = [
-  'montant', 'prix', 'total', 'reste', 'solde', 'tarif', 'cout', 'recette', 'salaire', 'frais', 'ecolage',
-  'acompte', 'versement', 'qte', 'quantite', 'moyenne',
-];
-// Codes and references read best centred; "id" only as a whole word, so "idee" stays left.
-const DEBUT_CODE = /^(code|ref|reference|numero|num|matricule|immatriculation|prefixe|identifiant|id(?![a-z0-9]))/;
-
-/** Alignment of a column before the user sets one: numbers right, dates, statuses and codes centred, text left. */
-export function alignementParDefaut(cle: string, type: string): AlignementHorizontal {
-  const bas = cle.trim().toLowerCase();
-  const contient = (mots: readonly string[]) => mots.some((mot) => bas.includes(mot));
-  if (type === 'montant' || type === 'decimal' || type === 'entier') return 'right';
-  if (type === 'calcule' ? contient(MOTS_NUMERIQUES_CALCULE) : contient(MOTS_NUMERIQUES)) return 'right';
-  if (type === 'date' || type === 'statut' || DEBUT_CODE.test(bas)) return 'center';
-  if (bas.includes('date') || bas.includes('statut') || bas.includes('etat')) return 'center';
-  return 'left';
-}
-
 /**
  * The selection once the list changed: only ids still listed stay selected, so a deletion never takes
  * records the user cannot see. The same set comes back when nothing left it.

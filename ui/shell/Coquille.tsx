@@ -12,6 +12,19 @@ import {
   RAISON_MANUELLE,
 } from '../accounts';
 import { EcranVerrouillage } from '../accounts';
+import {
+  ActionsSauvegarde,
+  BandeauSauvegardeAuto,
+  chargerReglageAuto,
+  type ConflitSync,
+  ecouterConflits,
+  EVENEMENT_RETOUR_SAUVEGARDE,
+  lancerSauvegardeAuto,
+  lireConflits,
+  ModaleConflitsSync,
+  resoudreConflit,
+  viderConflits,
+} from '../backup';
 import { droitsDuRole } from '../model/roles';
 import { demarrerVeille } from '../accounts';
 import { paysParCode, type StructureOrganisation, structureParDefaut } from '../documents';
@@ -72,6 +85,9 @@ function calendrierOuvert(): boolean {
   return document.querySelector('[data-calendrier-ouvert], [role="dialog"][aria-label^="Calendrier "]') !== null;
 }
 
+// How often a due automatic backup is looked for while the owner works.
+const INTERVALLE_SAUVEGARDE_AUTO_MS = 15 * 60 * 1000;
+
 /** Who uses the owner's device: the accounts, the current one, and whether the lock screen shows. */
 interface Session {
   /** null when the accounts could not be read at start. */
@@ -100,6 +116,11 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     raisonVerrouillage: '',
   });
   const [structure, setStructure] = useState<StructureOrganisation>(structureParDefaut);
+  const structureRef = useRef(structure);
+  structureRef.current = structure;
+  const [conflits, setConflits] = useState<readonly ConflitSync[]>(lireConflits);
+  // The outcome of the last conflict resolution, shown above the screen.
+  const [messageSync, setMessageSync] = useState<{ texte: string; erreur: boolean } | null>(null);
   const [compteurs, setCompteurs] = useState<Compteurs>({});
   const [nav, setNav] = useState<EtatNavigation>(etatNavigationInitial);
   const [theme, setTheme] = useState<Theme>(() => lireTheme(stockageLocal()));
@@ -177,6 +198,8 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     };
   }, []);
 
+  useEffect(() => ecouterConflits(setConflits), []);
+
   // The owner's relay: every 2 s while the server runs.
   const relaisActif = etatWifi.actif && hotePresent() && !modeCollaborateur;
   const cycleRelais = async (forcer = false) => {
@@ -253,13 +276,16 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     const etape = etapeRetour({
       calendrierOuvert: calendrierOuvert(),
       navigationEnAttente: etat.navigationEnAttente !== null,
-      // The backup and sync-conflict dialogs come with later work.
-      sauvegardeOuverte: false,
-      conflitsEnAttente: false,
+      sauvegardeOuverte: document.querySelector('[data-sauvegarde-ouverte]') !== null,
+      conflitsEnAttente: lireConflits().length > 0,
       menuOuvert: etat.menuModulesOuvert || etat.menuPlusOuvert,
     });
     if (etape === 'fermer-calendrier') {
       window.dispatchEvent(new Event('mirelo-back-cal'));
+    } else if (etape === 'fermer-sauvegarde') {
+      window.dispatchEvent(new Event(EVENEMENT_RETOUR_SAUVEGARDE));
+    } else if (etape === 'effacer-conflits') {
+      viderConflits();
     } else if (etape === 'annuler-garde') {
       changerNav(repondreGarde(etat, false, ctx));
     } else if (etape === 'fermer-menus') {
@@ -316,6 +342,21 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   // The inactivity and background watch runs while an account works unlocked on the owner's device.
   const surveiller = decision === 'principal' && !modeCollaborateur;
   useEffect(() => (surveiller ? demarrerVeille(verrouiller) : undefined), [surveiller]);
+
+  // The automatic backup is looked for at sign-in and then regularly while the owner works.
+  useEffect(() => {
+    if (!surveiller) return undefined;
+    const lancer = () => lancerSauvegardeAuto(structureRef.current);
+    chargerReglageAuto().then(lancer);
+    const minuterie = setInterval(lancer, INTERVALLE_SAUVEGARDE_AUTO_MS);
+    return () => clearInterval(minuterie);
+  }, [surveiller]);
+
+  async function resoudre(item: ConflitSync, choix: 'local' | 'distant') {
+    const resultat = await resoudreConflit(item, choix, utilisateur?.identifiant ?? 'proprietaire');
+    setMessageSync({ texte: resultat.message, erreur: !resultat.ok });
+    if (resultat.ok) await rafraichirCompteurs();
+  }
 
   if (!demarrage) {
     return (
@@ -439,6 +480,15 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         preferences={preferences}
         onPreferences={setPreferences}
         onExemplesModifies={rafraichirCompteurs}
+        sauvegarde={(onMessage) => (
+          <ActionsSauvegarde
+            acteur={utilisateur.identifiant}
+            structure={structure}
+            onStructure={setStructure}
+            onDonneesModifiees={rafraichirCompteurs}
+            onMessage={onMessage}
+          />
+        )}
       />
     );
   } else if (nav.ecran === 'module') {
@@ -451,6 +501,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         role={utilisateur.role}
         devise={structure.devise}
         nomOrganisme={structure.nomOrganisme}
+        structure={structure}
         formation={nav.modeFormation}
         telephone={telephone}
         onVue={(vue) => changerNav(fixerVueModule(navRef.current, vue))}
@@ -491,6 +542,9 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
           onDeconnecter={() => void sessionCollab.deconnecter("Vous avez été déconnecté de l'équipe.")}
         />
       )}
+      {!modeCollaborateur && ctx.droits.peutGererParametres && (
+        <BandeauSauvegardeAuto onSaisir={() => ouvrirEcran('parametres')} />
+      )}
       <Entete
         telephone={telephone}
         tablette={tablette}
@@ -516,6 +570,18 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
             <BarreContextuelle modele={modele} onRetour={retour} onAccueil={() => ouvrirEcran('accueil', true)} />
           )}
           <main class="mirelo-contenu" key={visite}>
+            {messageSync && (
+              <div
+                class={`mirelo-info${messageSync.erreur ? ' mirelo-info-erreur' : ''}`}
+                role="status"
+                data-testid="message-sync"
+              >
+                <span>{messageSync.texte}</span>
+                <button type="button" class="mirelo-bouton-icone" onClick={() => setMessageSync(null)}>
+                  Fermer
+                </button>
+              </div>
+            )}
             {ecran}
           </main>
         </div>
@@ -531,6 +597,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
       )}
       {nav.menuModulesOuvert && <MenuModules {...propsMenu} />}
       {nav.menuPlusOuvert && <MenuPlus {...propsMenu} />}
+      <ModaleConflitsSync conflits={conflits} onResoudre={resoudre} onFermer={viderConflits} />
       {nav.navigationEnAttente && (
         <ModaleProtectionNavigation
           onContinuer={() => changerNav(repondreGarde(navRef.current, false, ctx))}

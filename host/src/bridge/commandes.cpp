@@ -40,6 +40,11 @@ const std::vector<Commande>& tableCommandes() {
                                         args.at("contenuBase64").get_ref<const std::string&>(),
                                         args.at("ouvrirApres").get<bool>());
        }},
+      {"elaguer_sauvegardes_auto",
+       {{"dossierApp", TypeArgument::Texte}, {"garder", TypeArgument::Entier16}},
+       [](const nlohmann::json& args, ContexteCommandes&) {
+         return elaguerSauvegardesAuto(args.at("dossierApp").get_ref<const std::string&>(), args.at("garder").get<int>());
+       }},
       {"ouvrir_url_externe",
        {{"url", TypeArgument::Texte}},
        [](const nlohmann::json& args, ContexteCommandes&) {

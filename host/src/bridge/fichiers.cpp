@@ -1,5 +1,6 @@
 #include "bridge/fichiers.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -7,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
@@ -127,6 +130,49 @@ ResultatCommande enregistrerFichierLocal(std::string_view dossierApp, std::strin
 
   if (ouvrirApres) (void)plateforme::ouvrirAvecProgrammeAssocie(texteUtf8(chemin));
   return ResultatCommande::succes(texteUtf8(chemin));
+}
+
+namespace {
+
+// "prj-sauvegarde-auto-<milliseconds>.mirelo.json": the automatic backups, and nothing else.
+std::optional<unsigned long long> instantSauvegardeAuto(const std::string& nom) {
+  static constexpr std::string_view debut = "prj-sauvegarde-auto-";
+  static constexpr std::string_view fin = ".mirelo.json";
+  if (nom.size() <= debut.size() + fin.size() || !nom.starts_with(debut) || !nom.ends_with(fin)) return std::nullopt;
+  const std::string chiffres = nom.substr(debut.size(), nom.size() - debut.size() - fin.size());
+  if (chiffres.size() > 16) return std::nullopt;
+  unsigned long long instant = 0;
+  for (const char c : chiffres) {
+    if (c < '0' || c > '9') return std::nullopt;
+    instant = instant * 10 + static_cast<unsigned>(c - '0');
+  }
+  return instant;
+}
+
+}  // namespace
+
+ResultatCommande elaguerSauvegardesAuto(std::string_view dossierApp, int garder) {
+  if (garder < 1) return ResultatCommande::echec("Nettoyage des sauvegardes impossible : au moins une doit rester");
+  const std::filesystem::path dossier = plateforme::dossierDocuments() / nettoyerNom(dossierApp, dossierAppParDefaut);
+  std::error_code ec;
+  std::vector<std::pair<unsigned long long, std::filesystem::path>> sauvegardes;
+  for (std::filesystem::directory_iterator it(dossier, ec), finIt; !ec && it != finIt; it.increment(ec)) {
+    // Regular files only: a link or a folder of that name is left alone.
+    std::error_code etat;
+    if (!it->is_regular_file(etat) || it->is_symlink(etat)) continue;
+    if (auto instant = instantSauvegardeAuto(texteUtf8(it->path().filename())))
+      sauvegardes.emplace_back(*instant, it->path());
+  }
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    return ResultatCommande::echec("Nettoyage des sauvegardes impossible : " + ec.message());
+  if (static_cast<int>(sauvegardes.size()) <= garder) return ResultatCommande::succes(0);
+  std::sort(sauvegardes.begin(), sauvegardes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  int supprimees = 0;
+  for (auto it = sauvegardes.begin() + garder; it != sauvegardes.end(); ++it) {
+    std::error_code suppression;
+    if (std::filesystem::remove(it->second, suppression)) ++supprimees;
+  }
+  return ResultatCommande::succes(supprimees);
 }
 
 }  // namespace mirelo

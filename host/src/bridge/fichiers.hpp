@@ -22,4 +22,10 @@ inline constexpr const char* texteTypeFichierRefuse =
 ResultatCommande enregistrerFichierLocal(std::string_view dossierApp, std::string_view nomFichier,
                                          std::string_view contenuBase64, bool ouvrirApres);
 
+// Keeps the `garder` (at least 1) newest automatic backups, named
+// "prj-sauvegarde-auto-<milliseconds>.mirelo.json", of dossierDocuments()/<clean folder> and removes
+// the older ones; no other file, no link and nothing outside that folder is touched. Answers the
+// number removed (0 when the folder does not exist).
+ResultatCommande elaguerSauvegardesAuto(std::string_view dossierApp, int garder);
+
 }  // namespace mirelo

@@ -8,37 +8,20 @@
 // Usage: mirelo-essai-bureau [capture.png] | mirelo-essai-bureau --mesure-pin
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "temps_processus.hpp"
 #include "window/contexte_application.hpp"
 #include "window/fenetre.hpp"
 
 namespace {
-
-// Milliseconds since the kernel started this process (before the loader and
-// the libraries; resolution one clock tick, 10 ms here).
-double msDepuisDebutProcessus() {
-  std::ifstream fichier("/proc/self/stat");
-  std::string ligne;
-  std::getline(fichier, ligne);
-  std::istringstream champs(ligne.substr(ligne.rfind(')') + 2));  // from field 3 on
-  std::string champ;
-  for (int numero = 3; numero <= 22; ++numero) champs >> champ;  // 22: start time
-  timespec maintenant{};
-  clock_gettime(CLOCK_BOOTTIME, &maintenant);
-  const double debut = std::stod(champ) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  return (static_cast<double>(maintenant.tv_sec) + maintenant.tv_nsec / 1e9 - debut) * 1000.0;
-}
 
 // Runs in the page at document start, after the bridge is defined.
 constexpr const char* scriptEssai = R"JS((() => {
@@ -51,6 +34,17 @@ constexpr const char* scriptEssai = R"JS((() => {
     violations.push({ directive: e.effectiveDirective, politique: e.originalPolicy }));
   document.addEventListener('DOMContentLoaded', () =>
     requestAnimationFrame(() => invoke('__premier_affichage', {})));
+  // Workers the page starts: their script, load errors and whether a finished PDF came back.
+  const travailleurs = [];
+  const Travailleur = window.Worker;
+  window.Worker = function (url, options) {
+    const t = new Travailleur(url, options);
+    const suivi = { script: String(url).split('/').pop(), erreurs: [], pdf_rendu: false };
+    travailleurs.push(suivi);
+    t.addEventListener('error', (e) => suivi.erreurs.push(String(e.message || 'chargement refusé')));
+    t.addEventListener('message', (e) => { if (typeof e.data?.base64 === 'string') suivi.pdf_rendu = true; });
+    return t;
+  };
 
   const ouvrirBase = () => new Promise((ok, ko) => {
     const demande = indexedDB.open('mirelo-essai-bureau', 1);
@@ -123,7 +117,7 @@ constexpr const char* scriptEssai = R"JS((() => {
   const taper = (touches) => invoke('__clavier', { touches });
 
   // One module walked as a user does: examples, a new budget line whose date is typed key by key,
-  // saved and listed, then exported to CSV through the bridge.
+  // saved and listed, then exported to CSV and to PDF through the bridge.
   const parcourirModule = async () => {
     const parcours = {};
     parTestId('bouton-charger-exemples')?.click();
@@ -166,6 +160,12 @@ constexpr const char* scriptEssai = R"JS((() => {
     bouton('CSV').click();
     await attendreQue(() => message().includes('CSV exportée'));
     parcours.message_csv = message();
+    // One PDF: the listing of the selected records, the engine loaded from the embedded chunks.
+    parTestId('table-module')?.querySelector('thead input[type="checkbox"]')?.click();
+    (await attendreQue(() => parTestId('bouton-pdf-selection')))?.click();
+    await attendreQue(() => message().includes('.pdf'), 30000);
+    parcours.message_pdf = message();
+    parcours.travailleurs = travailleurs;
     return parcours;
   };
 
@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
   options.scriptSupplementaire = mesurePin ? scriptMesurePin : scriptEssai;
   options.commandesEssai["__premier_affichage"] = [&](const nlohmann::json&,
                                                       mirelo::ControleFenetre&) {
-    if (!premierAffichageMs) premierAffichageMs = msDepuisDebutProcessus();
+    if (!premierAffichageMs) premierAffichageMs = mirelo::msDepuisDebutProcessus();
     return mirelo::ResultatCommande::succes(nullptr);
   };
   options.commandesEssai["__rapport_essai"] = [&](const nlohmann::json& page,

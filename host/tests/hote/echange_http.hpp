@@ -16,7 +16,8 @@
 namespace mirelo::hote {
 
 inline constexpr std::size_t tailleMaxEntete = 64 * 1024;
-inline constexpr std::size_t tailleMaxCorps = 32 * 1024 * 1024;
+// A backup of 10,000 records is about 65 MB once in Base64 (one line per byte in the file).
+inline constexpr std::size_t tailleMaxCorps = 128 * 1024 * 1024;
 inline constexpr std::string_view cheminInvoke = "/__hote/invoke";
 inline constexpr std::string_view cheminScriptPont = "/__hote/pont.js";
 

@@ -19,20 +19,23 @@ export interface ResultatRenduPdf {
   message?: string;
 }
 
-// String.fromCharCode takes one argument per byte: slicing keeps large files
-// under the engines' argument limits.
-const TAILLE_TRANCHE = 32768;
+// String.fromCharCode takes one argument per byte: slicing keeps large files under the engines'
+// argument limits; a multiple of 3 bytes per slice lets the slices' Base64 texts be joined as they are.
+const TAILLE_TRANCHE = 3 * 16384;
 
 // Revoking at once could cancel the download before the browser has read the blob.
 const DELAI_REVOCATION_MS = 1500;
 
 export function encoderBase64(contenu: Uint8Array | string): string {
   const octets = typeof contenu === 'string' ? new TextEncoder().encode(contenu) : contenu;
-  let binaire = '';
+  // Native where the engine has it: a backup of thousands of records is tens of megabytes.
+  const natif = (octets as Uint8Array & { toBase64?: () => string }).toBase64;
+  if (typeof natif === 'function') return natif.call(octets);
+  const parties: string[] = [];
   for (let debut = 0; debut < octets.length; debut += TAILLE_TRANCHE) {
-    binaire += String.fromCharCode(...octets.subarray(debut, debut + TAILLE_TRANCHE));
+    parties.push(btoa(String.fromCharCode(...octets.subarray(debut, debut + TAILLE_TRANCHE))));
   }
-  return btoa(binaire);
+  return parties.join('');
 }
 
 function telecharger(nomFichier: string, typeMime: string, contenuBase64: string): void {
@@ -132,4 +135,14 @@ export async function rendrePagesPdfNatif(contenuBase64: string, maxWidth = 1200
   } catch (e) {
     return { ok: false, pages: [], message: 'Échec rendu PDF natif : ' + texteErreur(e) };
   }
+}
+
+/**
+ * Keeps the `garder` newest automatic backups of the application's documents folder and removes the
+ * older ones; the host touches no other file. Resolves to the number removed (0 without a host).
+ */
+export async function elaguerSauvegardesAuto(garder: number): Promise<number> {
+  const hote = detecterHote();
+  if (!hote) return 0;
+  return Number(await hote.invoke('elaguer_sauvegardes_auto', { dossierApp: nomDossierApp(), garder }));
 }

@@ -1,4 +1,5 @@
 // Display of forms (input height, label gap) with a live preview, and the example data buttons.
+import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
 import { effacerExemples, genererExemples } from '../../core/fiches';
 import {
@@ -16,6 +17,8 @@ export interface ProprietesCarteAffichage {
   onPreferences: (preferences: PreferencesAffichage) => void;
   onExemplesModifies: () => void;
   onMessage: (message: MessageParametres) => void;
+  /** The encrypted backup's controls, shown before the example buttons. */
+  sauvegarde?: ComponentChildren;
 }
 
 const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
@@ -106,6 +109,9 @@ export function CarteAffichage(p: ProprietesCarteAffichage) {
         >
           {p.telephone ? 'Rétablir par défaut (40 dp / 2 dp)' : 'Rétablir les valeurs par défaut'}
         </button>
+      </div>
+      {p.sauvegarde}
+      <div class="mirelo-parametres-actions">
         <button
           type="button"
           class="mirelo-bouton"

@@ -258,6 +258,7 @@ describe('display and examples', () => {
     expect(liens.map((a) => [a.textContent, a.getAttribute('href')])).toEqual([
       ['Identité', '#param-identite'],
       ['Visuels A4', '#param-visuels'],
+      ['Orientation', '#param-orientation'],
       ['Affichage', '#param-affichage'],
     ]);
     for (const lien of liens) expect(document.querySelector(lien.getAttribute('href') ?? '')).not.toBeNull();

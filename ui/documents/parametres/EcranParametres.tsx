@@ -1,6 +1,8 @@
-// Settings screen: organisation identity, document visuals, display of forms and example data.
+// Settings screen: organisation identity, document visuals, document orientations, display of forms
+// and example data.
 import '../../core/formulaire.css';
 import './parametres.css';
+import type { ComponentChildren } from 'preact';
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { PreferencesAffichage } from '../../core/preferences';
 import {
@@ -15,6 +17,7 @@ import {
 import type { StructureOrganisation } from '../organisation';
 import { CarteAffichage } from './CarteAffichage';
 import { CarteIdentite } from './CarteIdentite';
+import { CarteOrientation } from './CarteOrientation';
 import { CarteVisuels } from './CarteVisuels';
 
 export interface ProprietesEcranParametres {
@@ -34,6 +37,8 @@ export interface ProprietesEcranParametres {
   onExemplesModifies: () => void;
   /** Given while the LAN server runs: publishes a fresh snapshot after a save. */
   publierSnapshot?: () => Promise<unknown>;
+  /** The backup and sync controls of the display card, composed by the shell; they report on the message line. */
+  sauvegarde?: (onMessage: (message: MessageParametres) => void) => ComponentChildren;
 }
 
 /** The one information line of the screen. */
@@ -45,6 +50,7 @@ export interface MessageParametres {
 const ANCRES = [
   ['Identité', 'param-identite'],
   ['Visuels A4', 'param-visuels'],
+  ['Orientation', 'param-orientation'],
   ['Affichage', 'param-affichage'],
 ] as const;
 
@@ -132,6 +138,7 @@ export function EcranParametres(p: ProprietesEcranParametres) {
         onEnregistrer={enregistrerFormulaire}
       />
       <CarteVisuels structure={p.structure} onEnregistrer={enregistrer} onMessage={setMessage} />
+      <CarteOrientation onMessage={setMessage} />
       <CarteAffichage
         acteur={p.acteur}
         telephone={p.telephone}
@@ -139,6 +146,7 @@ export function EcranParametres(p: ProprietesEcranParametres) {
         onPreferences={p.onPreferences}
         onExemplesModifies={p.onExemplesModifies}
         onMessage={setMessage}
+        sauvegarde={p.sauvegarde?.(setMessage)}
       />
     </section>
   );

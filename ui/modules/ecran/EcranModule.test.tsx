@@ -416,6 +416,8 @@ describe('phone layout', () => {
       'Fermer',
       'Ouvrir la fiche détaillée',
       "Modifier l'enregistrement",
+      'Consulter / PDF A4 interne',
+      'Imprimer A4',
       'Supprimer',
     ]);
     fireEvent.click(within(feuille).getByRole('button', { name: 'Ouvrir la fiche détaillée' }));

@@ -40,6 +40,16 @@ import { ModaleSuppression } from './ModaleSuppression';
 import { MESSAGE_WHATSAPP_FICHE, recapitulatifFiche } from './recapitulatif';
 import { TableBureau } from './TableBureau';
 import { TableTelephone } from './TableTelephone';
+import { BarreAlignement } from './BarreAlignement';
+import { MESSAGE_GENERATION_PDF, type TypeDoc, useDocumentsModule } from './documents';
+import {
+  compterAjustements,
+  genererPdfBase64,
+  SelecteurOrientation,
+  type StructureOrganisation,
+  structureParDefaut,
+  VisualiseurA4,
+} from '../../documents';
 
 /** Rows drawn at a time in the list. */
 const PAS_AFFICHAGE = 200;
@@ -52,6 +62,8 @@ export interface PropsEcranModule {
   devise: string;
   /** Organisation name heading the shared summary. */
   nomOrganisme: string;
+  /** Organisation identity printed on documents; the default one with `devise` when absent. */
+  structure?: StructureOrganisation;
   formation: boolean;
   telephone: boolean;
   /** Collaborator mode only: the latest copy of the owner's stores, by store name. */
@@ -110,6 +122,8 @@ export function EcranModule(p: PropsEcranModule) {
   const defilementARestaurer = useRef<number | null>(memoireListes.get(def.id)?.defilement ?? null);
 
   const recharger = () => setRechargement((n) => n + 1);
+  const structure = useMemo(() => p.structure ?? { ...structureParDefaut(), devise: p.devise }, [p.structure, p.devise]);
+  const docs = useDocumentsModule(def, structure, setMessage);
 
   useEffect(() => {
     let actif = true;
@@ -268,6 +282,7 @@ export function EcranModule(p: PropsEcranModule) {
     const surRetour = (e: Event) => {
       if (outilsOuverts) setOutilsOuverts(false);
       else if (suppression) setSuppression(null);
+      else if (docs.apercu) docs.fermerApercu();
       else if (vue === 'fiche') retourListe();
       else return;
       e.preventDefault();
@@ -323,11 +338,77 @@ export function EcranModule(p: PropsEcranModule) {
   const barreMessage = message !== null && (
     <div class="mirelo-info mirelo-info-module" role="status" data-testid="message-info-module">
       <span>{message}</span>
+      {docs.fichierOuvrable?.message === message && (
+        <button type="button" class="mirelo-bouton mirelo-bouton-petit" data-testid="ouvrir-fichier" onClick={docs.ouvrirFichier}>
+          Ouvrir le fichier
+        </button>
+      )}
       <button type="button" class="mirelo-bouton-icone" aria-label="Fermer le message" onClick={() => setMessage(null)}>
         Fermer
       </button>
     </div>
   );
+
+  const selecteurOrientation = (type: TypeDoc) => (
+    <SelecteurOrientation
+      valeur={docs.orientations[type]}
+      type={type}
+      compact
+      prefixe={`orientation-${type}`}
+      onChange={(o) => docs.changerOrientation(type, o)}
+    />
+  );
+
+  // A PDF button: shows the work under way and cannot be pressed twice.
+  const boutonPdf = (cle: string, libelle: string, faire: () => void, attributs: Record<string, unknown> = {}) => (
+    <button
+      type="button"
+      class="mirelo-bouton"
+      {...attributs}
+      aria-busy={docs.occupe === cle}
+      disabled={docs.occupe !== null || attributs.disabled === true}
+      onClick={faire}
+    >
+      {docs.occupe === cle ? MESSAGE_GENERATION_PDF : libelle}
+    </button>
+  );
+
+  const progressionPdf = docs.progression !== null && (
+    <p class="mirelo-info" role="status" data-testid="progression-pdf">
+      {`${MESSAGE_GENERATION_PDF} (${docs.progression.lignes} enregistrements) — `}
+      {docs.progression.pourcent === null ? (
+        'mise en page'
+      ) : (
+        // Determinate only: a moving indeterminate bar would redraw the page all along the work.
+        <>
+          {`${docs.progression.pourcent} % `}
+          <progress aria-label="Génération du PDF" max={100} value={docs.progression.pourcent} />
+        </>
+      )}
+    </p>
+  );
+
+  const apercu = docs.apercu;
+  const visualiseur =
+    apercu &&
+    (() => {
+      const { fiches: aMontrer, titre, type } = apercu;
+      const doc = docs.construire(aMontrer, titre, type);
+      return (
+        <VisualiseurA4
+          document={doc}
+          genererPdfBase64={() => genererPdfBase64(doc)}
+          nomFichierPdf={`${def.id}-${doc.orientation}.pdf`}
+          onChangerOrientation={(o) => docs.changerOrientation(type, o)}
+          onImprimer={() => docs.imprimer(aMontrer, titre, type)}
+          onTelechargerPdf={() => docs.exporter('apercu', aMontrer, titre, type)}
+          onOuvrirExterne={() => docs.exporter('apercu', aMontrer, titre, type, true)}
+          onPartager={type === 'fiche' && aMontrer.length === 1 ? () => partager(aMontrer[0]) : undefined}
+          onFermer={docs.fermerApercu}
+          statutOperation={message}
+        />
+      );
+    })();
 
   const modaleSuppression = suppression && (
     <ModaleSuppression
@@ -364,7 +445,32 @@ export function EcranModule(p: PropsEcranModule) {
               onSupprimer={() => demanderSuppression([fiche], `cette fiche (${def.objetCentral})`)}
               onModifier={() => ouvrirFormulaire(fiche)}
               onWhatsApp={() => partager(fiche)}
-            />
+            >
+              {selecteurOrientation('fiche')}
+              <button
+                type="button"
+                class="mirelo-bouton"
+                data-testid="bouton-apercu-fiche"
+                onClick={() => docs.ouvrirApercu([fiche], def.objetCentral, 'fiche')}
+              >
+                Aperçu
+              </button>
+              <button
+                type="button"
+                class="mirelo-bouton"
+                data-testid="bouton-imprimer-fiche"
+                onClick={() => docs.imprimer([fiche], def.objetCentral, 'fiche')}
+              >
+                Imprimer
+              </button>
+              {p.telephone
+                ? boutonPdf('pdf-fiche', 'PDF interne', () => docs.ouvrirApercu([fiche], def.objetCentral, 'fiche'), {
+                    'data-testid': 'bouton-pdf-fiche',
+                  })
+                : boutonPdf('pdf-fiche', 'Exporter PDF', () => docs.exporter('pdf-fiche', [fiche], def.objetCentral, 'fiche'), {
+                    'data-testid': 'bouton-pdf-fiche',
+                  })}
+            </FicheDetail>
             {!p.telephone && (
               <button type="button" class="mirelo-bouton" data-testid="bouton-retour-liste" onClick={retourListe}>
                 Retour à la liste
@@ -399,15 +505,18 @@ export function EcranModule(p: PropsEcranModule) {
             }}
           />
         )}
+        {progressionPdf}
+        {visualiseur}
         {modaleSuppression}
       </section>
     );
   }
 
+  const ajustements = compterAjustements(docs.reglages);
   const statut = champStatut(def);
   const vide = fiches === null ? null : etatVide(def, fiches.length, listees.length, droits.peutEcrire);
   const outils = (
-    <div class="mirelo-outils-module" data-testid="outils-module">
+    <div class="mirelo-outils-module mirelo-sans-impression" data-testid="outils-module">
       {droits.peutEcrire && (
         <label class="mirelo-bouton mirelo-bouton-fichier">
           Importer CSV
@@ -429,6 +538,41 @@ export function EcranModule(p: PropsEcranModule) {
       >
         CSV
       </button>
+      {selecteurOrientation('liste')}
+      <button
+        type="button"
+        class={docs.modeAlignement ? 'mirelo-bouton mirelo-actif' : 'mirelo-bouton'}
+        aria-pressed={docs.modeAlignement}
+        title="Ajuster l'alignement horizontal, vertical et les marges de chaque cellule du tableau"
+        data-testid={`alignement-cellules-${def.id}`}
+        onClick={() => {
+          setOutilsOuverts(false);
+          docs.basculerAlignement(listees);
+        }}
+      >
+        {ajustements > 0 ? `Alignement (${ajustements})` : 'Alignement'}
+      </button>
+      <button
+        type="button"
+        class="mirelo-bouton"
+        data-testid="bouton-apercu-liste"
+        disabled={listees.length === 0}
+        onClick={() => {
+          setOutilsOuverts(false);
+          docs.ouvrirApercu(listees, `État — ${def.nom}`, 'liste');
+        }}
+      >
+        Aperçu
+      </button>
+      {boutonPdf(
+        'vierge',
+        'Fiche vierge',
+        () => {
+          setOutilsOuverts(false);
+          docs.ficheVierge();
+        },
+        { 'data-testid': `fiche-vierge-${def.id}` },
+      )}
     </div>
   );
 
@@ -531,7 +675,30 @@ export function EcranModule(p: PropsEcranModule) {
               Supprimer ({selection.size})
             </button>
           )}
+          {boutonPdf(
+            'pdf-selection',
+            'Exporter PDF sélection',
+            () =>
+              docs.exporter(
+                'pdf-selection',
+                listees.filter((f) => selection.has(f.id)),
+                `${def.nom} — Sélection`,
+                'liste',
+              ),
+            { 'data-testid': 'bouton-pdf-selection' },
+          )}
         </div>
+      )}
+      {progressionPdf}
+      {docs.modeAlignement && !vide && fiches !== null && (
+        <BarreAlignement
+          libelleCible={docs.libelleCible(listees)}
+          portee={docs.portee}
+          valeurs={docs.valeursCible()}
+          onPortee={docs.setPortee}
+          onAppliquer={docs.appliquer}
+          onReinitialiser={docs.reinitialiser}
+        />
       )}
       {fiches === null ? (
         <p role="status" class="mirelo-texte-doux">
@@ -551,7 +718,7 @@ export function EcranModule(p: PropsEcranModule) {
             </button>
           )}
         </div>
-      ) : p.telephone ? (
+      ) : p.telephone && !docs.modeAlignement ? (
         <TableTelephone
           definition={def}
           fiches={listees}
@@ -565,6 +732,8 @@ export function EcranModule(p: PropsEcranModule) {
           onOuvrir={ouvrirFiche}
           onModifier={ouvrirFormulaire}
           onSupprimer={(f) => demanderSuppression([f], libelleEnregistrement(f))}
+          onApercu={(f) => docs.ouvrirApercu([f], def.objetCentral, 'fiche')}
+          onImprimer={(f) => docs.imprimer([f], def.objetCentral, 'fiche')}
         />
       ) : (
         <TableBureau
@@ -581,6 +750,10 @@ export function EcranModule(p: PropsEcranModule) {
           onSelection={setSelection}
           onOuvrir={ouvrirFiche}
           onModifier={ouvrirFormulaire}
+          reglages={docs.reglages}
+          modeAlignement={docs.modeAlignement}
+          cible={docs.cible}
+          onCibler={docs.cibler}
         />
       )}
       {vue === 'liste' && restants > 0 && (
@@ -593,6 +766,7 @@ export function EcranModule(p: PropsEcranModule) {
           Afficher {Math.min(PAS_AFFICHAGE, restants)} lignes de plus ({restants} restantes)
         </button>
       )}
+      {visualiseur}
       {modaleSuppression}
     </section>
   );

@@ -1,4 +1,5 @@
 // One record on its own: title, version, status, every field with its form label, and its actions.
+import type { ComponentChildren } from 'preact';
 import type { FicheModule } from '../../core/fiches';
 import type { DefinitionModule } from '../../model/definitions';
 import { estChampMontant, formaterMontant } from '../../core/formats';
@@ -15,6 +16,8 @@ export interface PropsFicheDetail {
   onSupprimer: () => void;
   onModifier: () => void;
   onWhatsApp: () => void;
+  /** Document tools placed after the record's own actions. */
+  children?: ComponentChildren;
 }
 
 function texteChamp(valeur: unknown, montant: boolean, devise: string): string {
@@ -73,6 +76,7 @@ export function FicheDetail(p: PropsFicheDetail) {
         <button type="button" class="mirelo-bouton" data-testid="bouton-whatsapp-fiche" onClick={p.onWhatsApp}>
           WhatsApp
         </button>
+        {p.children}
       </div>
     </article>
   );

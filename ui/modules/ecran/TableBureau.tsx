@@ -5,7 +5,15 @@ import { memo } from 'preact/compat';
 import { useMemo, useRef } from 'preact/hooks';
 import type { FicheModule } from '../../core/fiches';
 import type { DefinitionChamp, DefinitionModule } from '../../model/definitions';
-import { type AlignementHorizontal, alignementParDefaut, libelleEnregistrement, type SensTri } from '../liste';
+import {
+  type CibleAlignement,
+  LIGNE_ENTETE,
+  paddingCss,
+  type Portee,
+  type ReglagesAlignementTableau,
+  resoudreAlignement,
+} from '../../documents';
+import { libelleEnregistrement, type SensTri } from '../liste';
 import { BadgeExemple, BadgeStatut, texteValeur } from './Valeur';
 
 export interface PropsTableBureau {
@@ -24,20 +32,31 @@ export interface PropsTableBureau {
   onSelection: (ids: Set<string>) => void;
   onOuvrir: (fiche: FicheModule) => void;
   onModifier: (fiche: FicheModule) => void;
+  /** The module's alignment settings: every cell takes its resolved placement. */
+  reglages: ReglagesAlignementTableau;
+  /** In alignment mode a click targets a cell or a column instead of sorting. */
+  modeAlignement: boolean;
+  cible: CibleAlignement | null;
+  /** Targets a header cell (column scope) or a body cell (cell scope) and switches the mode on. */
+  onCibler: (cible: CibleAlignement, portee: Portee) => void;
 }
 
 interface ColonneBureau {
   champ: DefinitionChamp | undefined;
-  alignement: AlignementHorizontal;
+  cle: string;
 }
 
 interface ActionsLigne {
   basculer: (id: string) => void;
   ouvrir: (fiche: FicheModule) => void;
   modifier: (fiche: FicheModule) => void;
+  cibler: (ligne: string, colonne: string, double: boolean) => void;
 }
 
-const classeAlignement = (a: AlignementHorizontal) => `mirelo-align-${a}`;
+function styleCellule(reglages: ReglagesAlignementTableau, ligne: string, c: ColonneBureau) {
+  const a = resoudreAlignement(reglages, ligne, c.cle, c.champ?.type ?? 'texte');
+  return { textAlign: a.h, verticalAlign: a.v, padding: paddingCss(a.pad) };
+}
 
 // Rows go into bodies of 100: the engine lays out a body that did not change from its cache, so
 // drawing more rows costs the same however many are already drawn.
@@ -52,10 +71,7 @@ export function TableBureau(p: PropsTableBureau) {
   const def = p.definition;
   const colonnes = useMemo<ColonneBureau[]>(
     () =>
-      def.colonnes.slice(0, 6).map((cle) => {
-        const champ = def.champs.find((c) => c.cle === cle);
-        return { champ, alignement: champ ? alignementParDefaut(champ.cle, champ.type) : 'left' };
-      }),
+      def.colonnes.slice(0, 6).map((cle) => ({ cle, champ: def.champs.find((c) => c.cle === cle) })),
     [def],
   );
   // Rows get callbacks that never change, reading the latest properties, so that drawing more rows,
@@ -71,6 +87,10 @@ export function TableBureau(p: PropsTableBureau) {
       },
       ouvrir: (fiche) => courantes.current.onOuvrir(fiche),
       modifier: (fiche) => courantes.current.onModifier(fiche),
+      // A body cell: a double click always targets it, a single click only in alignment mode.
+      cibler: (ligne, colonne, double) => {
+        if (double || courantes.current.modeAlignement) courantes.current.onCibler({ ligne, colonne }, 'cellule');
+      },
     }),
     [],
   );
@@ -97,22 +117,27 @@ export function TableBureau(p: PropsTableBureau) {
                 onChange={() => p.onSelection(toutes ? new Set() : new Set(p.fiches.map((f) => f.id)))}
               />
             </th>
-            {colonnes.map(({ champ, alignement }, i) => {
+            {colonnes.map((colonne, i) => {
+              const { champ } = colonne;
               if (!champ) return <th scope="col" key={i} />;
               const trie = p.colonneTri === champ.cle;
+              const cibleeEntete = p.cible?.ligne === LIGNE_ENTETE && p.cible.colonne === champ.cle;
+              const ciblerColonne = () => p.onCibler({ ligne: LIGNE_ENTETE, colonne: champ.cle }, 'colonne');
               return (
                 <th
                   scope="col"
                   key={champ.cle}
-                  class={classeAlignement(alignement)}
+                  style={styleCellule(p.reglages, LIGNE_ENTETE, colonne)}
+                  class={cibleeEntete && p.modeAlignement ? 'mirelo-cible-alignement' : undefined}
                   aria-sort={trie ? (p.sensTri === 'asc' ? 'ascending' : 'descending') : undefined}
+                  onDblClick={ciblerColonne}
                 >
                   <button
                     type="button"
                     class="mirelo-tri"
-                    title="Cliquer pour trier"
+                    title={p.modeAlignement ? 'Cliquer pour aligner cette colonne' : 'Cliquer pour trier (double-clic pour aligner)'}
                     data-testid={`tri-${champ.cle}`}
-                    onClick={() => p.onTri(champ.cle)}
+                    onClick={() => (p.modeAlignement ? ciblerColonne() : p.onTri(champ.cle))}
                   >
                     {champ.libelle}
                     {trie ? (p.sensTri === 'asc' ? ' [A-Z]' : ' [Z-A]') : ''}
@@ -137,6 +162,8 @@ export function TableBureau(p: PropsTableBureau) {
                 devise={p.devise}
                 peutEcrire={p.peutEcrire}
                 actions={actions}
+                reglages={p.reglages}
+                colonneCiblee={p.modeAlignement && p.cible?.ligne === fiche.id ? p.cible.colonne : null}
               />
             ))}
           </tbody>
@@ -154,6 +181,9 @@ interface PropsLigne {
   devise: string;
   peutEcrire: boolean;
   actions: ActionsLigne;
+  reglages: ReglagesAlignementTableau;
+  /** Column of this row's targeted cell in alignment mode. */
+  colonneCiblee: string | null;
 }
 
 // Redrawn only when one of its properties changes (shallow comparison).
@@ -165,6 +195,8 @@ const LigneBureau = memo(function LigneBureau({
   devise,
   peutEcrire,
   actions,
+  reglages,
+  colonneCiblee,
 }: PropsLigne) {
   return (
     <tr
@@ -180,9 +212,16 @@ const LigneBureau = memo(function LigneBureau({
           onChange={() => actions.basculer(fiche.id)}
         />
       </td>
-      {colonnes.map(({ champ, alignement }, i) => (
-        <td key={champ?.cle ?? i} class={classeAlignement(alignement)}>
-          <Cellule champ={champ} fiche={fiche} devise={devise} exemple={i === 0 && fiche.est_exemple === true} />
+      {colonnes.map((colonne, i) => (
+        <td
+          key={colonne.cle}
+          style={styleCellule(reglages, fiche.id, colonne)}
+          class={colonneCiblee === colonne.cle ? 'mirelo-cible-alignement' : undefined}
+          data-testid={`cellule-${fiche.id}-${colonne.cle}`}
+          onClick={() => actions.cibler(fiche.id, colonne.cle, false)}
+          onDblClick={() => actions.cibler(fiche.id, colonne.cle, true)}
+        >
+          <Cellule champ={colonne.champ} fiche={fiche} devise={devise} exemple={i === 0 && fiche.est_exemple === true} />
         </td>
       ))}
       <td class="mirelo-cellule-actions">

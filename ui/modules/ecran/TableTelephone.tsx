@@ -22,6 +22,8 @@ export interface PropsTableTelephone {
   onOuvrir: (fiche: FicheModule) => void;
   onModifier: (fiche: FicheModule) => void;
   onSupprimer: (fiche: FicheModule) => void;
+  onApercu: (fiche: FicheModule) => void;
+  onImprimer: (fiche: FicheModule) => void;
 }
 
 export function TableTelephone(p: PropsTableTelephone) {
@@ -110,6 +112,8 @@ export function TableTelephone(p: PropsTableTelephone) {
           onOuvrir={action(p.onOuvrir)}
           onModifier={action(p.onModifier)}
           onSupprimer={action(p.onSupprimer)}
+          onApercu={action(p.onApercu)}
+          onImprimer={action(p.onImprimer)}
         />
       )}
     </div>
@@ -125,6 +129,8 @@ function FeuilleActions(p: {
   onOuvrir: () => void;
   onModifier: () => void;
   onSupprimer: () => void;
+  onApercu: () => void;
+  onImprimer: () => void;
 }) {
   const boite = useRef<HTMLDivElement>(null);
   usePiegeFocus(boite, p.onFermer);
@@ -156,6 +162,12 @@ function FeuilleActions(p: {
             Modifier l'enregistrement
           </button>
         )}
+        <button type="button" class="mirelo-menu-item" onClick={p.onApercu}>
+          Consulter / PDF A4 interne
+        </button>
+        <button type="button" class="mirelo-menu-item" onClick={p.onImprimer}>
+          Imprimer A4
+        </button>
         {p.peutSupprimer && (
           <button type="button" class="mirelo-menu-item mirelo-texte-danger" onClick={p.onSupprimer}>
             Supprimer

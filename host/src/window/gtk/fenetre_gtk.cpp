@@ -254,8 +254,13 @@ WebKitUserContentManager* creerContenuUtilisateur(const OptionsFenetre& options,
 std::optional<std::string> lancerFenetre(const ContexteApplication& application,
                                          ContexteCommandes& commandes,
                                          const OptionsFenetre& options) {
+  // The desktop groups the window under the application's id (X11 WM_CLASS, Wayland
+  // app id), the id its menu entry and icons are named after, not the binary's name.
+  g_set_prgname(application.identifiant.c_str());
   if (!gtk_init_check(nullptr, nullptr))
     return "affichage graphique indisponible (aucun serveur d'affichage joignable)";
+  gdk_set_program_class(application.identifiant.c_str());
+  gtk_window_set_default_icon_name(application.identifiant.c_str());
 
   EtatFenetre etat(application, commandes, options);
   WebKitWebContext* contexteWeb = creerContexteWeb(application, etat);

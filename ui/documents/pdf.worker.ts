@@ -1,0 +1,39 @@
+// The PDF worker: lays out and writes PDFs away from the page, so the window stays responsive
+// while a long listing is built. One request at a time, in the order received.
+import type { DocumentA4 } from './a4';
+import { construireDefinitionPdf } from './definitionPdf';
+import { pdfEnBase64 } from './moteurPdf';
+
+export interface DemandePdf {
+  id: number;
+  doc: DocumentA4;
+}
+
+/** A finished PDF, an engine error, or the share (0 to 100, by tens) of the pages written so far. */
+export type ReponsePdf = { id: number; base64: string } | { id: number; erreur: string } | { id: number; pourcent: number };
+
+const portee = self as unknown as {
+  onmessage: (e: MessageEvent<DemandePdf>) => void;
+  postMessage: (r: ReponsePdf) => void;
+};
+
+async function traiter({ id, doc }: DemandePdf) {
+  let dernier = -1;
+  const surProgression = (part: number) => {
+    // Steps of 10: each one redraws the page's status line, which takes time from the engine.
+    const pourcent = Math.floor(part * 10) * 10;
+    if (pourcent === dernier) return;
+    dernier = pourcent;
+    portee.postMessage({ id, pourcent });
+  };
+  try {
+    portee.postMessage({ id, base64: await pdfEnBase64(construireDefinitionPdf(doc), surProgression) });
+  } catch (e) {
+    portee.postMessage({ id, erreur: e instanceof Error ? e.message : String(e) });
+  }
+}
+
+let file = Promise.resolve();
+portee.onmessage = ({ data }) => {
+  file = file.then(() => traiter(data));
+};
