@@ -85,8 +85,16 @@ describe('collaborator session', () => {
     expect(await session.ecrire(upsert('p1'))).toMatchObject({ ok: false, conflit: true });
     const [conflit] = etat().conflits;
     expect(conflit).toMatchObject({ id: 'p1', table: 'projets_vie', source: 'wifi', distant: { titre: 'distant' } });
-    localStorage.setItem('mirelo-wifi-offline-queue', JSON.stringify([{ op_uuid: 'q', type: 'delete', table: 'projets_vie', id: 'p1', cree_le: 'x' }]));
-    await session.resoudreConflit(conflit, 'local');
+    const enFile = [{ op_uuid: 'q', type: 'delete', table: 'projets_vie', id: 'p1', cree_le: 'x' }];
+    localStorage.setItem('mirelo-wifi-offline-queue', JSON.stringify(enFile));
+
+    // A forced send that does not reach the server keeps the conflict and the queue.
+    mutations = ['reseau'];
+    expect(await session.resoudreConflit(conflit, 'local')).toMatchObject({ ok: false });
+    expect(etat().conflits).toEqual([conflit]);
+    expect(lireFile()).toEqual(enFile);
+
+    expect(await session.resoudreConflit(conflit, 'local')).toEqual({ ok: true, message: 'Conflit résolu sur p1 (version locale conservée).' });
     expect(envoyees.at(-1)).toMatchObject({ type: 'upsert', force: true, base_version: 7, record: { id: 'p1' } });
     expect(envoyees.at(-1)?.op_uuid).not.toBe('op-p1');
     expect(etat()).toMatchObject({ conflits: [], file: [] });

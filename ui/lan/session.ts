@@ -64,8 +64,13 @@ export interface SessionCollaborateur {
   /** The timer's and the "Synchroniser" button's work. */
   synchroniser(): Promise<void>;
   deconnecter(message: string): Promise<void>;
-  /** Resolution of the first LAN conflict: "local" sends it forced; either way its queued operations go. */
-  resoudreConflit(conflit: ConflitWifi, choix: 'local' | 'distant'): Promise<ReponseWifi | null>;
+  /**
+   * Resolution of a LAN conflict: "local" sends it forced; then its queued operations go. A forced
+   * send that fails keeps the conflict and the queue, so that the local version is not lost.
+   */
+  resoudreConflit(conflit: ConflitWifi, choix: 'local' | 'distant'): Promise<{ ok: boolean; message: string }>;
+  /** "Reporter" and the back action: every LAN conflict goes, nothing is sent. */
+  oublierConflits(): void;
 }
 
 export function creerSessionCollaborateur(onChange: (etat: EtatCollaborateur) => void): SessionCollaborateur {
@@ -197,8 +202,7 @@ export function creerSessionCollaborateur(onChange: (etat: EtatCollaborateur) =>
       fermer(message);
     },
     async resoudreConflit(conflit, choix) {
-      if (!e.jeton) return null;
-      let reponse: ReponseWifi | null = null;
+      if (!e.jeton) return { ok: false, message: 'Session Wi-Fi non active.' };
       if (choix === 'local') {
         const version = Number(conflit.distant.version_enregistrement);
         const op: OperationCollaborateur = {
@@ -209,7 +213,9 @@ export function creerSessionCollaborateur(onChange: (etat: EtatCollaborateur) =>
           ...(Number.isFinite(version) ? { base_version: version } : {}),
           cree_le: maintenant().toISOString(),
         };
-        reponse = await envoyerMutationWifi(e.jeton, op, true);
+        const r = await envoyerMutationWifi(e.jeton, op, true);
+        if (r.revoque) fermer(r.erreur || 'Session révoquée ou expirée.');
+        if (!r.ok) return { ok: false, message: r.erreur || "Action refusée par l'appareil maître." };
       }
       const file = lireFile().filter(
         (o) => !(o.table === conflit.table && (o.id === conflit.id || o.record?.id === conflit.id)),
@@ -217,7 +223,11 @@ export function creerSessionCollaborateur(onChange: (etat: EtatCollaborateur) =>
       ecrireFile(file);
       changer({ file, conflits: e.conflits.filter((c) => c !== conflit) });
       await rafraichir();
-      return reponse;
+      const issue = choix === 'local' ? 'version locale conservée' : 'version distante appliquée';
+      return { ok: true, message: `Conflit résolu sur ${conflit.id.slice(0, 10)} (${issue}).` };
+    },
+    oublierConflits() {
+      if (e.conflits.length > 0) changer({ conflits: [] });
     },
   };
 }

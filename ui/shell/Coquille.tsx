@@ -13,10 +13,12 @@ import {
 } from '../accounts';
 import { EcranVerrouillage } from '../accounts';
 import {
+  ActionsPaquet,
   ActionsSauvegarde,
   BandeauSauvegardeAuto,
   chargerReglageAuto,
   type ConflitSync,
+  definirResolveurWifi,
   ecouterConflits,
   EVENEMENT_RETOUR_SAUVEGARDE,
   lancerSauvegardeAuto,
@@ -31,6 +33,7 @@ import { paysParCode, type StructureOrganisation, structureParDefaut } from '../
 import { EcranParametres } from '../documents';
 import {
   BanniereCollaborateur,
+  type ConflitWifi,
   creerSessionCollaborateur,
   demarrerMinuteurs,
   EcranRejoindreEquipe,
@@ -220,9 +223,21 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     return () => clearInterval(minuteur);
   }, [relaisActif]);
 
+  // Records changed here: the counters, and collaborators' copies at once while sharing.
+  const donneesModifiees = () => {
+    rafraichirCompteurs();
+    if (relaisActif) void cycleRelais();
+  };
+
   // A signed-in collaborator's sync and inactivity timers.
   const collabConnecte = modeCollaborateur && collab?.compte != null;
   useEffect(() => (collabConnecte ? demarrerMinuteurs(sessionCollab) : undefined), [collabConnecte]);
+  // Its LAN conflicts are resolved through its session, against the owner's server.
+  useEffect(() => {
+    if (!collabConnecte) return undefined;
+    definirResolveurWifi((item, choix) => sessionCollab.resoudreConflit(item as ConflitWifi, choix));
+    return () => definirResolveurWifi(null);
+  }, [collabConnecte]);
 
   // The browser's Back button runs the application's back step and never leaves the application:
   // one history entry stays ahead of the page and is put back after each use.
@@ -277,7 +292,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
       calendrierOuvert: calendrierOuvert(),
       navigationEnAttente: etat.navigationEnAttente !== null,
       sauvegardeOuverte: document.querySelector('[data-sauvegarde-ouverte]') !== null,
-      conflitsEnAttente: lireConflits().length > 0,
+      conflitsEnAttente: lireConflits().length > 0 || sessionCollab.etat().conflits.length > 0,
       menuOuvert: etat.menuModulesOuvert || etat.menuPlusOuvert,
     });
     if (etape === 'fermer-calendrier') {
@@ -285,7 +300,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     } else if (etape === 'fermer-sauvegarde') {
       window.dispatchEvent(new Event(EVENEMENT_RETOUR_SAUVEGARDE));
     } else if (etape === 'effacer-conflits') {
-      viderConflits();
+      reporterConflits();
     } else if (etape === 'annuler-garde') {
       changerNav(repondreGarde(etat, false, ctx));
     } else if (etape === 'fermer-menus') {
@@ -351,6 +366,14 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     const minuterie = setInterval(lancer, INTERVALLE_SAUVEGARDE_AUTO_MS);
     return () => clearInterval(minuterie);
   }, [surveiller]);
+
+  // One dialog for the package conflicts and a collaborator's LAN conflicts (records as the server
+  // sent them, shown and sent back only); "Reporter" drops both.
+  const conflitsAffiches = collab?.conflits.length ? [...conflits, ...(collab.conflits as ConflitSync[])] : conflits;
+  function reporterConflits() {
+    viderConflits();
+    sessionCollab.oublierConflits();
+  }
 
   async function resoudre(item: ConflitSync, choix: 'local' | 'distant') {
     const resultat = await resoudreConflit(item, choix, utilisateur?.identifiant ?? 'proprietaire');
@@ -465,6 +488,9 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         versionComptes={versionComptes}
         onPousser={() => cycleRelais(true)}
         onCycle={() => cycleRelais(true)}
+        paquet={(onMessage) => (
+          <ActionsPaquet acteur={utilisateur.identifiant} onDonneesModifiees={donneesModifiees} onMessage={onMessage} />
+        )}
       />
     );
   } else if (nav.ecran === 'journal') {
@@ -485,7 +511,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
             acteur={utilisateur.identifiant}
             structure={structure}
             onStructure={setStructure}
-            onDonneesModifiees={rafraichirCompteurs}
+            onDonneesModifiees={donneesModifiees}
             onMessage={onMessage}
           />
         )}
@@ -506,10 +532,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         telephone={telephone}
         onVue={(vue) => changerNav(fixerVueModule(navRef.current, vue))}
         onFormulaireModifie={(modifie) => changerNav(fixerFormulaireModifie(navRef.current, modifie))}
-        onDonneesModifiees={() => {
-          rafraichirCompteurs();
-          if (relaisActif) void cycleRelais();
-        }}
+        onDonneesModifiees={donneesModifiees}
         {...(modeCollaborateur && collab?.tables
           ? { tablesExternes: collab.tables, mutationExterne: (op) => sessionCollab.ecrire(op as never) }
           : {})}
@@ -597,7 +620,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
       )}
       {nav.menuModulesOuvert && <MenuModules {...propsMenu} />}
       {nav.menuPlusOuvert && <MenuPlus {...propsMenu} />}
-      <ModaleConflitsSync conflits={conflits} onResoudre={resoudre} onFermer={viderConflits} />
+      <ModaleConflitsSync conflits={conflitsAffiches} onResoudre={resoudre} onFermer={reporterConflits} />
       {nav.navigationEnAttente && (
         <ModaleProtectionNavigation
           onContinuer={() => changerNav(repondreGarde(navRef.current, false, ctx))}

@@ -1,5 +1,6 @@
 // The owner's team screen: LAN sharing, connected devices, collaborators, invitations and their QR code.
 import '../core/formulaire.css';
+import type { ComponentChildren } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { type Compte, lireComptes } from '../accounts';
 import { Champ } from '../core/Champ';
@@ -43,6 +44,8 @@ export interface PropsEcranEquipe {
   onPousser: () => Promise<void>;
   /** Pushes, then runs a relay cycle at once. */
   onCycle: () => Promise<void>;
+  /** The sync package buttons, at the bottom; their messages go to the screen's information line. */
+  paquet?: (onMessage: (message: { texte: string }) => void) => ComponentChildren;
 }
 
 const MESSAGE_SANS_HOTE =
@@ -433,6 +436,8 @@ export function EcranEquipe(p: PropsEcranEquipe) {
           </table>
         </div>
       </div>
+
+      {p.paquet && <div class="mirelo-carte">{p.paquet((m) => setMessage(m.texte))}</div>}
     </section>
   );
 }
