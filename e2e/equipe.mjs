@@ -106,6 +106,35 @@ const essais = [
         await collab.getByTestId('bouton-enregistrer').click();
         await attendreMessage(collab, 'Conflit de version détecté (HTTP 409)');
 
+        // Resolved in the dialog. Keeping the local version sends it forced: it reaches the owner.
+        const dialogue = collab.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
+        await dialogue.getByRole('heading', { name: 'Conflit de synchronisation (1 restant)' }).waitFor();
+        await dialogue.getByText('Conflit Wi-Fi (HTTP 409)').waitFor();
+        await dialogue.getByRole('button', { name: 'Garder ma version locale' }).click();
+        await dialogue.waitFor({ state: 'detached' });
+        const resolu = collab.getByTestId('message-sync');
+        await resolu.getByText(`Conflit résolu sur ${sable.id.slice(0, 10)} (version locale conservée).`).waitFor();
+        await attendreChezProprietaire(maitre, BUDGET.table, (fs) => fs.some((f) => f.id === sable.id && f.designation === 'Sable du collaborateur'));
+        // A second conflict the same way; taking the distant version sends nothing: the owner's stays.
+        await collab.getByTestId(`bouton-modifier-${sable.id}`).click();
+        await maitre.getByTestId('barre-laterale').getByTestId('nav-equipe').click();
+        await ouvrirModule(maitre, BUDGET.id);
+        await maitre.getByTestId(`bouton-modifier-${sable.id}`).click();
+        await remplirFormulaire(maitre, { designation: 'Sable du maître 2' });
+        await maitre.getByTestId('bouton-enregistrer').click();
+        await attendreMessage(maitre, 'Modifications enregistrées.');
+        await new Promise((r) => setTimeout(r, 2_500));
+        await remplirFormulaire(collab, { designation: 'Sable abandonné' });
+        await collab.getByTestId('bouton-enregistrer').click();
+        await dialogue.getByText('Conflit Wi-Fi (HTTP 409)').waitFor();
+        await dialogue.getByRole('button', { name: 'Prendre la version distante' }).click();
+        await dialogue.waitFor({ state: 'detached' });
+        await resolu.getByText('(version distante appliquée)').waitFor();
+        await collab.getByTestId(`ligne-${sable.id}`).getByText('Sable du maître 2').waitFor();
+        await new Promise((r) => setTimeout(r, 4_500)); // two relay cycles
+        const [chezMaitre] = (await lireStore(maitre, BUDGET.table)).filter((f) => f.id === sable.id);
+        assert.equal(chezMaitre.designation, 'Sable du maître 2');
+
         // Revoking the device signs the collaborator out.
         await maitre.getByTestId('barre-laterale').getByTestId('nav-equipe').click();
         await maitre.getByTestId('table-sessions').getByRole('button', { name: 'Révoquer cet appareil' }).first().click();
