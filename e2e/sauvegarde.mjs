@@ -43,14 +43,15 @@ async function ouvrirParametres(page) {
   await page.getByTestId('ecran-parametres').waitFor();
 }
 
-/** The settings screen's message line once it shows; it must hold `texte`. */
-async function message(page, texte, delai = 30_000) {
+/** The settings screen's message line once it shows; it must hold `texte`. Closed unless a
+ *  dialog opening with it (the conflict dialog) covers it. */
+async function message(page, texte, { delai = 30_000, fermer = true } = {}) {
   const ligne = page.getByTestId('message-parametres');
   await ligne.waitFor({ timeout: delai });
   const lu = (await ligne.innerText()).replace(/\s*Fermer$/, '').trim();
   assert.ok(lu.includes(texte), lu);
   // Gone, so that the next wait sees the next message.
-  await ligne.getByRole('button', { name: 'Fermer' }).click();
+  if (fermer) await ligne.getByRole('button', { name: 'Fermer' }).click();
   return lu;
 }
 
@@ -60,7 +61,7 @@ async function exporterSauvegarde(page, delai) {
   const dialogue = page.getByRole('dialog', { name: 'Sauvegarde chiffrée AES-256-GCM' });
   await dialogue.getByLabel('Phrase secrète *').fill(PHRASE);
   await dialogue.getByRole('button', { name: 'Chiffrer et enregistrer' }).click();
-  const texte = await message(page, 'Sauvegarde chiffrée AES-256-GCM créée.', delai);
+  const texte = await message(page, 'Sauvegarde chiffrée AES-256-GCM créée.', { delai });
   await dialogue.waitFor({ state: 'detached' });
   return cheminEnregistre(texte);
 }
@@ -153,7 +154,7 @@ const essais = [
         await ouvrirParametres(page);
         await page.getByTestId('fichier-paquet').setInputFiles(chemin);
         assert.equal(
-          await message(page, 'Synchronisation :'),
+          await message(page, 'Synchronisation :', { fermer: false }),
           'Synchronisation : 1 ajouté(s), 0 mis à jour, 0 supprimé(s), 2 conflit(s) à arbitrer.',
         );
         const dialogue = page.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
@@ -210,14 +211,16 @@ const essais = [
 
         debut = performance.now();
         const dialogue = await restaurer(page, chemin, PHRASE);
-        await message(page, 'Sauvegarde restaurée : 5 module(s), 10000 fiche(s).', 180_000);
+        await message(page, 'Sauvegarde restaurée : 5 module(s), 10000 fiche(s).', { delai: 180_000 });
         await dialogue.waitFor({ state: 'detached' });
         const restauration_ms = performance.now() - debut;
 
         const paquet = await exporterPaquet(page);
         debut = performance.now();
         await page.getByTestId('fichier-paquet').setInputFiles(paquet);
-        await message(page, 'Synchronisation : 0 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.', 180_000);
+        await message(page, 'Synchronisation : 0 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.', {
+          delai: 180_000,
+        });
         const import_ms = performance.now() - debut;
 
         console.log(`     backup_export_10000: ${(export_ms / 1000).toFixed(2)} s`);
