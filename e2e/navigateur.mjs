@@ -156,7 +156,7 @@ const essais = [
       assert.equal(tete.status, 200);
       assert.equal(await tete.text(), '');
 
-      const trop = await echangeBrut('POST /__hote/invoke HTTP/1.1\r\nHost: x\r\nContent-Length: 40000000\r\n\r\n');
+      const trop = await echangeBrut('POST /__hote/invoke HTTP/1.1\r\nHost: x\r\nContent-Length: 200000000\r\n\r\n');
       assert.match(trop, /^HTTP\/1\.1 413 /);
       assert.match(await echangeBrut('N\u00e9importe quoi\r\n\r\n'), /^HTTP\/1\.1 400 /);
       assert.equal((await fetch(hote.url)).status, 200, 'the host still serves');

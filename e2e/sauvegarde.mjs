@@ -44,7 +44,7 @@ async function ouvrirParametres(page) {
 }
 
 /** The settings screen's message line once it shows; it must hold `texte`. */
-async function message(page, texte, delai = 30_000) {
+async function message(page, texte, { delai = 30_000 } = {}) {
   const ligne = page.getByTestId('message-parametres');
   await ligne.waitFor({ timeout: delai });
   const lu = (await ligne.innerText()).replace(/\s*Fermer$/, '').trim();
@@ -60,7 +60,7 @@ async function exporterSauvegarde(page, delai) {
   const dialogue = page.getByRole('dialog', { name: 'Sauvegarde chiffrée AES-256-GCM' });
   await dialogue.getByLabel('Phrase secrète *').fill(PHRASE);
   await dialogue.getByRole('button', { name: 'Chiffrer et enregistrer' }).click();
-  const texte = await message(page, 'Sauvegarde chiffrée AES-256-GCM créée.', delai);
+  const texte = await message(page, 'Sauvegarde chiffrée AES-256-GCM créée.', { delai });
   await dialogue.waitFor({ state: 'detached' });
   return cheminEnregistre(texte);
 }
@@ -81,7 +81,7 @@ async function ouvrirEquipe(page) {
 }
 
 /** The team screen's information line once it holds `texte`. */
-async function messageEquipe(page, texte, delai = 30_000) {
+async function messageEquipe(page, texte, { delai = 30_000 } = {}) {
   const ligne = page.getByTestId('info-equipe').filter({ hasText: texte });
   await ligne.waitFor({ timeout: delai });
   return (await ligne.innerText()).trim();
@@ -223,14 +223,16 @@ const essais = [
 
         debut = performance.now();
         const dialogue = await restaurer(page, chemin, PHRASE);
-        await message(page, 'Sauvegarde restaurée : 5 module(s), 10000 fiche(s).', 180_000);
+        await message(page, 'Sauvegarde restaurée : 5 module(s), 10000 fiche(s).', { delai: 180_000 });
         await dialogue.waitFor({ state: 'detached' });
         const restauration_ms = performance.now() - debut;
 
         const paquet = await exporterPaquet(page);
         debut = performance.now();
         await page.getByTestId('fichier-paquet').setInputFiles(paquet);
-        await messageEquipe(page, 'Synchronisation : 0 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.', 180_000);
+        await messageEquipe(page, 'Synchronisation : 0 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.', {
+          delai: 180_000,
+        });
         const import_ms = performance.now() - debut;
 
         console.log(`     backup_export_10000: ${(export_ms / 1000).toFixed(2)} s`);
