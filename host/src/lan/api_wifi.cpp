@@ -518,7 +518,8 @@ ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const Json& corps, 
 
     const TableTexte* existante = etat.tables.trouver(table);
     const bool dejaListe = existante != nullptr && existante->liste;
-    const std::optional<std::size_t> position = dejaListe ? existante->position(id) : std::nullopt;
+    std::optional<std::size_t> position;
+    if (dejaListe) position = existante->position(id);
     std::uint64_t version = 1;
     std::string creeLe = maintenant;
     if (position) {
@@ -549,7 +550,8 @@ ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const Json& corps, 
                               {"table", table},
                               {"record", record},
                               {"utilisateur", utilisateur}});
-    EtatServeurWifi::OperationsNonEcrites::Table annulation{table};
+    EtatServeurWifi::OperationsNonEcrites::Table annulation;
+    annulation.nom = table;
     annulation.absente = existante == nullptr;
     if (existante != nullptr && !dejaListe) annulation.avant = *existante;
     TableTexte& liste = etat.tables.liste(table);
@@ -572,7 +574,8 @@ ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const Json& corps, 
         etat, opUuid,
         Json{{"op_uuid", opUuid}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", utilisateur}});
     if (TableTexte* liste = etat.tables.trouver(table); liste != nullptr && liste->liste && liste->position(id)) {
-      EtatServeurWifi::OperationsNonEcrites::Table annulation{table};
+      EtatServeurWifi::OperationsNonEcrites::Table annulation;
+      annulation.nom = table;
       annulation.avant = *liste;
       etat.nonEcrites->tables.push_back(std::move(annulation));
       etat.tables.retirerParId(*liste, id);

@@ -41,9 +41,12 @@ ReponseHttp servirStatique(std::string_view chemin, const ContexteServeur& conte
   const std::string_view dernier = chemin.substr(chemin.rfind('/') + 1);
   if (dernier.find('.') == std::string_view::npos) return documentEntree(contexte);
 
-  auto actif = chercherActif(contexte.actifs, chemin, contexte.dossierDev);
+  auto actif = chercherActifGarde(contexte.actifs, chemin, contexte.dossierDev);
   if (!actif) return reponseTexte(404, "Not Found");
-  return {200, std::move(actif->typeContenu), std::move(actif->corps)};
+  ReponseHttp reponse{200, std::move(actif->typeContenu), std::move(actif->corps)};
+  // A file of the table lives as long as the program: it is sent from where it is kept.
+  if (actif->garde) reponse.suite.push_back({nullptr, *actif->garde});
+  return reponse;
 }
 
 ReponseHttp refus(int code, const char* message) {
