@@ -18,6 +18,23 @@
 
 namespace mirelo {
 
+// Collaborators' operations applied since the state file was last written, with what
+// each changed: when the file cannot be written, all of them are taken back.
+struct OperationsNonEcrites {
+  std::size_t mutations = 0;                    // pending operations before the first
+  std::vector<std::string> applied_op_uuids;    // before the first
+  std::uint64_t revision = 0, octets_donnees = 0;
+  std::optional<std::vector<nlohmann::ordered_json>> tombstones;  // before the first change of them
+  struct Table {
+    std::string nom;
+    bool absente = false;                  // created by the operation
+    std::optional<TableTexte> avant;        // the whole table, when the operation did more than one record
+    std::size_t position = 0;               // else the record replaced or appended
+    std::optional<FicheTexte> ancienne;     // replaced: what it was
+  };
+  std::vector<Table> tables;  // in the order applied
+};
+
 struct EtatServeurWifi {
   std::string app_nom = "MIRELO";
   std::string app_version = "1.2.0";
@@ -55,22 +72,7 @@ struct EtatServeurWifi {
     std::map<std::string, std::string> gzipParEtag;
   } texteSnapshot;
 
-  // Collaborators' operations applied since the state file was last written, with what
-  // each changed: when the file cannot be written, all of them are taken back.
-  struct OperationsNonEcrites {
-    std::size_t mutations = 0;                    // pending operations before the first
-    std::vector<std::string> applied_op_uuids;    // before the first
-    std::uint64_t revision = 0, octets_donnees = 0;
-    std::optional<std::vector<nlohmann::ordered_json>> tombstones;  // before the first change of them
-    struct Table {
-      std::string nom;
-      bool absente = false;                  // created by the operation
-      std::optional<TableTexte> avant;        // the whole table, when the operation did more than one record
-      std::size_t position = 0;               // else the record replaced or appended
-      std::optional<FicheTexte> ancienne;     // replaced: what it was
-    };
-    std::vector<Table> tables;  // in the order applied
-  };
+  using OperationsNonEcrites = mirelo::OperationsNonEcrites;
   std::optional<OperationsNonEcrites> nonEcrites;
 
   // Ids of the accounts whose first access the owner has not pulled yet: their
