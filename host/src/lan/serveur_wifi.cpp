@@ -140,7 +140,7 @@ class LectureAvecDelais {
   std::string fin_;  // the last bytes read, to find the end of the headers across reads
 };
 
-// One request, one answer, then close. Blocking (on Linux an accepted socket does
+// One request, one answer; the caller closes the socket. Blocking (on Linux an accepted socket does
 // not inherit O_NONBLOCK from the listener), with 5-second write timeouts.
 void servirConnexion(int s, ContexteServeur& contexte) {
   try {
@@ -164,7 +164,6 @@ void servirConnexion(int s, ContexteServeur& contexte) {
   } catch (...) {
     // Nothing may leave the thread: the connection is closed without an answer.
   }
-  close(s);
 }
 
 // The connections of one listener, counted by peer address, and the threads that
@@ -208,8 +207,13 @@ void servirConnexions(std::shared_ptr<Connexions> connexions, std::shared_ptr<Co
     connexions->enAttente.pop_front();
     verrou.unlock();
     servirConnexion(client, *contexte);
+    // Its place is given back before the peer sees the close: a client that connects again
+    // at once is not turned away as if the connection still counted.
     verrou.lock();
     connexions->liberer(adresse);
+    verrou.unlock();
+    close(client);
+    verrou.lock();
   }
 }
 
