@@ -86,7 +86,8 @@ for motif, quoi in ((r"Non-2xx or 3xx responses: (\d+)", "non_2xx"), (r"Socket e
 mesurer lan_info "http://127.0.0.1:$port/api/wifi/info"
 # The main script from both servers at 1, 8 and 64 connections, in turns so that both see
 # the same load from the rest of the machine; the median of three turns, and the median of
-# the three ratios.
+# the three ratios. wrk connects from one address: at 64 connections the server keeps 16
+# (its limit per peer address) and closes the others at once.
 for connexions in 1 8 64; do
   for tour in 1 2 3; do
     mesurer lan "http://127.0.0.1:$port/$script" "$connexions" 3s >"$travail/lan-$connexions-$tour"
@@ -103,6 +104,11 @@ print(f"nginx_main_script_c{c}_requests: {statistics.median(ngx):.0f} req/s")
 print(f"lan_main_script_c{c}_vs_nginx: {statistics.median(l / n for l, n in zip(lan, ngx)):.2f} x")
 print(f"lan_main_script_c{c}_latency_p50: {statistics.median(valeurs('lan', 'lan_latency_p50')):.2f} ms")
 print(f"nginx_main_script_c{c}_latency_p50: {statistics.median(valeurs('nginx', 'nginx_latency_p50')):.2f} ms")
+# Connections past the 16 allowed per peer address are closed at once: wrk counts them as read errors.
+for t in (1, 2, 3):
+    erreurs = re.search(r"lan_socket_errors: (.*)", open(f"{travail}/lan-{c}-{t}").read())
+    if erreurs:
+        print(f"lan_main_script_c{c}_socket_errors_turn{t}: {erreurs.group(1)}")
 PY
 done
 kill "$serveur" "$nginx" 2>/dev/null || true
