@@ -71,6 +71,7 @@ export async function demarrerHote() {
   return {
     url,
     utilisateur,
+    pid: processus.pid,
     async arreter() {
       if (processus.exitCode === null && processus.signalCode === null) processus.kill('SIGTERM');
       await fin;

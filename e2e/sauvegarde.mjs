@@ -1,4 +1,4 @@
-// Browser tests of the encrypted backup and the sync packages, through the settings screen: a backup
+// Browser tests of the encrypted backup (settings screen) and the sync packages (team screen): a backup
 // made, the data erased, a wrong passphrase refused with nothing changed, then every record and the
 // identity back; a package from a second profile whose two conflicts are resolved one each way;
 // figures for 10,000 records (backup, restore, package import over the same records).
@@ -43,15 +43,14 @@ async function ouvrirParametres(page) {
   await page.getByTestId('ecran-parametres').waitFor();
 }
 
-/** The settings screen's message line once it shows; it must hold `texte`. Closed unless a
- *  dialog opening with it (the conflict dialog) covers it. */
-async function message(page, texte, { delai = 30_000, fermer = true } = {}) {
+/** The settings screen's message line once it shows; it must hold `texte`. */
+async function message(page, texte, { delai = 30_000 } = {}) {
   const ligne = page.getByTestId('message-parametres');
   await ligne.waitFor({ timeout: delai });
   const lu = (await ligne.innerText()).replace(/\s*Fermer$/, '').trim();
   assert.ok(lu.includes(texte), lu);
   // Gone, so that the next wait sees the next message.
-  if (fermer) await ligne.getByRole('button', { name: 'Fermer' }).click();
+  await ligne.getByRole('button', { name: 'Fermer' }).click();
   return lu;
 }
 
@@ -76,9 +75,23 @@ async function restaurer(page, chemin, phrase) {
   return dialogue;
 }
 
+async function ouvrirEquipe(page) {
+  await page.getByTestId('barre-laterale').getByTestId('nav-equipe').click();
+  await page.getByTestId('ecran-equipe').waitFor();
+}
+
+/** The team screen's information line once it holds `texte`. */
+async function messageEquipe(page, texte, { delai = 30_000 } = {}) {
+  const ligne = page.getByTestId('info-equipe').filter({ hasText: texte });
+  await ligne.waitFor({ timeout: delai });
+  return (await ligne.innerText()).trim();
+}
+
+/** Exports a package from the team screen; the saved file's path. */
 async function exporterPaquet(page) {
+  await ouvrirEquipe(page);
   await page.getByRole('button', { name: 'Exporter paquet sync (.json)' }).click();
-  return cheminEnregistre(await message(page, 'Paquet de synchronisation exporté'));
+  return cheminEnregistre(await messageEquipe(page, 'Paquet de synchronisation exporté'));
 }
 
 /** Three records both profiles share, the first two changed to version 2 in this profile's own way. */
@@ -145,16 +158,15 @@ const essais = [
         await profilAvecModifications(page, ['Ciment (appareil B)', 'Sable (appareil B)']);
         const [nouvelle] = fichesBudget(1, { prefixe: 'profil-b' });
         await ecrireFiches(page, 'budget_depenses', [nouvelle]);
-        await ouvrirParametres(page);
         return exporterPaquet(page);
       });
       await avecNavigateurFrais(async (contexte) => {
         const { page, erreurs } = await ouvrirTableauDeBord(contexte, hote.url, { largeur: 1280, hauteur: 900 });
         await profilAvecModifications(page, ['Ciment (appareil A)', 'Sable (appareil A)']);
-        await ouvrirParametres(page);
+        await ouvrirEquipe(page);
         await page.getByTestId('fichier-paquet').setInputFiles(chemin);
         assert.equal(
-          await message(page, 'Synchronisation :', { fermer: false }),
+          await messageEquipe(page, 'Synchronisation :'),
           'Synchronisation : 1 ajouté(s), 0 mis à jour, 0 supprimé(s), 2 conflit(s) à arbitrer.',
         );
         const dialogue = page.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
@@ -218,7 +230,7 @@ const essais = [
         const paquet = await exporterPaquet(page);
         debut = performance.now();
         await page.getByTestId('fichier-paquet').setInputFiles(paquet);
-        await message(page, 'Synchronisation : 0 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.', {
+        await messageEquipe(page, 'Synchronisation : 0 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.', {
           delai: 180_000,
         });
         const import_ms = performance.now() - debut;

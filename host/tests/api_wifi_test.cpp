@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include "lan/api_wifi.hpp"
 #include "lan/outils_wifi.hpp"
@@ -856,6 +857,78 @@ TEST(ApiSnapshot, ChaqueLectureVoitLaDerniereRevision) {
   EXPECT_EQ(ids(apresPoussee), std::vector<std::string>{"p1"});
   EXPECT_EQ(apresPoussee["structure"]["nomOrganisme"], "Autre nom");
   EXPECT_EQ(apresPoussee["revision"], banc.etat.revision);
+}
+
+// The gunzipped bytes, by zlib's reader; "" when they are not one gzip stream.
+std::string gunzip(const std::string& octets) {
+  z_stream flux{};
+  if (inflateInit2(&flux, 15 + 16) != Z_OK) return "";
+  std::string sortie(64 * 1024, '\0');
+  flux.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(octets.data()));
+  flux.avail_in = static_cast<uInt>(octets.size());
+  int code = Z_OK;
+  while (code == Z_OK) {
+    if (flux.total_out == sortie.size()) sortie.resize(sortie.size() * 2);
+    flux.next_out = reinterpret_cast<Bytef*>(sortie.data() + flux.total_out);
+    flux.avail_out = static_cast<uInt>(sortie.size() - flux.total_out);
+    code = inflate(&flux, Z_NO_FLUSH);
+  }
+  sortie.resize(flux.total_out);
+  inflateEnd(&flux);
+  return code == Z_STREAM_END ? sortie : "";
+}
+
+ReponseHttp lireSnapshotAvec(Banc& banc, const std::string& jeton, const std::string& siAucune, bool gzip) {
+  RequeteHttp lue{"GET", "/api/wifi/snapshot", "", jeton, ""};
+  lue.siAucuneCorrespondance = siAucune;
+  lue.accepteGzip = gzip;
+  return traiterApi(banc.etat, lue, banc.services);
+}
+
+// A poll holding the current tag gets 304 and no body; any change of the data or of the
+// account's view gives a new tag; without the headers the answer is the plain one.
+TEST(ApiSnapshot, EtagEt304) {
+  Banc banc;
+  const std::string marie = banc.connecter("marie");
+  const std::string paul = banc.connecter("paul");
+  const ReponseHttp premiere = lireSnapshotAvec(banc, marie, "", false);
+  ASSERT_EQ(premiere.code, 200);
+  ASSERT_FALSE(premiere.etag.empty());
+  EXPECT_FALSE(premiere.gzip);
+  EXPECT_EQ(premiere.corps, banc.lireSnapshot(marie).texte);
+
+  const ReponseHttp inchangee = lireSnapshotAvec(banc, marie, premiere.etag, false);
+  EXPECT_EQ(inchangee.code, 304);
+  EXPECT_EQ(inchangee.corps, "");
+  EXPECT_EQ(inchangee.etag, premiere.etag);
+  EXPECT_EQ(lireSnapshotAvec(banc, marie, "\"autre\", W/" + premiere.etag, false).code, 304);
+  EXPECT_EQ(lireSnapshotAvec(banc, paul, premiere.etag, false).code, 200) << "another account's view";
+
+  banc.muter(paul, {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "a"}, {"record", {{"id", "p7"}}}});
+  const ReponseHttp apres = lireSnapshotAvec(banc, marie, premiere.etag, false);
+  EXPECT_EQ(apres.code, 200);
+  EXPECT_NE(apres.etag, premiere.etag);
+
+  banc.compteDe("marie")["role"] = "lecteur";  // a new view of the account, same revision
+  EXPECT_EQ(lireSnapshotAvec(banc, marie, apres.etag, false).code, 200);
+}
+
+TEST(ApiSnapshot, GzipSiLeClientLAccepte) {
+  Banc banc;
+  Json grand = Json::array();
+  for (int i = 0; i < 200; ++i) grand.push_back({{"id", "p" + std::to_string(i)}, {"titre", "Maison familiale"}});
+  banc.etat.tables = {{"projets_vie", grand}};
+  wifi::augmenterRevision(banc.etat);
+  const std::string jeton = banc.connecter("marie");
+  const std::string clair = banc.lireSnapshot(jeton).texte;
+  const ReponseHttp compresse = lireSnapshotAvec(banc, jeton, "", true);
+  ASSERT_TRUE(compresse.gzip);
+  EXPECT_LT(compresse.corps.size() * 5, clair.size());
+  EXPECT_EQ(gunzip(compresse.corps), clair);
+  EXPECT_EQ(lireSnapshotAvec(banc, jeton, "", true).corps, compresse.corps) << "same revision, same bytes";
+  const std::string entetes = enTeteReponse(compresse);
+  EXPECT_NE(entetes.find("Content-Encoding: gzip\r\n"), std::string::npos);
+  EXPECT_NE(entetes.find("ETag: " + compresse.etag + "\r\n"), std::string::npos);
 }
 
 TEST(ApiSnapshot, PousseeInvitationsEtOperationsEnAttente) {

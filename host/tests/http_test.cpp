@@ -197,6 +197,24 @@ TEST(HttpEntetes, NamesAreTrimmedAndLowerCasedAndTheLastOneWins) {
   }
 }
 
+TEST(HttpEntetes, ConditionalAndEncoding) {
+  const auto r = lire("GET /x HTTP/1.1\r\nIf-None-Match:  \"1-a\" \r\nAccept-Encoding: br, GZIP\r\n\r\n");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->siAucuneCorrespondance, "\"1-a\"");
+  EXPECT_TRUE(r->accepteGzip);
+  const std::vector<std::pair<std::string, bool>> codages = {
+      {"", false},          {"br", false},         {"gzip", true},         {"deflate, gzip;q=0.5", true},
+      {"gzip;q=0", false},  {"gzip; q=0.0", false}, {"*", true},          {"x-gzip", false},
+      {"identity, *;q=0", false},
+  };
+  for (const auto& [valeur, attendu] : codages) EXPECT_EQ(accepteGzip(valeur), attendu) << valeur;
+  const std::vector<std::pair<std::string, bool>> etiquettes = {
+      {"\"1-a\"", true}, {"W/\"1-a\"", true}, {"\"0-a\", \"1-a\"", true}, {"*", true},
+      {"\"1-b\"", false}, {"1-a", false},     {"", false},
+  };
+  for (const auto& [valeur, attendu] : etiquettes) EXPECT_EQ(etagCorrespond(valeur, "\"1-a\""), attendu) << valeur;
+}
+
 TEST(HttpEntetes, LineStartingWithWhiteSpaceIsFlagged) {
   const std::vector<std::pair<std::string, bool>> cas = {
       {"Host: a\r\nAuthorization: Bearer x\r\n", false},
@@ -328,7 +346,7 @@ TEST(HttpReponse, HeadKeepsTheHeadersAndDropsTheBody) {
 
 TEST(HttpReponse, ReasonPhrases) {
   const std::vector<std::pair<int, std::string>> cas = {
-      {200, "OK"},           {204, "No Content"},  {400, "Bad Request"},
+      {200, "OK"},           {204, "No Content"},  {304, "Not Modified"},  {400, "Bad Request"},
       {401, "Unauthorized"}, {403, "Forbidden"},   {404, "Not Found"},
       {405, "Method Not Allowed"}, {409, "Conflict"}, {429, "Too Many Requests"},
       {500, "Internal Server Error"}, {418, "Internal Server Error"},

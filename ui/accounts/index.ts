@@ -14,3 +14,4 @@ export {
 } from './comptes';
 export { EcranVerrouillage } from './EcranVerrouillage';
 export { demarrerVeille } from './veille';
+export { genererSel, hacherSecret } from './secrets';

@@ -1,5 +1,5 @@
-// The backup and sync controls of the settings screen's display card: encrypted backup and restore,
-// sync package export and import, and the automatic encrypted backup.
+// The backup controls of the settings screen's display card (encrypted backup and restore, the
+// automatic encrypted backup) and the sync package controls of the team screen.
 import './sauvegarde.css';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { Champ } from '../core/Champ';
@@ -68,12 +68,9 @@ async function lireFichierChoisi(e: Event): Promise<string | null> {
 
 export function ActionsSauvegarde(p: ProprietesActionsSauvegarde) {
   const [modale, setModale] = useState<{ mode: ModeSauvegarde; texte?: string } | null>(null);
-  const [importEnCours, setImportEnCours] = useState<{ fait: number; total: number } | null>(null);
   const [phraseAuto, setPhraseAuto] = useState(false);
   const auto = useSauvegardeAuto();
   const choixRestauration = useRef<HTMLInputElement>(null);
-  const choixPaquet = useRef<HTMLInputElement>(null);
-  const importActif = useRef(false);
 
   async function valider(phrase: string, progression: (fait: number, total: number) => void): Promise<string | null> {
     if (modale?.mode === 'export') {
@@ -100,29 +97,6 @@ export function ActionsSauvegarde(p: ProprietesActionsSauvegarde) {
     return null;
   }
 
-  async function exporterPaquet() {
-    const resultat = await exporterPaquetSync().catch((e) => ({ ok: false, message: `Export impossible : ${texteErreur(e)}` }));
-    p.onMessage({ texte: resultat.message, erreur: !resultat.ok });
-  }
-
-  async function importerPaquet(e: Event) {
-    if (importActif.current) return;
-    importActif.current = true;
-    try {
-      const texte = await lireFichierChoisi(e);
-      if (texte === null) return;
-      setImportEnCours({ fait: 0, total: 0 });
-      const resultat = await importerPaquetSync(texte, p.acteur, (fait, total) => setImportEnCours({ fait, total }));
-      p.onMessage({ texte: resultat.message });
-    } catch (erreur) {
-      p.onMessage({ texte: texteErreur(erreur), erreur: true });
-    } finally {
-      importActif.current = false;
-      setImportEnCours(null);
-      p.onDonneesModifiees();
-    }
-  }
-
   async function basculerAuto(active: boolean) {
     if (active) {
       setPhraseAuto(true);
@@ -144,7 +118,6 @@ export function ActionsSauvegarde(p: ProprietesActionsSauvegarde) {
     await lancerSauvegardeAuto(p.structure);
   }
 
-  const occupe = importEnCours !== null;
   return (
     <div class="mirelo-sauvegarde" data-testid="actions-sauvegarde">
       <div class="mirelo-parametres-actions">
@@ -166,28 +139,7 @@ export function ActionsSauvegarde(p: ProprietesActionsSauvegarde) {
             if (texte !== null) setModale({ mode: 'restauration', texte });
           }}
         />
-        <button type="button" class="mirelo-bouton" disabled={occupe} data-testid="btn-exporter-paquet" onClick={exporterPaquet}>
-          Exporter paquet sync (.json)
-        </button>
-        <button type="button" class="mirelo-bouton" disabled={occupe} data-testid="btn-importer-paquet" onClick={() => choixPaquet.current?.click()}>
-          Importer paquet sync (.json)
-        </button>
-        <input
-          ref={choixPaquet}
-          type="file"
-          accept=".json,application/json"
-          hidden
-          aria-label="Paquet de synchronisation à importer"
-          data-testid="fichier-paquet"
-          onChange={importerPaquet}
-        />
       </div>
-      {importEnCours && (
-        <div class="mirelo-sauvegarde-progression" role="status" data-testid="progression-import">
-          <span>{`Import du paquet : ${importEnCours.fait} / ${importEnCours.total} fiches`}</span>
-          <progress max={importEnCours.total || 1} value={importEnCours.fait} aria-label="Progression de l'import" />
-        </div>
-      )}
       <div class="mirelo-sauvegarde-auto">
         <label>
           <input
@@ -216,6 +168,72 @@ export function ActionsSauvegarde(p: ProprietesActionsSauvegarde) {
       </div>
       {modale && <ModaleSauvegarde mode={modale.mode} onAnnuler={() => setModale(null)} onValider={valider} />}
       {phraseAuto && <ModalePhraseAuto onAnnuler={() => setPhraseAuto(false)} onValider={phraseAutoChoisie} />}
+    </div>
+  );
+}
+
+export interface ProprietesActionsPaquet {
+  acteur: string;
+  /** Records were imported: the shell refreshes its counters and pushes them to collaborators. */
+  onDonneesModifiees: () => void;
+  onMessage: (message: MessageSauvegarde) => void;
+}
+
+/** "Exporter paquet sync (.json)" and "Importer paquet sync (.json)", with the import's progress. */
+export function ActionsPaquet(p: ProprietesActionsPaquet) {
+  const [importEnCours, setImportEnCours] = useState<{ fait: number; total: number } | null>(null);
+  const choixPaquet = useRef<HTMLInputElement>(null);
+  const importActif = useRef(false);
+
+  async function exporterPaquet() {
+    const resultat = await exporterPaquetSync().catch((e) => ({ ok: false, message: `Export impossible : ${texteErreur(e)}` }));
+    p.onMessage({ texte: resultat.message, erreur: !resultat.ok });
+  }
+
+  async function importerPaquet(e: Event) {
+    if (importActif.current) return;
+    importActif.current = true;
+    try {
+      const texte = await lireFichierChoisi(e);
+      if (texte === null) return;
+      setImportEnCours({ fait: 0, total: 0 });
+      const resultat = await importerPaquetSync(texte, p.acteur, (fait, total) => setImportEnCours({ fait, total }));
+      p.onMessage({ texte: resultat.message });
+    } catch (erreur) {
+      p.onMessage({ texte: texteErreur(erreur), erreur: true });
+    } finally {
+      importActif.current = false;
+      setImportEnCours(null);
+      p.onDonneesModifiees();
+    }
+  }
+
+  const occupe = importEnCours !== null;
+  return (
+    <div class="mirelo-sauvegarde" data-testid="actions-paquet">
+      <div class="mirelo-parametres-actions">
+        <button type="button" class="mirelo-bouton" disabled={occupe} data-testid="btn-exporter-paquet" onClick={exporterPaquet}>
+          Exporter paquet sync (.json)
+        </button>
+        <button type="button" class="mirelo-bouton" disabled={occupe} data-testid="btn-importer-paquet" onClick={() => choixPaquet.current?.click()}>
+          Importer paquet sync (.json)
+        </button>
+        <input
+          ref={choixPaquet}
+          type="file"
+          accept=".json,application/json"
+          hidden
+          aria-label="Paquet de synchronisation à importer"
+          data-testid="fichier-paquet"
+          onChange={importerPaquet}
+        />
+      </div>
+      {importEnCours && (
+        <div class="mirelo-sauvegarde-progression" role="status" data-testid="progression-import">
+          <span>{`Import du paquet : ${importEnCours.fait} / ${importEnCours.total} fiches`}</span>
+          <progress max={importEnCours.total || 1} value={importEnCours.fait} aria-label="Progression de l'import" />
+        </div>
+      )}
     </div>
   );
 }

@@ -95,10 +95,12 @@ export async function resoudreConflit(
 ): Promise<ResultatResolution> {
   let resultat: ResultatResolution;
   try {
-    resultat =
-      item.source === 'wifi' && resolveurWifi
-        ? await resolveurWifi(item, choix)
-        : await resoudreLocalement(item, choix, utilisateur);
+    // A LAN item belongs to the owner's server: never written here, even with the session closed.
+    if (item.source === 'wifi') {
+      resultat = resolveurWifi ? await resolveurWifi(item, choix) : { ok: false, message: 'Session Wi-Fi non active.' };
+    } else {
+      resultat = await resoudreLocalement(item, choix, utilisateur);
+    }
   } catch (e) {
     resultat = { ok: false, message: `Résolution du conflit impossible : ${e instanceof Error ? e.message : String(e)}` };
   }

@@ -1,6 +1,6 @@
 // Public entry of the backup feature: encrypted backup and restore, the automatic backup, sync
 // packages and the queue of sync conflicts with its dialog.
-export { ActionsSauvegarde, type MessageSauvegarde } from './ActionsSauvegarde';
+export { ActionsPaquet, ActionsSauvegarde, type MessageSauvegarde } from './ActionsSauvegarde';
 export { chargerReglageAuto, lancerSauvegardeAuto } from './auto';
 export { BandeauSauvegardeAuto } from './BandeauSauvegardeAuto';
 export {

@@ -268,5 +268,11 @@ describe('resoudreConflit', () => {
     expect(appels).toEqual([[item, 'local']]);
     expect(await instantane()).toEqual(avant);
     expect(lireConflits()).toEqual([]);
+
+    // With the session closed it is refused, kept, and still not written here.
+    ajouterConflits([item]);
+    expect(await resoudreConflit(item, 'local', 'awa')).toEqual({ ok: false, message: 'Session Wi-Fi non active.' });
+    expect(lireConflits()).toEqual([item]);
+    expect(await instantane()).toEqual(avant);
   });
 });

@@ -1,2 +1,7 @@
-// Public entry of the collaborator side of the LAN: detection of a page served to a collaborator.
+// Public entry of the collaborator side of the LAN: detection, the join screen, the banner and the session.
 export { detecterModeCollaborateur, type ResultatDetection } from './collaborateur';
+export { BanniereCollaborateur } from './BanniereCollaborateur';
+export { type ConflitWifi, type ReponseWifi } from './client';
+export { EcranRejoindreEquipe } from './EcranRejoindreEquipe';
+export { demarrerMinuteurs } from './minuteurs';
+export { creerSessionCollaborateur, type EtatCollaborateur, type SessionCollaborateur } from './session';

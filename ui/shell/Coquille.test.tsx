@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
 import { IDBFactory } from 'fake-indexeddb';
-import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { ajouterCompte, ouvrirSessionProprietaire, PIN_TEST } from '../accounts/test-outils';
 import type { ResultatDetection } from '../lan';
 import { MODULES } from '../model/definitions';
@@ -36,6 +36,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   fixerHorloge(null);
+  vi.unstubAllGlobals();
 });
 
 describe('boot and dashboard', () => {
@@ -75,11 +76,11 @@ describe('boot and dashboard', () => {
     expect(await lireCompteurs()).toEqual({ module1: 1, module2: 1, module3: 0, module4: 0, module5: 0 });
   });
 
-  test('a collaborator page gets the join placeholder, not the owner layout', async () => {
+  test('a collaborator page gets the join screen with the invitation code, not the owner layout', async () => {
     render(<Coquille detecter={async () => ({ estSecondaire: true, inviteParam: '123456' })} />);
     const ecran = await screen.findByTestId('ecran-rejoindre-equipe');
     expect(within(ecran).getByRole('heading').textContent).toBe("Rejoindre l'équipe");
-    expect(ecran.textContent).toContain("n'est pas encore disponible");
+    expect((screen.getByTestId('wifi-input-code') as HTMLInputElement).value).toBe('123456');
     expect(screen.queryByTestId('tableau-de-bord')).toBeNull();
     expect(screen.queryByTestId('barre-laterale')).toBeNull();
   });
@@ -516,5 +517,50 @@ describe('navigation guard dialog', () => {
     fireEvent.keyDown(dialogue, { key: 'Escape' });
     fireEvent.click(within(dialogue).getByRole('button', { name: 'Quitter sans enregistrer' }));
     expect(reponses).toEqual(['continuer', 'quitter']);
+  });
+});
+
+describe('LAN conflicts in a collaborator page', () => {
+  test('a 409 opens the one conflict dialog; Back drops it unsent; keeping the local version sends it forced', async () => {
+    const distant = { id: 'p1', version_enregistrement: 4, designation: 'Du maître' };
+    const local = { id: 'p1', version_enregistrement: 3, designation: 'Du collaborateur' };
+    const mutations: Record<string, unknown>[] = [];
+    vi.stubGlobal('fetch', async (url: string, init?: RequestInit) => {
+      if (url === '/api/wifi/mutate') {
+        const op = JSON.parse(String(init?.body));
+        mutations.push(op);
+        if (!op.force) return new Response(JSON.stringify({ ok: false, current: distant }), { status: 409 });
+      }
+      const compte = { id: 'c', identifiant: 'awa', nom_complet: 'Awa', role: 'operateur' };
+      return new Response(JSON.stringify({ ok: true, compte, tables: { budget_depenses: [distant] } }), { status: 200 });
+    });
+    const enAttente = () =>
+      localStorage.setItem(
+        'mirelo-wifi-offline-queue',
+        JSON.stringify([{ op_uuid: 'op-1', type: 'upsert', table: 'budget_depenses', record: local, cree_le: 'x' }]),
+      );
+    sessionStorage.setItem('mirelo-wifi-secondary-token', 'jeton');
+    enAttente();
+    render(<Coquille detecter={async () => ({ estSecondaire: true })} />);
+    await screen.findByTestId('banniere-wifi-secondaire');
+    const conflit = async () => {
+      fireEvent.click(screen.getByTestId('btn-sync-wifi-maintenant'));
+      const dialogue = await screen.findByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
+      expect(within(dialogue).getByTestId('badge-conflit').textContent).toBe('Conflit Wi-Fi (HTTP 409)');
+      return dialogue;
+    };
+
+    await conflit();
+    window.dispatchEvent(new PopStateEvent('popstate'));
+    await waitFor(() => expect(screen.queryByTestId('modal-conflits-sync')).toBeNull());
+    expect(mutations.map((m) => m.force)).toEqual([false]);
+
+    enAttente();
+    fireEvent.click(within(await conflit()).getByRole('button', { name: 'Garder ma version locale' }));
+    await waitFor(() =>
+      expect(screen.getByTestId('message-sync').textContent).toContain('Conflit résolu sur p1 (version locale conservée).'),
+    );
+    expect(screen.queryByTestId('modal-conflits-sync')).toBeNull();
+    expect(mutations.at(-1)).toMatchObject({ force: true, base_version: 4, record: { designation: 'Du collaborateur' } });
   });
 });

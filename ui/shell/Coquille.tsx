@@ -13,10 +13,12 @@ import {
 } from '../accounts';
 import { EcranVerrouillage } from '../accounts';
 import {
+  ActionsPaquet,
   ActionsSauvegarde,
   BandeauSauvegardeAuto,
   chargerReglageAuto,
   type ConflitSync,
+  definirResolveurWifi,
   ecouterConflits,
   EVENEMENT_RETOUR_SAUVEGARDE,
   lancerSauvegardeAuto,
@@ -29,8 +31,20 @@ import { droitsDuRole } from '../model/roles';
 import { demarrerVeille } from '../accounts';
 import { paysParCode, type StructureOrganisation, structureParDefaut } from '../documents';
 import { EcranParametres } from '../documents';
-import type { ResultatDetection } from '../lan';
-import { moduleParId } from '../model/definitions';
+import {
+  BanniereCollaborateur,
+  type ConflitWifi,
+  creerSessionCollaborateur,
+  demarrerMinuteurs,
+  EcranRejoindreEquipe,
+  type EtatCollaborateur,
+  type ResultatDetection,
+} from '../lan';
+import { creerRelais, EcranEquipe } from '../team';
+import { hotePresent } from '../core/hote/detection';
+import { type EtatServeurWifi, etatServeurArrete } from '../core/hote/wifi';
+import { lireStructure } from '../documents';
+import { MODULES, moduleParId } from '../model/definitions';
 import { EcranModule } from '../modules';
 import { TableauDeBord } from './accueil/TableauDeBord';
 import { decisionApresDemarrage } from './decision';
@@ -119,6 +133,16 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   const [preferences, setPreferences] = useState<PreferencesAffichage>(() => lirePreferences(stockageLocal(), telephone));
   useClavierVirtuel();
 
+  // Collaborator mode: the session with the owner's server, its state mirrored here for rendering.
+  const [collab, setCollab] = useState<EtatCollaborateur | null>(null);
+  const [sessionCollab] = useState(() => creerSessionCollaborateur(setCollab));
+  // Owner's device: the LAN server's status and the relay that feeds it.
+  const [etatWifi, setEtatWifi] = useState<EtatServeurWifi>(() => ({ ...etatServeurArrete, sessions: [] }));
+  const [relais] = useState(() => creerRelais());
+  const [operationsEnEchec, setOperationsEnEchec] = useState(0);
+  // Bumped when the relay wrote accounts the server changed, so the team screen reads them again.
+  const [versionComptes, setVersionComptes] = useState(0);
+
   // Event handlers read the latest state here, so two events in one tick never act on a stale copy.
   const navRef = useRef(nav);
   const changerNav = (suivant: EtatNavigation) => {
@@ -131,13 +155,26 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   const decision = demarrage
     ? decisionApresDemarrage({
         modeCollaborateur,
-        collaborateurConnecte: false,
+        collaborateurConnecte: collab?.compte != null,
         nombreComptes: session.comptes?.length ?? null,
         verrouille: session.verrouille,
       })
     : null;
   // Signed in: the current account while the main layout shows; nobody otherwise.
-  const utilisateur = decision === 'principal' ? session.compteCourant : null;
+  const compteCollab: Compte | null = collab?.compte
+    ? {
+        id: collab.compte.id,
+        identifiant: collab.compte.identifiant,
+        nom_affiche: collab.compte.identifiant,
+        nom_complet: collab.compte.nom_complet,
+        role: collab.compte.role,
+        sel_hex: '',
+        pin_hash_hex: '',
+        actif: true,
+        cree_le: '',
+      }
+    : null;
+  const utilisateur = decision !== 'principal' ? null : modeCollaborateur ? compteCollab : session.compteCourant;
   const ctx: ContexteDroits = { droits: droitsDuRole(utilisateur?.role), modeCollaborateur };
 
   const rafraichirCompteurs = () =>
@@ -145,8 +182,13 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
 
   useEffect(() => {
     let actif = true;
-    demarrer(detecter).then((d) => {
+    demarrer(detecter).then(async (d) => {
       if (!actif) return;
+      // A stored token signs the collaborator in again without the form.
+      if (d.modeCollaborateur && (await sessionCollab.reprendre())) {
+        setStructure(lireStructure(sessionCollab.etat().structure));
+      }
+      if (d.etatWifi) setEtatWifi(d.etatWifi);
       const { comptes, session: s } = d;
       if (s.compteCourant && !s.verrouille) setTheme(lireTheme(stockageLocal(), s.compteCourant.id));
       setSession({ comptes, ...s });
@@ -160,6 +202,55 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   }, []);
 
   useEffect(() => ecouterConflits(setConflits), []);
+
+  // The owner's relay: every 2 s while the server runs.
+  const relaisActif = etatWifi.actif && hotePresent() && !modeCollaborateur;
+  const cycleRelais = async (forcer = false) => {
+    const bilan = await relais.cycle(forcer);
+    if (!bilan) return;
+    setOperationsEnEchec(bilan.enEchec);
+    if (bilan.sessions) {
+      const { sessions, revision } = bilan;
+      setEtatWifi((e) => (e.actif ? { ...e, sessions, revision: revision ?? e.revision } : e));
+    }
+    if (bilan.rejouees > 0) rafraichirCompteurs();
+    if (bilan.comptesModifies) setVersionComptes((v) => v + 1);
+  };
+  useEffect(() => {
+    if (!relaisActif) return undefined;
+    relais.oublierPoussee();
+    const minuteur = setInterval(() => void cycleRelais(), 2_000);
+    return () => clearInterval(minuteur);
+  }, [relaisActif]);
+
+  // Records changed here: the counters, and collaborators' copies at once while sharing.
+  const donneesModifiees = () => {
+    rafraichirCompteurs();
+    if (relaisActif) void cycleRelais();
+  };
+
+  // A signed-in collaborator's sync and inactivity timers.
+  const collabConnecte = modeCollaborateur && collab?.compte != null;
+  useEffect(() => (collabConnecte ? demarrerMinuteurs(sessionCollab) : undefined), [collabConnecte]);
+  // Its LAN conflicts are resolved through its session, against the owner's server.
+  useEffect(() => {
+    if (!collabConnecte) return undefined;
+    definirResolveurWifi((item, choix) => sessionCollab.resoudreConflit(item as ConflitWifi, choix));
+    return () => definirResolveurWifi(null);
+  }, [collabConnecte]);
+
+  // The browser's Back button runs the application's back step and never leaves the application:
+  // one history entry stays ahead of the page and is put back after each use.
+  useEffect(() => {
+    if (!demarrage) return undefined;
+    history.pushState({ mirelo: true }, '');
+    const surRetour = () => {
+      history.pushState({ mirelo: true }, '');
+      retourRef.current();
+    };
+    window.addEventListener('popstate', surRetour);
+    return () => window.removeEventListener('popstate', surRetour);
+  }, [demarrage !== null]);
 
   // Before the first paint, so a dark theme does not flash light.
   useLayoutEffect(() => {
@@ -201,7 +292,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
       calendrierOuvert: calendrierOuvert(),
       navigationEnAttente: etat.navigationEnAttente !== null,
       sauvegardeOuverte: document.querySelector('[data-sauvegarde-ouverte]') !== null,
-      conflitsEnAttente: lireConflits().length > 0,
+      conflitsEnAttente: lireConflits().length > 0 || sessionCollab.etat().conflits.length > 0,
       menuOuvert: etat.menuModulesOuvert || etat.menuPlusOuvert,
     });
     if (etape === 'fermer-calendrier') {
@@ -209,7 +300,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     } else if (etape === 'fermer-sauvegarde') {
       window.dispatchEvent(new Event(EVENEMENT_RETOUR_SAUVEGARDE));
     } else if (etape === 'effacer-conflits') {
-      viderConflits();
+      reporterConflits();
     } else if (etape === 'annuler-garde') {
       changerNav(repondreGarde(etat, false, ctx));
     } else if (etape === 'fermer-menus') {
@@ -221,6 +312,9 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
       if (!evenement.defaultPrevented) aller({ type: 'retour' });
     }
   }
+
+  const retourRef = useRef(retour);
+  retourRef.current = retour;
 
   const basculerTheme = () => setTheme((t) => (t === 'clair' ? 'sombre' : 'clair'));
   const basculerThemeMenu = () => {
@@ -273,6 +367,14 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     return () => clearInterval(minuterie);
   }, [surveiller]);
 
+  // One dialog for the package conflicts and a collaborator's LAN conflicts (records as the server
+  // sent them, shown and sent back only); "Reporter" drops both.
+  const conflitsAffiches = collab?.conflits.length ? [...conflits, ...(collab.conflits as ConflitSync[])] : conflits;
+  function reporterConflits() {
+    viderConflits();
+    sessionCollab.oublierConflits();
+  }
+
   async function resoudre(item: ConflitSync, choix: 'local' | 'distant') {
     const resultat = await resoudreConflit(item, choix, utilisateur?.identifiant ?? 'proprietaire');
     setMessageSync({ texte: resultat.message, erreur: !resultat.ok });
@@ -288,17 +390,22 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   }
 
   if (decision === 'rejoindre') {
+    const serveur = (demarrage.serveur ?? {}) as { structure_nom?: unknown };
     return (
       <>
         <EnteteAcces />
         <main class="mirelo-contenu">
-          <section class="mirelo-carte" data-testid="ecran-rejoindre-equipe" aria-labelledby="titre-rejoindre">
-            <h1 id="titre-rejoindre">Rejoindre l'équipe</h1>
-            <p>
-              La connexion des collaborateurs à l'appareil du propriétaire n'est pas encore disponible : elle arrive
-              dans une prochaine version de l'application.
-            </p>
-          </section>
+          <EcranRejoindreEquipe
+            nomStructure={typeof serveur.structure_nom === 'string' ? serveur.structure_nom : ''}
+            inviteParam={demarrage.inviteParam ?? ''}
+            messageInitial={collab?.message ?? ''}
+            onConnecte={async (reponse) => {
+              setStructure(lireStructure(reponse.structure));
+              await sessionCollab.ouvrir(reponse);
+              const depart = { ...navRef.current, formulaireModifie: false, navigationEnAttente: null };
+              appliquer(naviguer(depart, { type: 'ecran', ecran: 'accueil' }, ctx));
+            }}
+          />
         </main>
       </>
     );
@@ -355,7 +462,11 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         devise={structure.devise}
         nomUtilisateur={utilisateur.nom_complet}
         role={utilisateur.role}
-        compteurs={compteurs}
+        compteurs={
+          modeCollaborateur && collab?.tables
+            ? Object.fromEntries(MODULES.map((m) => [m.id, (collab.tables?.[m.table] ?? []).length]))
+            : compteurs
+        }
         telephone={telephone}
         peutChargerExemples={!modeCollaborateur && ctx.droits.peutEcrire}
         onChargerExemples={async () => {
@@ -364,6 +475,22 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         }}
         onOuvrirModule={ouvrirModule}
         onOuvrirAide={() => ouvrirEcran('aide')}
+      />
+    );
+  } else if (nav.ecran === 'equipe') {
+    ecran = (
+      <EcranEquipe
+        acteur={utilisateur}
+        indicatif={paysParCode(structure.paysCode).indicatif}
+        etatWifi={etatWifi}
+        onEtatWifi={setEtatWifi}
+        operationsEnEchec={operationsEnEchec}
+        versionComptes={versionComptes}
+        onPousser={() => cycleRelais(true)}
+        onCycle={() => cycleRelais(true)}
+        paquet={(onMessage) => (
+          <ActionsPaquet acteur={utilisateur.identifiant} onDonneesModifiees={donneesModifiees} onMessage={onMessage} />
+        )}
       />
     );
   } else if (nav.ecran === 'journal') {
@@ -384,7 +511,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
             acteur={utilisateur.identifiant}
             structure={structure}
             onStructure={setStructure}
-            onDonneesModifiees={rafraichirCompteurs}
+            onDonneesModifiees={donneesModifiees}
             onMessage={onMessage}
           />
         )}
@@ -405,7 +532,10 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         telephone={telephone}
         onVue={(vue) => changerNav(fixerVueModule(navRef.current, vue))}
         onFormulaireModifie={(modifie) => changerNav(fixerFormulaireModifie(navRef.current, modifie))}
-        onDonneesModifiees={rafraichirCompteurs}
+        onDonneesModifiees={donneesModifiees}
+        {...(modeCollaborateur && collab?.tables
+          ? { tablesExternes: collab.tables, mutationExterne: (op) => sessionCollab.ecrire(op as never) }
+          : {})}
         onEntrainer={() => changerNav(fixerModeFormation(navRef.current, true))}
       />
     );
@@ -425,6 +555,16 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         onQuitterFormation={() => changerNav(fixerModeFormation(navRef.current, false))}
         erreurBase={demarrage.erreurBase}
       />
+      {modeCollaborateur && collab?.compte && (
+        <BanniereCollaborateur
+          enLigne={collab.enLigne}
+          nomComplet={collab.compte.nom_complet}
+          role={collab.compte.role}
+          enAttente={collab.file.length}
+          onSynchroniser={() => void sessionCollab.synchroniser()}
+          onDeconnecter={() => void sessionCollab.deconnecter("Vous avez été déconnecté de l'équipe.")}
+        />
+      )}
       {!modeCollaborateur && ctx.droits.peutGererParametres && (
         <BandeauSauvegardeAuto onSaisir={() => ouvrirEcran('parametres')} />
       )}
@@ -480,7 +620,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
       )}
       {nav.menuModulesOuvert && <MenuModules {...propsMenu} />}
       {nav.menuPlusOuvert && <MenuPlus {...propsMenu} />}
-      <ModaleConflitsSync conflits={conflits} onResoudre={resoudre} onFermer={viderConflits} />
+      <ModaleConflitsSync conflits={conflitsAffiches} onResoudre={resoudre} onFermer={reporterConflits} />
       {nav.navigationEnAttente && (
         <ModaleProtectionNavigation
           onContinuer={() => changerNav(repondreGarde(navRef.current, false, ctx))}

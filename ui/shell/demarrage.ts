@@ -20,6 +20,8 @@ export type Compteurs = Readonly<Record<string, number>>;
 export interface Demarrage {
   modeCollaborateur: boolean;
   inviteParam?: string;
+  /** The LAN server's information, when a collaborator page got it. */
+  serveur?: unknown;
   /** Accounts of the owner's device; null when they could not be read. */
   comptes: Compte[] | null;
   /** Who is current and whether the lock screen shows; with the accounts, it decides what the page shows. */
@@ -81,6 +83,7 @@ export async function demarrer(
   return {
     modeCollaborateur,
     ...(detection.inviteParam ? { inviteParam: detection.inviteParam } : {}),
+    ...(detection.serveur ? { serveur: detection.serveur } : {}),
     comptes,
     session,
     structure,

@@ -352,8 +352,15 @@ ReponseHttp logout(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLa
   return reponseJson(200, Json{{"ok", true}});
 }
 
-ReponseHttp lireSnapshot(EtatServeurWifi& etat, const Json& compte) {
+// Below this size gzip saves less than it costs.
+constexpr std::size_t TAILLE_MIN_GZIP = 1024;
+
+// The entity tag names the data's revision and the account view the answer carries:
+// a poll that already holds both gets 304 and no body.
+ReponseHttp lireSnapshot(EtatServeurWifi& etat, const Json& compte, const RequeteHttp& requete,
+                         ServicesLan& services) {
   auto& texte = etat.texteSnapshot;
+  if (texte.epoque.empty()) texte.epoque = std::to_string(services.maintenantMs());
   if (texte.revision != etat.revision) {
     texte.structure = texteJson(etat.structure);
     texte.tables = texteJson(etat.tables);
@@ -363,15 +370,36 @@ ReponseHttp lireSnapshot(EtatServeurWifi& etat, const Json& compte) {
       texte.tombstones += texteJson(tombstone);
     }
     texte.tombstones += ']';
+    texte.gzipParEtag.clear();
     texte.revision = etat.revision;
+  }
+  const std::string vueCompte = texteJson(wifi::vuePublique(compte));
+  const std::string etag =
+      "\"" + texte.epoque + "-" + std::to_string(etat.revision) + "-" + sha256Hex(vueCompte).substr(0, 16) + "\"";
+  if (etagCorrespond(requete.siAucuneCorrespondance, etag)) {
+    ReponseHttp inchangee{304, "application/json; charset=utf-8", ""};
+    inchangee.etag = etag;
+    return inchangee;
   }
   std::string corps = R"({"ok":true,"revision":)" + std::to_string(etat.revision);
   corps.reserve(corps.size() + texte.structure.size() + texte.tables.size() + texte.tombstones.size() + 4096);
   corps.append(R"(,"structure":)").append(texte.structure);
-  corps.append(R"(,"compte":)").append(texteJson(wifi::vuePublique(compte)));
+  corps.append(R"(,"compte":)").append(vueCompte);
   corps.append(R"(,"tables":)").append(texte.tables);
   corps.append(R"(,"tombstones":)").append(texte.tombstones).append("}");
-  return {200, "application/json; charset=utf-8", std::move(corps)};
+  ReponseHttp reponse{200, "application/json; charset=utf-8", std::move(corps)};
+  reponse.etag = etag;
+  if (requete.accepteGzip && reponse.corps.size() >= TAILLE_MIN_GZIP) {
+    auto deja = texte.gzipParEtag.find(etag);
+    if (deja == texte.gzipParEtag.end()) {
+      if (auto compresse = compresserGzip(reponse.corps)) deja = texte.gzipParEtag.emplace(etag, std::move(*compresse)).first;
+    }
+    if (deja != texte.gzipParEtag.end()) {
+      reponse.corps = deja->second;
+      reponse.gzip = true;
+    }
+  }
+  return reponse;
 }
 
 // Records the operation as applied and pending, then writes the state file. When the
@@ -524,7 +552,7 @@ ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, const 
 
     const auto controle = wifi::verifierSession(etat, requete.jeton, services.maintenantMs());
     if (controle.compte == nullptr) return refus(401, controle.erreur);
-    if (chemin == "/api/wifi/snapshot") return lireSnapshot(etat, *controle.compte);
+    if (chemin == "/api/wifi/snapshot") return lireSnapshot(etat, *controle.compte, requete, services);
     if (chemin == "/api/wifi/mutate") return muter(etat, *controle.compte, corps, requete.corps.size(), services);
     return reponseTexte(404, "Not Found");
   } catch (const std::exception&) {

@@ -44,6 +44,10 @@ struct EtatServeurWifi {
   struct TexteSnapshot {
     std::optional<std::uint64_t> revision;
     std::string structure, tables, tombstones;
+    // Names this process's revisions in entity tags: a restarted server may count them again.
+    std::string epoque;
+    // Gzip answers of this revision by entity tag (one per account view), so that each is compressed once.
+    std::map<std::string, std::string> gzipParEtag;
   } texteSnapshot;
 
   // Ids of the accounts whose first access the owner has not pulled yet: their

@@ -1,8 +1,11 @@
 #include "lan/http.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
+
+#include <zlib.h>
 
 namespace mirelo {
 
@@ -47,6 +50,7 @@ const char* raison(int code) {
   switch (code) {
     case 200: return "OK";
     case 204: return "No Content";
+    case 304: return "Not Modified";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -196,6 +200,8 @@ std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire, const Limite
     if (nom == "authorization") requete.jeton = jetonBearer(valeur);
     else if (nom == "content-length") longueur = longueurContenu(valeur);
     else if (nom == "host") requete.hote = std::string(valeur);
+    else if (nom == "if-none-match") requete.siAucuneCorrespondance = std::string(valeur);
+    else if (nom == "accept-encoding") requete.accepteGzip = accepteGzip(valeur);
   }
 
   if (longueur > (limite ? limite(requete.chemin) : TAILLE_MAX_CORPS_HTTP)) {
@@ -213,6 +219,8 @@ std::string enTeteReponse(const ReponseHttp& reponse) {
   std::string r = "HTTP/1.1 " + std::to_string(reponse.code) + " " + raison(reponse.code) + "\r\n";
   r += "Content-Type: " + reponse.typeContenu + "\r\n";
   r += "Content-Length: " + std::to_string(reponse.corps.size()) + "\r\n";
+  if (!reponse.etag.empty()) r += "ETag: " + reponse.etag + "\r\n";
+  if (reponse.gzip) r += "Content-Encoding: gzip\r\nVary: Accept-Encoding\r\n";
   r += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
   return r;
 }
@@ -232,5 +240,53 @@ ReponseHttp reponseJson(int code, const nlohmann::ordered_json& corps) {
 }
 
 ReponseHttp reponseTexte(int code, std::string corps) { return {code, "text/plain", std::move(corps)}; }
+
+// Each comma-separated element: a coding, then optional parameters; "q=0" refuses it.
+bool accepteGzip(std::string_view valeur) {
+  while (!valeur.empty()) {
+    const std::size_t virgule = valeur.find(',');
+    std::string_view element = valeur.substr(0, virgule);
+    valeur = virgule == std::string_view::npos ? std::string_view{} : valeur.substr(virgule + 1);
+    const std::size_t pointVirgule = element.find(';');
+    const std::string codage = minuscules(rogner(element.substr(0, pointVirgule)));
+    if (codage != "gzip" && codage != "*") continue;
+    if (pointVirgule == std::string_view::npos) return true;
+    std::string parametre = minuscules(rogner(element.substr(pointVirgule + 1)));
+    parametre.erase(std::remove(parametre.begin(), parametre.end(), ' '), parametre.end());
+    if (!parametre.starts_with("q=")) return true;
+    if (std::strtod(parametre.c_str() + 2, nullptr) > 0) return true;
+  }
+  return false;
+}
+
+bool etagCorrespond(std::string_view siAucuneCorrespondance, std::string_view etag) {
+  while (!siAucuneCorrespondance.empty()) {
+    const std::size_t virgule = siAucuneCorrespondance.find(',');
+    std::string_view element = rogner(siAucuneCorrespondance.substr(0, virgule));
+    siAucuneCorrespondance =
+        virgule == std::string_view::npos ? std::string_view{} : siAucuneCorrespondance.substr(virgule + 1);
+    if (element == "*") return true;
+    if (element.starts_with("W/")) element.remove_prefix(2);  // weak comparison, as RFC 9110 asks here
+    if (!etag.empty() && element == etag) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> compresserGzip(std::string_view octets) {
+  z_stream flux{};
+  // 15 + 16: a gzip header and trailer around the deflate stream.
+  if (deflateInit2(&flux, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return std::nullopt;
+  std::string sortie(deflateBound(&flux, octets.size()), '\0');
+  flux.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(octets.data()));
+  flux.avail_in = static_cast<uInt>(octets.size());
+  flux.next_out = reinterpret_cast<Bytef*>(sortie.data());
+  flux.avail_out = static_cast<uInt>(sortie.size());
+  const int code = deflate(&flux, Z_FINISH);
+  sortie.resize(flux.total_out);
+  deflateEnd(&flux);
+  if (code != Z_STREAM_END) return std::nullopt;
+  return sortie;
+}
 
 }  // namespace mirelo

@@ -32,12 +32,16 @@ struct RequeteHttp {
   std::string adressePair{};          // the peer's address as the socket gives it
   bool enTeteReplie = false;          // a header line began with white space: answered 400
   bool tropVolumineuse = false;       // announced a body over the limit; nothing of it was read
+  std::string siAucuneCorrespondance{};  // the If-None-Match header, "" when none
+  bool accepteGzip = false;           // Accept-Encoding names gzip with a non-zero weight
 };
 
 struct ReponseHttp {
   int code = 200;
   std::string typeContenu;
   std::string corps;
+  std::string etag{};        // sent as ETag when not empty
+  bool gzip = false;         // the body is gzip-compressed: Content-Encoding and Vary are sent
 };
 
 // One read of at most n bytes into the buffer: the count read, 0 at the end of
@@ -56,6 +60,11 @@ std::uint64_t longueurContenu(std::string_view valeur);  // 0 when not a decimal
 std::optional<std::string> jetonBearer(std::string_view valeur);
 std::string decoderChemin(std::string_view brut);  // "%xx" and "+", then UTF-8 with replacements
 std::string texteUtf8Valide(std::string_view octets);  // invalid sequences replaced by U+FFFD
+bool accepteGzip(std::string_view valeur);  // an Accept-Encoding value names gzip (or *) with q > 0
+// True when an If-None-Match value lists the entity tag (weak or strong) or is "*".
+bool etagCorrespond(std::string_view siAucuneCorrespondance, std::string_view etag);
+// The gzip form of the bytes (zlib, default level); nullopt when zlib fails.
+std::optional<std::string> compresserGzip(std::string_view octets);
 
 // The answer's bytes. A HEAD answer keeps the headers of the GET answer and drops the body.
 std::string ecrireReponse(const ReponseHttp& reponse, bool avecCorps = true);

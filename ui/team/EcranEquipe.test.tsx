@@ -1,0 +1,83 @@
+import 'fake-indexeddb/auto';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { IDBFactory } from 'fake-indexeddb';
+import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { lireJournal, lireTout, utiliserFabrique } from '../core/base';
+import { etatServeurArrete } from '../core/hote/wifi';
+import { EcranEquipe } from './EcranEquipe';
+import { lireInvitations } from './relais';
+
+beforeEach(() => utiliserFabrique(new IDBFactory()));
+afterEach(cleanup);
+
+function afficher() {
+  render(
+    <EcranEquipe
+      acteur={{ identifiant: 'proprietaire', nom_complet: 'Jean Mbemba' }}
+      indicatif="+242"
+      etatWifi={{ ...etatServeurArrete, sessions: [] }}
+      onEtatWifi={() => {}}
+      operationsEnEchec={0}
+      versionComptes={0}
+      onPousser={async () => {}}
+      onCycle={async () => {}}
+    />,
+  );
+  const saisir = (libelle: string, valeur: string) =>
+    fireEvent.input(screen.getByLabelText(libelle), { target: { value: valeur } });
+  return {
+    message: () => screen.getByTestId('info-equipe').textContent,
+    async creer(nom: string, identifiant: string, mdp = 'initial1', pin = '123456') {
+      saisir('Nom complet *', nom);
+      saisir('Identifiant *', identifiant);
+      saisir('Mot de passe *', mdp);
+      saisir('PIN (6 chiffres) *', pin);
+      fireEvent.click(screen.getByRole('button', { name: 'Créer collaborateur & invitation 15 min' }));
+    },
+    verifier(code: string) {
+      saisir('Code à 6 chiffres', code);
+      fireEvent.click(screen.getByRole('button', { name: "Valider l'invitation" }));
+    },
+  };
+}
+
+describe('team screen', () => {
+  test('creates a collaborator with salted digests and an invitation; refuses bad input and a taken identifiant', async () => {
+    const ecran = afficher();
+    await ecran.creer('Awa Diallo', 'awa', 'court', '123456');
+    await waitFor(() =>
+      expect(ecran.message()).toBe(
+        "Saisissez le nom complet, l'identifiant, un mot de passe initial (6 caractères min.) et un PIN initial à 6 chiffres.",
+      ),
+    );
+    await ecran.creer('Awa Diallo', ' Awa ');
+    await waitFor(() => expect(ecran.message()).toMatch(/^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/), { timeout: 10_000 });
+    const [compte] = await lireTout<Record<string, unknown>>('comptes');
+    expect(compte).toMatchObject({ identifiant: 'awa', nom_complet: 'Awa Diallo', role: 'operateur', premier_acces: true, actif: true });
+    expect(compte.pin_hash_hex).toMatch(/^[0-9a-f]{64}$/);
+    expect(compte.mot_de_passe_hash_hex).not.toBe(compte.pin_hash_hex);
+    expect(JSON.stringify(compte)).not.toContain('initial1');
+    const [invitation] = await lireInvitations();
+    expect(screen.getByTestId('lien-invitation').textContent).toBe(`${location.origin}/rejoindre-equipe?invite=${invitation.code}`);
+    expect(screen.getByTestId('qr-invitation').getAttribute('src')).toMatch(/^data:image\/svg\+xml;charset=utf-8,/);
+    expect((await lireJournal<{ action: string }>({ sens: 'asc' })).map((e) => e.action)).toEqual(['AJOUT_COLLABORATEUR']);
+
+    await ecran.creer('Autre Awa', 'AWA');
+    await waitFor(() => expect(ecran.message()).toBe('Cet identifiant existe déjà sur cet appareil.'));
+  });
+
+  test('checks a code by hand: unknown, valid once, then already used', async () => {
+    const ecran = afficher();
+    await ecran.creer('Awa Diallo', 'awa');
+    await waitFor(() => expect(screen.queryByTestId('code-invitation')).not.toBeNull(), { timeout: 10_000 });
+    const code = screen.getByTestId('code-invitation').textContent ?? '';
+    ecran.verifier(code === '000000' ? '000001' : '000000');
+    await waitFor(() => expect(ecran.message()).toBe("Aucun code d'invitation correspondant trouvé sur cet appareil maître."));
+    ecran.verifier(code);
+    await waitFor(() =>
+      expect(ecran.message()).toBe(`Invitation ${code} vérifiée et validée pour Awa Diallo (awa). Ce collaborateur peut se connecter.`),
+    );
+    ecran.verifier(code);
+    await waitFor(() => expect(ecran.message()).toBe('Cette invitation a déjà été utilisée.'));
+  });
+});

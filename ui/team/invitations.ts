@@ -1,0 +1,100 @@
+// Invitations of collaborators: six-digit codes valid 15 minutes, their link and message.
+import { octetsAleatoires } from '../core/crypto';
+
+export const DUREE_INVITATION_MS = 900_000;
+export const MAX_INVITATIONS = 30;
+export const CLE_INVITATIONS = 'invitations_equipe';
+export const CHEMIN_REJOINDRE = '/rejoindre-equipe?invite=';
+
+export interface Invitation {
+  code: string;
+  collaborateur_id: string;
+  identifiant: string;
+  nom_complet: string;
+  telephone_whatsapp: string;
+  lien_local: string;
+  cree_le: string;
+  expire_le: string;
+  expire_le_ms: number;
+  statut: 'active' | 'consommee' | 'annulee';
+}
+
+export type ResultatValidation = { valide: true } | { valide: false; raison: string };
+
+/** Six digits drawn from the cryptographic random source. */
+export function codeInvitation(): string {
+  const [n] = new Uint32Array(octetsAleatoires(4).buffer);
+  return String(n % 1_000_000).padStart(6, '0');
+}
+
+export function lienInvitation(baseAdresse: string, code: string): string {
+  return baseAdresse.replace(/\/+$/, '') + CHEMIN_REJOINDRE + code;
+}
+
+export function creerInvitation(
+  compteId: string,
+  identifiant: string,
+  nomComplet: string,
+  telephone: string,
+  baseAdresse: string,
+  maintenantMs: number,
+  code = codeInvitation(),
+): Invitation {
+  const expire = maintenantMs + DUREE_INVITATION_MS;
+  return {
+    code,
+    collaborateur_id: compteId,
+    identifiant,
+    nom_complet: nomComplet,
+    telephone_whatsapp: telephone,
+    lien_local: lienInvitation(baseAdresse, code),
+    cree_le: new Date(maintenantMs).toISOString(),
+    expire_le: new Date(expire).toISOString(),
+    expire_le_ms: expire,
+    statut: 'active',
+  };
+}
+
+export function validerInvitation(invitation: Invitation, codeSaisi: string, maintenantMs: number): ResultatValidation {
+  if (invitation.statut === 'annulee') return { valide: false, raison: 'Cette invitation a été annulée.' };
+  if (invitation.statut === 'consommee') return { valide: false, raison: 'Cette invitation a déjà été utilisée.' };
+  if (maintenantMs > Date.parse(invitation.expire_le)) {
+    return {
+      valide: false,
+      raison: 'Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.',
+    };
+  }
+  if (invitation.code !== codeSaisi.trim()) return { valide: false, raison: "Code d'invitation incorrect." };
+  return { valide: true };
+}
+
+/** The new invitation first, the 30 newest kept. */
+export function ajouterInvitation(liste: readonly Invitation[], invitation: Invitation): Invitation[] {
+  return [invitation, ...liste].slice(0, MAX_INVITATIONS);
+}
+
+const heureMinutes = (iso: string) =>
+  new Date(iso).toLocaleTimeString('fr-FR', { hour: '2-digit', minute: '2-digit', hour12: false });
+
+export function messageInvitation(nomApplication: string, inv: Invitation, nomWifi: string, nomProprietaire: string): string {
+  return [
+    "*MIRELO | Invitation à rejoindre l'équipe*",
+    '',
+    `Bonjour *${inv.nom_complet}*,`,
+    '',
+    `Votre accès collaborateur à *${nomApplication}* est prêt.`,
+    '',
+    "*1. Rejoignez le Wi-Fi de l'équipe*",
+    `Connectez votre appareil à ${nomWifi || "le réseau Wi-Fi de l'équipe"}. L'appareil maître doit être allumé et le partage local actif.`,
+    '',
+    '*2. Ouvrez votre invitation*',
+    inv.lien_local,
+    `Code d'invitation : *${inv.code}*`,
+    `Valable jusqu'à *${heureMinutes(inv.expire_le)}*, soit 15 minutes après sa génération.`,
+    '',
+    '*3. Connectez-vous à votre compte*',
+    `Sur « Rejoindre l'équipe », saisissez le code d'invitation. Sur « Connexion collaborateur », utilisez votre identifiant *${inv.identifiant}*, votre mot de passe et votre PIN personnel à six chiffres.`,
+    '',
+    `Si votre invitation a expiré, demandez-en une nouvelle à ${nomProprietaire}.`,
+  ].join('\n');
+}
