@@ -30,8 +30,9 @@ import { demarrerVeille } from '../accounts';
 import { paysParCode, type StructureOrganisation, structureParDefaut } from '../documents';
 import { EcranParametres } from '../documents';
 import type { ResultatDetection } from '../lan';
-import { moduleParId } from '../model/definitions';
+import { MODULES, moduleParId } from '../model/definitions';
 import { EcranModule } from '../modules';
+import { EcranAide, EcranAPropos } from '../help';
 import { TableauDeBord } from './accueil/TableauDeBord';
 import { decisionApresDemarrage } from './decision';
 import { ECRANS, type IdEcran } from './ecrans';
@@ -409,6 +410,10 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         onEntrainer={() => changerNav(fixerModeFormation(navRef.current, true))}
       />
     );
+  } else if (nav.ecran === 'aide') {
+    ecran = <EcranAide modules={MODULES} onOuvrirModule={ouvrirModule} onOuvrirFormation={() => ouvrirEcran('formation')} />;
+  } else if (nav.ecran === 'apropos') {
+    ecran = <EcranAPropos />;
   } else {
     ecran = <EcranEnAttente titre={modele.titreDefaut} testId={`ecran-${nav.ecran}`} />;
   }
