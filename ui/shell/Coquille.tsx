@@ -33,6 +33,7 @@ import type { ResultatDetection } from '../lan';
 import { MODULES, moduleParId } from '../model/definitions';
 import { EcranModule } from '../modules';
 import { EcranAide, EcranAPropos } from '../help';
+import { EcranFormation } from '../training';
 import { TableauDeBord } from './accueil/TableauDeBord';
 import { decisionApresDemarrage } from './decision';
 import { ECRANS, type IdEcran } from './ecrans';
@@ -408,6 +409,17 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         onFormulaireModifie={(modifie) => changerNav(fixerFormulaireModifie(navRef.current, modifie))}
         onDonneesModifiees={rafraichirCompteurs}
         onEntrainer={() => changerNav(fixerModeFormation(navRef.current, true))}
+      />
+    );
+  } else if (nav.ecran === 'formation') {
+    ecran = (
+      <EcranFormation
+        modules={MODULES}
+        apprenant={utilisateur.nom_complet}
+        onEntrainer={(moduleId) => {
+          changerNav(fixerModeFormation(navRef.current, true));
+          ouvrirModule(moduleId);
+        }}
       />
     );
   } else if (nav.ecran === 'aide') {

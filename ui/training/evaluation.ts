@@ -178,3 +178,45 @@ export function modulesReussis(resultats: readonly ResultatFormation[]): number 
 export function tousReussis(moduleIds: readonly string[], resultats: readonly ResultatFormation[]): boolean {
   return moduleIds.every((id) => resultats.some((r) => r.module_id === id && r.note >= SEUIL_REUSSITE));
 }
+
+/** What a certificate or diploma is built from, on screen and in the PDF. */
+export interface DemandeTitre {
+  readonly typeTitre: 'certificat' | 'diplome';
+  readonly apprenant: string;
+  readonly moduleNom?: string;
+  readonly note?: number;
+  readonly dateReussite: string;
+  readonly dateDelivrance: string;
+  readonly reference: string;
+}
+
+/** The certificate of a passed module, with its stored note, dates and reference. */
+export function demandeCertificat(resultat: ResultatFormation, module: DefinitionModule): DemandeTitre {
+  return {
+    typeTitre: 'certificat',
+    apprenant: resultat.apprenant_id,
+    moduleNom: module.nom,
+    note: resultat.note,
+    dateReussite: resultat.date_reussite ?? '',
+    dateDelivrance: resultat.date_delivrance ?? '',
+    reference: resultat.reference,
+  };
+}
+
+/** The diploma: dated today on both dates, with a reference made anew at each opening. */
+export function demandeDiplome(apprenant: string, prefixeProduit: string, jour: string, instant: Date): DemandeTitre {
+  return {
+    typeTitre: 'diplome',
+    apprenant,
+    dateReussite: jour,
+    dateDelivrance: jour,
+    reference: referenceDiplome(prefixeProduit, instant),
+  };
+}
+
+/** The one-sentence statement of the on-screen title. */
+export function phraseTitreEcran(d: DemandeTitre, nomApplication: string): string {
+  return d.typeTitre === 'diplome'
+    ? `MIRELO certifie que ${d.apprenant} a réussi l'intégralité des 5 modules de formation à l'utilisation de ${nomApplication}.`
+    : `MIRELO certifie que ${d.apprenant} a réussi le module « ${d.moduleNom} » de ${nomApplication} avec la note vérifiée de ${d.note}/20.`;
+}

@@ -13,3 +13,5 @@ export {
   tousReussis,
 } from './evaluation';
 export { compterFichesFormation, lireResultats, passerEvaluation } from './resultats';
+export { EcranFormation } from './EcranFormation';
+import './formation.css';
