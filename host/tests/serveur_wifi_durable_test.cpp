@@ -28,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client_boucle.hpp"
+#include "compte_essai.hpp"
 
 extern char** environ;
 
@@ -38,25 +39,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace std::chrono_literals;
 using namespace essai;
-
-const std::string PIN = std::string(64, 'a');
-const std::string MDP = std::string(64, 'b');
-
-std::string snapshotAvecCompte() {
-  return json{{"identifiant_paquet", "com.mirelo.cap.solveo"},
-              {"comptes",
-               {{{"id", "c-awa"},
-                 {"identifiant", "awa"},
-                 {"nom_complet", "Awa Diallo"},
-                 {"role", "gestionnaire"},
-                 {"sel_hex", "00112233"},
-                 {"pin_hash_hex", PIN},
-                 {"mot_de_passe_hash_hex", MDP},
-                 {"actif", true},
-                 {"premier_acces", false}}}},
-              {"tables", {{"projets_vie", json::array()}}}}
-      .dump();
-}
 
 fs::path cheminEtat(const fs::path& local) {
   return local / "MIRELO" / "com.mirelo.cap.solveo" / "wifi_state.json";
@@ -119,7 +101,7 @@ class Hote {
 
   // Starts the LAN server with the test's account; its port, 0 when the start failed.
   std::uint16_t demarrerLan() const {
-    const json r = invoquer("demarrer_serveur_wifi", {{"port", portLibre()}, {"snapshotJson", snapshotAvecCompte()}});
+    const json r = invoquer("demarrer_serveur_wifi", {{"port", portLibre()}, {"snapshotJson", snapshotAvecCompte().dump()}});
     EXPECT_EQ(r.value("ok", false), true) << r;
     if (!r.value("ok", false)) return 0;
     const json statut = json::parse(r["valeur"].get<std::string>());

@@ -30,6 +30,7 @@
 
 #include "bridge/commandes.hpp"
 #include "client_boucle.hpp"
+#include "compte_essai.hpp"
 #include "lan/fichier_etat.hpp"
 #include "lan/serveur_wifi.hpp"
 #include "platform/adresse_lan.hpp"
@@ -137,28 +138,6 @@ std::uint16_t portEphemere() {
   const std::uint16_t port = portDe(s);
   close(s);
   return port;
-}
-
-const std::string PIN = std::string(64, 'a');
-const std::string MDP = std::string(64, 'b');
-
-json snapshotAvecCompte() {
-  return {{"app_nom", "MIRELO Cap Solveo"},
-          {"identifiant_paquet", "com.mirelo.cap.solveo"},
-          {"structure", {{"nomOrganisme", "Atelier Test"}}},
-          {"comptes",
-           {{{"id", "c-awa"},
-             {"identifiant", "awa"},
-             {"nom_complet", "Awa Diallo"},
-             {"role", "gestionnaire"},
-             {"sel_hex", "00112233"},
-             {"pin_hash_hex", PIN},
-             {"mot_de_passe_hash_hex", MDP},
-             {"actif", true},
-             {"premier_acces", false}}}},
-          {"invitations", json::array()},
-          {"tables", {{"projets_vie", json::array()}}},
-          {"tombstones", json::array()}};
 }
 
 const std::string LOGIN =

@@ -83,13 +83,17 @@ function subtleExige(): SubtleCrypto {
   return s;
 }
 
-async function aesGcm(
-  operation: 'encrypt' | 'decrypt',
+type ParametresAesGcm = [
   phrase: string,
   sel: Uint8Array<ArrayBuffer>,
   iv: Uint8Array<ArrayBuffer>,
   iterations: number,
   donnees: Uint8Array<ArrayBuffer>,
+];
+
+async function aesGcm(
+  operation: 'encrypt' | 'decrypt',
+  ...[phrase, sel, iv, iterations, donnees]: ParametresAesGcm
 ): Promise<Uint8Array<ArrayBuffer>> {
   const s = subtleExige();
   const cle = await cleAesGcm(s, phrase, sel, iterations);
@@ -97,15 +101,7 @@ async function aesGcm(
 }
 
 /** AES-256-GCM of `clair` under the passphrase's key: ciphertext then the 16-byte tag, no AAD. */
-export const chiffrerAesGcm = (...args: Parameters<typeof dechiffrerAesGcm>) => aesGcm('encrypt', ...args);
+export const chiffrerAesGcm = (...args: ParametresAesGcm) => aesGcm('encrypt', ...args);
 
 /** The inverse of `chiffrerAesGcm`; rejects when the key does not open the data (tag check). */
-export function dechiffrerAesGcm(
-  phrase: string,
-  sel: Uint8Array<ArrayBuffer>,
-  iv: Uint8Array<ArrayBuffer>,
-  iterations: number,
-  donnees: Uint8Array<ArrayBuffer>,
-): Promise<Uint8Array<ArrayBuffer>> {
-  return aesGcm('decrypt', phrase, sel, iv, iterations, donnees);
-}
+export const dechiffrerAesGcm = (...args: ParametresAesGcm) => aesGcm('decrypt', ...args);

@@ -170,6 +170,7 @@ struct Connexions {
   std::deque<std::pair<int, in_addr_t>> enAttente;
   std::unordered_map<in_addr_t, std::size_t> parAdresse;
   std::size_t total = 0;  // waiting or being served
+  std::size_t fils = 0;    // threads started, never more than MAX_CONNEXIONS
   std::size_t filsLibres = 0;
   bool fin = false;
 
@@ -215,9 +216,12 @@ void confier(const std::shared_ptr<Connexions>& connexions, const std::shared_pt
     return;
   }
   connexions->enAttente.emplace_back(client, adresse);
-  if (connexions->filsLibres < connexions->enAttente.size()) {
+  // A thread just done with its connection is not free yet but soon will be: at the cap, the
+  // connection waits for it (at most 64 are admitted, so one of the 64 threads is bound to come).
+  if (connexions->filsLibres < connexions->enAttente.size() && connexions->fils < MAX_CONNEXIONS) {
     try {
       std::thread(servirConnexions, connexions, contexte).detach();
+      ++connexions->fils;
     } catch (const std::system_error&) {
       // No thread to spare: a running one takes it when done, or it is dropped when none runs.
       if (connexions->total == connexions->enAttente.size()) {
