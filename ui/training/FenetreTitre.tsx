@@ -1,11 +1,33 @@
-// The title window: an on-screen rendering of the certificate or diploma.
+// The title window: an on-screen rendering of the certificate or diploma, and its PDF download.
+import { useState } from 'preact/hooks';
 import { Modale } from '../core/Modale';
 import { identiteApplication } from '../core/identite';
 import { reglages } from '../core/reglages';
 import { type DemandeTitre, phraseTitreEcran } from './evaluation';
+import { genererTitrePdf } from './titrePdf';
+
+/** The maker's images, served with the application. */
+export const IMAGES_TITRE = {
+  logo: './medias/titres/logo-mirelo.png',
+  signature: './medias/titres/signature-manager.png',
+  cachet: './medias/titres/cachet-mirelo.png',
+} as const;
 
 export function FenetreTitre({ demande, onFermer }: { demande: DemandeTitre; onFermer: () => void }) {
   const diplome = demande.typeTitre === 'diplome';
+  const [message, setMessage] = useState('');
+  const [enCours, setEnCours] = useState(false);
+
+  const telecharger = async () => {
+    setEnCours(true);
+    setMessage('');
+    try {
+      const r = await genererTitrePdf(demande);
+      setMessage(r.message || 'Titre PDF généré.');
+    } finally {
+      setEnCours(false);
+    }
+  };
   return (
     <Modale
       titre={diplome ? 'Diplôme officiel MIRELO' : 'Certificat de réussite MIRELO'}
@@ -27,7 +49,9 @@ export function FenetreTitre({ demande, onFermer }: { demande: DemandeTitre; onF
             <div>
               <i>{reglages.sloganFabricant}</i>
             </div>
+            <div class="mirelo-titre-contact">WhatsApp officiel : {reglages.numeroContactWhatsApp}</div>
           </div>
+          <img class="mirelo-titre-logo" src={IMAGES_TITRE.logo} alt="Logo officiel MIRELO" />
           <div class="mirelo-titre-refs">
             <div>
               <b>Réf. : {demande.reference}</b>
@@ -45,9 +69,29 @@ export function FenetreTitre({ demande, onFermer }: { demande: DemandeTitre; onF
           <div>
             <b>Le Manager</b>
           </div>
+          <div class="mirelo-titre-visa">
+            <img class="mirelo-titre-signature-image" src={IMAGES_TITRE.signature} alt="Signature officielle du Manager MIRELO" />
+            <img class="mirelo-titre-cachet" src={IMAGES_TITRE.cachet} alt="Cachet circulaire officiel MIRELO" />
+          </div>
           <div class="mirelo-titre-nom-manager">{reglages.nomManager}</div>
         </div>
       </div>
+      <div class="mirelo-actions mirelo-titre-actions">
+        <button
+          type="button"
+          class="mirelo-bouton mirelo-bouton-principal"
+          onClick={telecharger}
+          disabled={enCours}
+          data-testid="telecharger-titre-pdf"
+        >
+          Télécharger en PDF officiel
+        </button>
+      </div>
+      {message && (
+        <p class="mirelo-info" role="status" data-testid="titre-message">
+          {message}
+        </p>
+      )}
     </Modale>
   );
 }
