@@ -37,16 +37,19 @@ const POSTE_ESSAI = {
 
 const hote = await demarrerHote();
 
-/** Opens a screen from the side bar, or from the "Plus" panel on a phone. */
+/** Opens a screen from the side bar, or on a phone from the "Plus" panel of the dashboard. */
 async function allerA(page, ecran) {
   const laterale = page.getByTestId('barre-laterale');
   if (await laterale.isVisible()) {
     await laterale.getByTestId(`nav-${ecran}`).click();
   } else {
+    // Secondary screens show no bottom bar on a phone: home first.
+    const accueil = page.getByTestId('contexte-accueil');
+    if (await accueil.isVisible()) await accueil.click();
     await page.getByTestId('bouton-plus').click();
     await page.getByTestId('menu-plus').getByTestId(`nav-${ecran}`).click();
   }
-  await page.getByTestId(`ecran-${ecran}`).waitFor();
+  await page.getByTestId(ecran === 'accueil' ? 'tableau-de-bord' : `ecran-${ecran}`).waitFor();
 }
 
 /** Answers a module's evaluation with the first `bonnes` questions right, and submits it. */
@@ -116,7 +119,7 @@ const essais = [
 
         await page.getByTestId('ouvrir-diplome').click();
         const fenetre = page.getByRole('dialog', { name: 'Titre officiel MIRELO' });
-        await fenetre.getByRole('heading', { name: 'Diplôme officiel MIRELO' }).waitFor();
+        await fenetre.getByRole('heading', { name: 'Diplôme officiel MIRELO', exact: true }).waitFor();
         await page.waitForFunction(() =>
           [...document.querySelectorAll('[data-testid="fenetre-titre"] img')].every((i) => i.complete && i.naturalWidth > 0),
         );
