@@ -29,7 +29,10 @@ export function EcranAide({ modules, onOuvrirModule, onOuvrirFormation }: Props)
       <div class="mirelo-carte-entete">
         <div>
           <h1 id="aide-titre">Aide interactive hors ligne — {identiteApplication.nom}</h1>
-          <p>Guide pas-à-pas disponible sans Internet · Assistance WhatsApp : {reglages.numeroContactWhatsApp}</p>
+          <p>
+            Guide pas-à-pas disponible sans Internet · Assistance WhatsApp :{' '}
+            <span class="mirelo-aide-numero">{reglages.numeroContactWhatsApp}</span>
+          </p>
         </div>
         <button type="button" class="mirelo-bouton" onClick={onOuvrirFormation} data-testid="aide-ouvrir-formation">
           <Icone nom="formation" />
