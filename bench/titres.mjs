@@ -1,6 +1,8 @@
 // A module certificate downloaded with "Télécharger en PDF officiel" at 1200 × 800: time from the
-// click to the saving message (the file is then on disk), first of the session (the PDF worker and
-// its engine load on this click: no module screen was opened before) and repeated (median of 5).
+// click to the saving message (the file is then on disk), first of the session (no module screen
+// was opened before: the PDF worker starts loading its engine when the title window opens, just
+// before the click), repeated (median of 5), and first of a fresh page when the click comes 5 s
+// after the window opened, as when the title is read first.
 // Prints only "name: value unit" lines on stdout.
 import { demarrerHote, nettoyer } from '../e2e/banc.mjs';
 import { avecNavigateurFrais, ouvrirTableauDeBord } from '../e2e/outils-coquille.mjs';
@@ -30,9 +32,10 @@ try {
     await page.getByTestId('barre-laterale').getByTestId('nav-formation').click();
     await page.getByTestId('certificat-module1').waitFor();
 
-    const telecharger = async (id) => {
+    const telecharger = async (id, lectureMs = 0) => {
       await page.getByTestId(`certificat-${id}`).click();
       const fenetre = page.getByTestId('fenetre-titre');
+      if (lectureMs) await page.waitForTimeout(lectureMs);
       const debut = await page.evaluate(() => performance.now());
       await fenetre.getByTestId('telecharger-titre-pdf').click();
       await fenetre.getByTestId('titre-message').filter({ hasText: 'Fichier enregistré dans : ' }).waitFor({ timeout: 120_000 });
@@ -43,9 +46,13 @@ try {
     const premier = await telecharger('module1');
     const suivants = [];
     for (const id of MODULES) suivants.push(await telecharger(id));
-    console.error(`runs: ${[premier, ...suivants].map(Math.round).join(', ')} ms`);
+    await page.reload();
+    await page.getByTestId('barre-laterale').getByTestId('nav-formation').click();
+    const apresLecture = await telecharger('module1', 5000);
+    console.error(`runs: ${[premier, ...suivants, apresLecture].map(Math.round).join(', ')} ms`);
     console.log(`pdf_certificate_first: ${Math.round(premier)} ms`);
     console.log(`pdf_certificate_repeat: ${Math.round(mediane(suivants))} ms`);
+    console.log(`pdf_certificate_first_after_5s_reading: ${Math.round(apresLecture)} ms`);
   });
 } finally {
   await hote.arreter();

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { DemandeTitre } from './evaluation';
 
 const exporterTitrePdf = vi.hoisted(() => vi.fn());
-vi.mock('../documents', () => ({ exporterTitrePdf }));
+vi.mock('../documents', () => ({ exporterTitrePdf, prechaufferMoteurPdf: () => {} }));
 const { FenetreTitre } = await import('./FenetreTitre');
 
 afterEach(cleanup);

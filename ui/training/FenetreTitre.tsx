@@ -1,5 +1,7 @@
 // The title window: an on-screen rendering of the certificate or diploma, and its PDF download.
-import { useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
+import { prechaufferMoteurPdf } from '../documents';
+import { hotePresent } from '../core/hote/detection';
 import { Modale } from '../core/Modale';
 import { identiteApplication } from '../core/identite';
 import { reglages } from '../core/reglages';
@@ -17,6 +19,11 @@ export function FenetreTitre({ demande, onFermer }: { demande: DemandeTitre; onF
   const diplome = demande.typeTitre === 'diplome';
   const [message, setMessage] = useState('');
   const [enCours, setEnCours] = useState(false);
+
+  // The PDF engine gets ready in its worker while the title is read (on the owner's device only).
+  useEffect(() => {
+    if (hotePresent()) prechaufferMoteurPdf();
+  }, []);
 
   const telecharger = async () => {
     setEnCours(true);
