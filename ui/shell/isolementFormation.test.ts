@@ -4,7 +4,7 @@ import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { beforeEach, describe, expect, test, vi } from 'vitest';
 import { exporterPaquetSync } from '../backup/paquet';
-import { lireContenuSauvegarde } from '../backup/sauvegarde';
+import { lireContenuSauvegarde, restaurerSauvegarde } from '../backup/sauvegarde';
 import { lireJournal, utiliserFabrique } from '../core/base';
 import { enregistrerFiche } from '../core/fiches';
 import { MODULES } from '../model/definitions';
@@ -55,13 +55,20 @@ describe('practice records', () => {
     }
   });
 
-  test('show only in training mode, write no journal entry, and travel in the encrypted backup still flagged', async () => {
+  test('show only in training mode and write no journal entry', async () => {
     for (const m of MODULES) expect(ids((await chargerDonnees(m, true)).fiches)).toEqual([`essai-${m.id}`]);
     expect((await lireJournal<{ cible: string }>()).map((e) => e.cible)).not.toContainEqual(expect.stringContaining('essai-'));
+  });
+
+  test('stay out of the encrypted backup and survive its restore on this device', async () => {
     const contenu = await lireContenuSauvegarde({});
+    for (const m of MODULES) expect(ids(contenu[m.table] as Fiche[])).toEqual([`reelle-${m.id}`]);
+    // A restore of another state: real records replaced, this device's practice kept.
+    const autre = Object.fromEntries(MODULES.map((m) => [m.table, [{ id: `restauree-${m.id}` }]]));
+    await restaurerSauvegarde(autre, 'proprio');
     for (const m of MODULES) {
-      const essai = (contenu[m.table] as Fiche[]).find((f) => f.id === `essai-${m.id}`);
-      expect(essai?.est_formation).toBe(true);
+      expect(ids((await chargerDonnees(m, false)).fiches)).toEqual([`restauree-${m.id}`]);
+      expect(ids((await chargerDonnees(m, true)).fiches)).toEqual([`essai-${m.id}`]);
     }
   });
 });
