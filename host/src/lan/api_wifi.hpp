@@ -36,6 +36,10 @@ ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, Servic
 // `octetsTexte` is the length of the text it was parsed from, the measure of the data it holds.
 void appliquerSnapshot(EtatServeurWifi& etat, nlohmann::ordered_json snapshot, std::uint64_t octetsTexte = 0);
 
+// The owner's own copy of a few records, without a full snapshot: `operations` upserts (whole
+// records) and deletes as collaborators send them, `tombstones` the owner's whole list when present.
+void appliquerFichesProprietaire(EtatServeurWifi& etat, const nlohmann::ordered_json& delta);
+
 // The status object; `actif` is the server's running flag.
 nlohmann::ordered_json objetStatut(const EtatServeurWifi& etat, bool actif, std::uint64_t maintenantMs);
 

@@ -76,6 +76,21 @@ void appliquerSnapshot(EtatServeurWifi& etat, Json snapshot, std::uint64_t octet
   wifi::augmenterRevision(etat);
 }
 
+void appliquerFichesProprietaire(EtatServeurWifi& etat, const Json& delta) {
+  if (!delta.is_object()) return;
+  if (const auto operations = delta.find("operations"); operations != delta.end() && operations->is_array()) {
+    if (!etat.tables.is_object()) etat.tables = Json::object();
+    for (const auto& operation : *operations)
+      if (operation.is_object()) rejouerOperation(etat.tables, operation);
+    // Operations accepted since the owner's pull stay on top, as after a full push. The data
+    // measure is left as it is: collaborators' upserts of these records were counted already.
+    for (const auto& operation : etat.mutations) rejouerOperation(etat.tables, operation);
+  }
+  if (const auto tombstones = delta.find("tombstones"); tombstones != delta.end() && tombstones->is_array())
+    etat.tombstones = tombstones->get<Json::array_t>();
+  wifi::augmenterRevision(etat);
+}
+
 Json objetStatut(const EtatServeurWifi& etat, bool actif, std::uint64_t maintenantMs) {
   return {{"actif", actif},
           {"ip", etat.ip},
