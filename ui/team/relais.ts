@@ -63,16 +63,16 @@ export async function construireSnapshot(invitationsEnMemoire: readonly Invitati
   });
 }
 
-/**
- * A cheap mark of what the snapshot holds: every record write or deletion appends a journal entry,
- * so the last entry with the accounts, invitations and identity (all small) tells whether a push
- * is needed without reading every record.
- */
 interface Marque {
   journal: unknown;
   reste: string;
 }
 
+/**
+ * A cheap mark of what the snapshot holds: every record write or deletion appends a journal entry,
+ * so the last entry with the accounts, invitations and identity (all small) tells whether a push
+ * is needed without reading every record.
+ */
 async function marqueDonnees(): Promise<Marque> {
   const [journal, comptes, invitations, structure] = await Promise.all([
     lireDernierJournal<{ id?: unknown; hash_courant?: unknown }>(),
@@ -83,7 +83,8 @@ async function marqueDonnees(): Promise<Marque> {
   return { journal: journal?.id, reste: JSON.stringify([comptes, invitations, structure]) };
 }
 
-const memeMarque = (a: Marque | null, b: Marque | null) => a !== null && b !== null && a.journal === b.journal && a.reste === b.reste;
+const memeMarque = (a: Marque | null, b: Marque | null) =>
+  a !== null && b !== null && a.journal === b.journal && a.reste === b.reste;
 
 /**
  * The records the replayed operations wrote, when they are all that changed since `avant`: every
