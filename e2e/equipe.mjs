@@ -5,7 +5,7 @@
 // Run: node e2e/equipe.mjs [part of a test name]
 import assert from 'node:assert/strict';
 import { demarrerHote, executerAvecHote, lancerChromium } from './banc.mjs';
-import { titreTableauDeBord } from './outils-coquille.mjs';
+import { ouvrirApplication, titreTableauDeBord } from './outils-coquille.mjs';
 import {
   ajouterPoste,
   attendreChezProprietaire,
@@ -184,6 +184,21 @@ const essais = [
         await omar.getByTestId('table-module').locator('tbody tr').first().getByRole('checkbox').check();
         assert.equal(await omar.getByTestId('bouton-supprimer-selection').count(), 0);
         await omar.getByRole('button', { name: `Ajouter ${BUDGET.objet}` }).waitFor();
+
+        // Another device of Omar's signs in from the direct tab, typed as a person types.
+        const autre = await lancerChromium();
+        try {
+          const { page } = await ouvrirApplication(autre, `${urlBase}/`, { largeur: 1280, hauteur: 900 });
+          await page.getByTestId('onglet-connexion-directe').click();
+          for (const [champ, texte] of [['wifi-login-identifiant', 'omar'], ['wifi-login-mdp', 'personnel2'], ['wifi-login-pin', '654321']]) {
+            await page.getByTestId(champ).click();
+            await page.keyboard.type(texte);
+            assert.equal(await page.getByTestId(champ).inputValue(), texte, champ);
+          }
+          await entrer(page);
+        } finally {
+          await autre.close();
+        }
 
         // The browser's Back button goes back to the dashboard and stays in the application.
         await omar.goBack();

@@ -1081,6 +1081,50 @@ TEST(ApiSnapshot, PousseeInvitationsEtOperationsEnAttente) {
   EXPECT_FALSE(tablesDe(banc).contains("prestataires_contacts"));
 }
 
+// The owner's records after a replay, sent alone: they replace the server's copies, operations
+// accepted since the pull stay on top, and readers see a new revision.
+TEST(ApiSnapshot, FichesDuProprietaireSansSnapshotComplet) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+  banc.muter(jeton, {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "a"}, {"record", {{"id", "p2"}}}});
+  ASSERT_EQ(tirerMutations(banc.etat, banc.maintenant)["mutations"].size(), 1u);
+  // Accepted after the pull: the owner's delta does not know it yet.
+  banc.muter(jeton, {{"type", "upsert"},
+                     {"table", "projets_vie"},
+                     {"op_uuid", "b"},
+                     {"record", {{"id", "p1"}, {"titre", "Toit"}, {"version_enregistrement", 3}}}});
+  const std::uint64_t revision = banc.etat.revision;
+  const std::uint64_t octets = banc.etat.octets_donnees;
+
+  appliquerFichesProprietaire(
+      banc.etat,
+      {{"operations",
+        {{{"type", "upsert"}, {"table", "projets_vie"}, {"record", {{"id", "p2"}, {"version_enregistrement", 1}}}},
+         {{"type", "upsert"}, {"table", "projets_vie"}, {"record", {{"id", "p1"}, {"titre", "Ancien"}}}},
+         {{"type", "upsert"}, {"table", "etapes_jalons"}, {"record", {{"id", "e1"}}}},
+         {{"type", "delete"}, {"table", "projets_vie"}, {"id", "absent"}},
+         {{"type", "upsert"}, {"table", "projets_vie"}},
+         "pas une operation"}},
+       {"tombstones", {{{"table", "projets_vie"}, {"id", "p3"}}}}});
+  EXPECT_EQ(banc.etat.revision, revision + 1);
+  EXPECT_EQ(banc.etat.octets_donnees, octets);
+  const Json tables = tablesDe(banc);
+  const Json& projets = tables["projets_vie"];
+  ASSERT_EQ(projets.size(), 2u);
+  EXPECT_EQ(projets[0]["titre"], "Toit");  // the later collaborator write, kept on top
+  EXPECT_EQ(projets[1], Json({{"id", "p2"}, {"version_enregistrement", 1}}));
+  EXPECT_EQ(tables["etapes_jalons"][0]["id"], "e1");
+  EXPECT_EQ(banc.etat.tombstones, Json::array({{{"table", "projets_vie"}, {"id", "p3"}}}));
+  // The snapshot collaborators read is the new one.
+  EXPECT_EQ(banc.lireSnapshot(jeton).json["tables"]["projets_vie"].size(), 2u);
+
+  // Without tombstones the list stays; a delta that is not an object changes nothing.
+  appliquerFichesProprietaire(banc.etat, {{"operations", Json::array()}});
+  EXPECT_EQ(banc.etat.tombstones.size(), 1u);
+  appliquerFichesProprietaire(banc.etat, "texte");
+  EXPECT_EQ(tablesDe(banc)["projets_vie"].size(), 2u);
+}
+
 TEST(ApiStatut, ObjetsDuProprietaire) {
   Banc banc;
   const std::string jeton = banc.connecter("marie");

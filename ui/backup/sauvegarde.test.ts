@@ -83,8 +83,8 @@ describe('backup file', () => {
     expect(Object.keys(contenu)).toEqual(['application', 'exporte_le', 'structure', ...MODULES.map((m) => m.table)]);
     expect(contenu.application).toBe('com.mirelo.cap_solveo');
     expect(contenu.exporte_le).toBe('2026-05-02T10:00:00.000Z');
-    // Training records are carried too.
-    expect((contenu.budget_depenses as { est_formation: boolean }[]).some((f) => f.est_formation)).toBe(true);
+    // Practice records stay on this device.
+    expect((contenu.budget_depenses as { est_formation: boolean }[]).some((f) => f.est_formation)).toBe(false);
   });
 });
 
@@ -137,7 +137,8 @@ describe('restore', () => {
     const resultat = await restaurerFichier(texte, PHRASE, 'awa');
     const apres = await instantane();
     for (const m of MODULES) expect(apres[m.table]).toEqual(avant[m.table]);
-    expect(resultat).toMatchObject({ tablesRestaurees: 5, lignesRestaurees: 17 + 2 - 1, structure: STRUCTURE });
+    // The practice record is not in the file; it stayed in place.
+    expect(resultat).toMatchObject({ tablesRestaurees: 5, lignesRestaurees: 17 + 1 - 1, structure: STRUCTURE });
     expect(apres.parametres).toEqual([{ cle: 'structure', valeur: STRUCTURE }]);
     expect(await lireTombstones()).toEqual(tombstones);
     const dernier = (await lireJournal<EntreeJournal>({ sens: 'desc', limite: 1 }))[0];
@@ -145,7 +146,7 @@ describe('restore', () => {
       'awa',
       'RESTAURATION_SAUVEGARDE',
       'base_locale',
-      'tables=5;lignes=18',
+      'tables=5;lignes=17',
     ]);
     expect(await verifierJournal()).toMatchObject({ intact: true });
   });

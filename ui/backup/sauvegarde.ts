@@ -52,9 +52,14 @@ export function nomFichierSauvegarde(ms: number, auto = false): string {
   return `${identiteApplication.prefixeProduit.toLowerCase()}-sauvegarde-${auto ? 'auto-' : ''}${ms}.mirelo.json`;
 }
 
-/** Every module store as stored (training and example records alike), with the given identity. */
+const estFormation = (fiche: unknown) => estObjet(fiche) && fiche.est_formation === true;
+
+/**
+ * Every module store as stored (example records included), with the given identity. Records
+ * practised in training mode stay on this device: they are left out.
+ */
 export async function lireContenuSauvegarde(structure: unknown): Promise<ContenuSauvegarde> {
-  const listes = await lireToutEnsemble(MODULES.map((m) => m.table));
+  const listes = (await lireToutEnsemble(MODULES.map((m) => m.table))).map((l) => l.filter((f) => !estFormation(f)));
   const contenu: ContenuSauvegarde = {
     application: identiteApplication.identifiantPaquet,
     exporte_le: maintenant().toISOString(),
@@ -166,6 +171,9 @@ export async function restaurerSauvegarde(
     const pas = Math.max(1, Math.floor(total / 100));
     tables.forEach((table, i) => {
       const store = tx.objectStore(table);
+      // This device's practice records were never in a backup: they survive its restore.
+      // Put back after the clear and the restored records: requests of one store run in order.
+      envoyer(store.getAll().then((avant) => Promise.all(avant.filter(estFormation).map((f) => store.put(f)))));
       envoyer(store.clear());
       for (const fiche of listes[i]) {
         envoyer(

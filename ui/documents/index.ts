@@ -38,6 +38,7 @@ export {
 export { construireDocumentModule } from './documentModule';
 export {
   exporterPdf,
+  exporterTitrePdf,
   genererFicheVierge,
   genererPdfBase64,
   messageExportPdf,
@@ -46,6 +47,7 @@ export {
   prechaufferMoteurPdf,
   type ResultatExportPdf,
 } from './pdf';
+export type { PageTitre } from './definitionTitre';
 export { imprimerDocument, messageImpression } from './impression';
 export { memoriserOrientation, orientationMemorisee, lireOrientations } from './orientations';
 export { SelecteurOrientation } from './SelecteurOrientation';

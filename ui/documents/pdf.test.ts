@@ -54,7 +54,7 @@ describe('genererPdfBase64', () => {
     const progression: number[] = [];
     expect(await genererPdfBase64(doc, (p) => progression.push(p))).toBe('TRAVAILLEUR');
     expect(progression).toEqual([40]);
-    expect(crees[0].demandes[0].doc).toEqual(doc);
+    expect(crees[0].demandes[0]).toMatchObject({ doc });
     FauxTravailleur.repondre = ({ id }) => [{ id, erreur: 'image illisible' }];
     await expect(genererPdfBase64(doc)).rejects.toThrow('image illisible');
     expect(crees).toHaveLength(1);

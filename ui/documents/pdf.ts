@@ -7,13 +7,14 @@ import { documentFicheVierge } from './documentModule';
 import type { DefinitionModule } from '../model/definitions';
 import { orientationMemorisee } from './orientations';
 import { type StructureOrganisation, structureParDefaut } from './organisation';
-import type { DemandePdf, ReponsePdf } from './pdf.worker';
+import type { PageTitre } from './definitionTitre';
+import type { ContenuPdf, DemandePdf, ReponsePdf } from './pdf.worker';
 
 /** Hears the share (0 to 100) of the pages written; the layout before it reports nothing. */
 type SurProgressionPdf = (pourcent: number) => void;
 
 interface Attente {
-  doc: DocumentA4;
+  contenu: ContenuPdf;
   resoudre: (base64: string) => void;
   rejeter: (e: unknown) => void;
   surProgression?: SurProgressionPdf;
@@ -26,10 +27,15 @@ let travailleur: Worker | null | undefined;
 const attentes = new Map<number, Attente>();
 let dernierId = 0;
 
-function dansLaPage(doc: DocumentA4, surProgression?: SurProgressionPdf): Promise<string> {
-  return import('./moteurPdf').then((m) =>
-    m.pdfEnBase64(construireDefinitionPdf(doc), surProgression && ((part) => surProgression(Math.floor(part * 100)))),
-  );
+// A title's layout carries the maker's images: it loads with the engine, not with the page.
+async function dansLaPage(contenu: ContenuPdf, surProgression?: SurProgressionPdf): Promise<string> {
+  const [m, definition] = await Promise.all([
+    import('./moteurPdf'),
+    'titre' in contenu
+      ? import('./definitionTitre').then((t) => t.construireDefinitionTitre(contenu.titre))
+      : construireDefinitionPdf(contenu.doc),
+  ]);
+  return m.pdfEnBase64(definition, surProgression && ((part) => surProgression(Math.floor(part * 100))));
 }
 
 // A worker that cannot load (policy, no module workers) hands its requests to the page.
@@ -38,7 +44,7 @@ function abandonnerTravailleur() {
   travailleur = null;
   for (const a of attentes.values()) {
     if (a.prechauffage) a.rejeter(new Error('moteur PDF indisponible'));
-    else dansLaPage(a.doc, a.surProgression).then(a.resoudre, a.rejeter);
+    else dansLaPage(a.contenu, a.surProgression).then(a.resoudre, a.rejeter);
   }
   attentes.clear();
 }
@@ -74,14 +80,18 @@ function demander(attente: Omit<Attente, 'resoudre' | 'rejeter'>, t: Worker): Pr
   return new Promise((resoudre, rejeter) => {
     dernierId += 1;
     attentes.set(dernierId, { ...attente, resoudre, rejeter });
-    t.postMessage({ id: dernierId, doc: attente.doc } satisfies DemandePdf);
+    t.postMessage({ id: dernierId, ...attente.contenu } satisfies DemandePdf);
   });
 }
 
 /** Base64 text of the PDF of a document. */
 export function genererPdfBase64(doc: DocumentA4, surProgression?: SurProgressionPdf): Promise<string> {
+  return generer({ doc }, surProgression);
+}
+
+function generer(contenu: ContenuPdf, surProgression?: SurProgressionPdf): Promise<string> {
   const t = obtenirTravailleur();
-  return t ? demander({ doc, surProgression }, t) : dansLaPage(doc, surProgression);
+  return t ? demander({ contenu, surProgression }, t) : dansLaPage(contenu, surProgression);
 }
 
 // A short landscape listing: loads the engine and its fonts and runs its code paths once,
@@ -110,7 +120,7 @@ function documentPrechauffage(): DocumentA4 {
 export function prechaufferMoteurPdf() {
   if (travailleur !== undefined) return;
   const t = obtenirTravailleur();
-  if (t) demander({ doc: documentPrechauffage(), prechauffage: true }, t).catch(() => {});
+  if (t) demander({ contenu: { doc: documentPrechauffage() }, prechauffage: true }, t).catch(() => {});
 }
 
 export interface ResultatExportPdf {
@@ -134,6 +144,17 @@ export async function exporterPdf(
   const base64 = await genererPdfBase64(doc, surProgression);
   const nom = avecExtensionPdf(nomFichier);
   const r = await enregistrerFichier(nom, 'application/pdf', base64, ouvrirApres);
+  return { ok: r.ok, chemin: r.chemin, message: r.message, nomFichier: nom, base64 };
+}
+
+/**
+ * Builds and saves a title page (certificate or diploma) under `nomFichier`, not opened after.
+ * An engine error rejects; a saving failure is in the result.
+ */
+export async function exporterTitrePdf(page: PageTitre, nomFichier: string): Promise<ResultatExportPdf> {
+  const base64 = await generer({ titre: page });
+  const nom = avecExtensionPdf(nomFichier);
+  const r = await enregistrerFichier(nom, 'application/pdf', base64, false);
   return { ok: r.ok, chemin: r.chemin, message: r.message, nomFichier: nom, base64 };
 }
 

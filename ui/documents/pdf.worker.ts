@@ -2,12 +2,13 @@
 // while a long listing is built. One request at a time, in the order received.
 import type { DocumentA4 } from './a4';
 import { construireDefinitionPdf } from './definitionPdf';
+import { construireDefinitionTitre, type PageTitre } from './definitionTitre';
 import { pdfEnBase64 } from './moteurPdf';
 
-export interface DemandePdf {
-  id: number;
-  doc: DocumentA4;
-}
+/** What to lay out: a document (listing or record sheet) or a title page. */
+export type ContenuPdf = { doc: DocumentA4 } | { titre: PageTitre };
+
+export type DemandePdf = { id: number } & ContenuPdf;
 
 /** A finished PDF, an engine error, or the share (0 to 100, by tens) of the pages written so far. */
 export type ReponsePdf = { id: number; base64: string } | { id: number; erreur: string } | { id: number; pourcent: number };
@@ -17,7 +18,8 @@ const portee = self as unknown as {
   postMessage: (r: ReponsePdf) => void;
 };
 
-async function traiter({ id, doc }: DemandePdf) {
+async function traiter(demande: DemandePdf) {
+  const { id } = demande;
   let dernier = -1;
   const surProgression = (part: number) => {
     // Steps of 10: each one redraws the page's status line, which takes time from the engine.
@@ -27,7 +29,9 @@ async function traiter({ id, doc }: DemandePdf) {
     portee.postMessage({ id, pourcent });
   };
   try {
-    portee.postMessage({ id, base64: await pdfEnBase64(construireDefinitionPdf(doc), surProgression) });
+    const definition =
+      'titre' in demande ? construireDefinitionTitre(demande.titre) : construireDefinitionPdf(demande.doc);
+    portee.postMessage({ id, base64: await pdfEnBase64(definition, surProgression) });
   } catch (e) {
     portee.postMessage({ id, erreur: e instanceof Error ? e.message : String(e) });
   }

@@ -183,7 +183,9 @@ export function EcranRejoindreEquipe(p: PropsEcranRejoindreEquipe) {
         {erreur}
       </p>
       {onglet === 'invite' ? (
-        <form data-testid="form-rejoindre-code" onSubmit={verifierCode} noValidate>
+        // Keys: without them the code field's input would be reused as the identifiant field and
+        // keep its length limit (0 once the prop is gone), so nothing typed there would show.
+        <form key="code" data-testid="form-rejoindre-code" onSubmit={verifierCode} noValidate>
           <p>
             Saisissez le code d'invitation à 6 chiffres (valable 15 minutes) communiqué par le Propriétaire de l'appareil
             maître.
@@ -205,7 +207,7 @@ export function EcranRejoindreEquipe(p: PropsEcranRejoindreEquipe) {
           </button>
         </form>
       ) : (
-        <form data-testid="form-connexion-collaborateur" onSubmit={seConnecter} noValidate>
+        <form key="connexion" data-testid="form-connexion-collaborateur" onSubmit={seConnecter} noValidate>
           {nom && <p>Collaborateur : {nom}</p>}
           <Champ id="wifi-identifiant" libelle="Identifiant collaborateur *">
             <input

@@ -46,6 +46,8 @@ import { type EtatServeurWifi, etatServeurArrete } from '../core/hote/wifi';
 import { lireStructure } from '../documents';
 import { MODULES, moduleParId } from '../model/definitions';
 import { EcranModule } from '../modules';
+import { EcranAide, EcranAPropos } from '../help';
+import { EcranFormation } from '../training';
 import { TableauDeBord } from './accueil/TableauDeBord';
 import { decisionApresDemarrage } from './decision';
 import { ECRANS, type IdEcran } from './ecrans';
@@ -539,6 +541,21 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         onEntrainer={() => changerNav(fixerModeFormation(navRef.current, true))}
       />
     );
+  } else if (nav.ecran === 'formation') {
+    ecran = (
+      <EcranFormation
+        modules={MODULES}
+        apprenant={utilisateur.nom_complet}
+        onEntrainer={(moduleId) => {
+          changerNav(fixerModeFormation(navRef.current, true));
+          ouvrirModule(moduleId);
+        }}
+      />
+    );
+  } else if (nav.ecran === 'aide') {
+    ecran = <EcranAide modules={MODULES} onOuvrirModule={ouvrirModule} onOuvrirFormation={() => ouvrirEcran('formation')} />;
+  } else if (nav.ecran === 'apropos') {
+    ecran = <EcranAPropos />;
   } else {
     ecran = <EcranEnAttente titre={modele.titreDefaut} testId={`ecran-${nav.ecran}`} />;
   }

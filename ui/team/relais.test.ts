@@ -2,7 +2,8 @@ import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { lire, lireJournal, lireTout, utiliserFabrique } from '../core/base';
-import type { OperationWifi, ResultatTirage } from '../core/hote/wifi';
+import { enregistrerFiche } from '../core/fiches';
+import type { FichesProprietaire, OperationWifi, ResultatTirage } from '../core/hote/wifi';
 import { CLE_OPERATIONS_EN_ECHEC, construireSnapshot, creerRelais, rejouerOperation } from './relais';
 
 beforeEach(() => utiliserFabrique(new IDBFactory()));
@@ -21,17 +22,22 @@ const tirage = (mutations: OperationWifi[] = [], autres: Partial<ResultatTirage>
   ...autres,
 });
 
-function banc(tirages: ResultatTirage[], echoue: (op: OperationWifi) => boolean = () => false) {
+function banc(tirages: ResultatTirage[], echoue: (op: OperationWifi) => boolean = () => false, fichesAcceptees = true) {
   const pousses: string[] = [];
+  const fiches: FichesProprietaire[] = [];
   const relais = creerRelais({
     tirer: async () => tirages.shift() ?? tirage(),
     pousser: async (texte) => pousses.push(texte),
+    pousserFiches: async (f) => {
+      if (fichesAcceptees) fiches.push(f);
+      return fichesAcceptees;
+    },
     rejouer: async (op) => {
       if (echoue(op)) throw new Error('stockage plein');
       return rejouerOperation(op);
     },
   });
-  return { relais, pousses };
+  return { relais, pousses, fiches };
 }
 
 describe('cycleRelais', () => {
@@ -58,7 +64,8 @@ describe('cycleRelais', () => {
   });
 
   it('pushes at the first cycle, then only when something changed', async () => {
-    const { relais, pousses } = banc([tirage(), tirage(), tirage([upsert('a')]), tirage(), tirage([{ ...upsert('a'), op_uuid: 'd', type: 'delete', id: 'a' } as OperationWifi])]);
+    const supprime = { ...upsert('a'), op_uuid: 'd', type: 'delete', id: 'a' } as OperationWifi;
+    const { relais, pousses } = banc([tirage(), tirage(), tirage([upsert('a')]), tirage(), tirage([supprime])], () => false, false);
     const pousse = async () => (await relais.cycle())?.pousse;
     expect([await pousse(), await pousse(), await pousse(), await pousse(), await pousse()]).toEqual([
       true,
@@ -70,6 +77,33 @@ describe('cycleRelais', () => {
     expect(JSON.parse(pousses[1]).tables.projets_vie).toHaveLength(1);
     expect(JSON.parse(pousses[2]).tables.projets_vie).toHaveLength(0);
     expect(await relais.cycle(true)).toMatchObject({ pousse: true });
+  });
+
+  it("sends only the replayed records as the owner stored them, unless something else changed here", async () => {
+    await enregistrerFiche('projets_vie', { id: 'x', titre: 'Existant' }, 'proprio');
+    const supprime = { ...upsert('x'), op_uuid: 'd', type: 'delete', id: 'x' } as OperationWifi;
+    const { relais, pousses, fiches } = banc([tirage(), tirage([upsert('a'), upsert('b')]), tirage([supprime]), tirage([upsert('c')])]);
+    await relais.cycle();
+    expect(pousses).toHaveLength(1);
+
+    expect(await relais.cycle()).toMatchObject({ pousse: true, fichesSeules: true, rejouees: 2 });
+    expect(fiches[0].operations).toEqual([
+      { type: 'upsert', table: 'projets_vie', record: await lire('projets_vie', 'a') },
+      { type: 'upsert', table: 'projets_vie', record: await lire('projets_vie', 'b') },
+    ]);
+    expect(fiches[0].operations[0]).toMatchObject({ record: { version_enregistrement: 1, titre: 'a' } });
+
+    expect(await relais.cycle()).toMatchObject({ fichesSeules: true });
+    expect(fiches[1]).toMatchObject({
+      operations: [{ type: 'delete', table: 'projets_vie', id: 'x' }],
+      tombstones: [{ table: 'projets_vie', id: 'x' }],
+    });
+
+    // The owner's own write between two cycles: the whole snapshot, which holds it.
+    await enregistrerFiche('projets_vie', { id: 'p', titre: 'Du propriétaire' }, 'proprio');
+    expect(await relais.cycle()).toMatchObject({ pousse: true, fichesSeules: false });
+    expect(fiches).toHaveLength(2);
+    expect(JSON.parse(pousses[1]).tables.projets_vie.map((f: { id: string }) => f.id).sort()).toEqual(['a', 'b', 'c', 'p']);
   });
 
   it('takes the accounts and invitations the server changed, and one cycle runs at a time', async () => {

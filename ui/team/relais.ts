@@ -1,11 +1,13 @@
 // The owner's relay: hands the LAN server a snapshot of the owner's data, replays the operations
 // collaborators sent, and pushes again when something changed.
-import { lire, lireDernierJournal, lireTout, transactionEcriture } from '../core/base';
+import { lire, lireDernierJournal, lireJournal, lireTout, transactionEcriture } from '../core/base';
 import { enregistrerFiche, lireTombstones, supprimerFiches } from '../core/fiches';
 import { identiteApplication } from '../core/identite';
 import {
   type EtatServeurWifi,
+  type FichesProprietaire,
   type OperationWifi,
+  pousserFichesWifi,
   pousserSnapshotWifi,
   type ResultatTirage,
   tirerMutationsWifi,
@@ -61,19 +63,60 @@ export async function construireSnapshot(invitationsEnMemoire: readonly Invitati
   });
 }
 
+interface Marque {
+  journal: unknown;
+  reste: string;
+}
+
 /**
  * A cheap mark of what the snapshot holds: every record write or deletion appends a journal entry,
  * so the last entry with the accounts, invitations and identity (all small) tells whether a push
  * is needed without reading every record.
  */
-async function marqueDonnees(): Promise<string> {
+async function marqueDonnees(): Promise<Marque> {
   const [journal, comptes, invitations, structure] = await Promise.all([
     lireDernierJournal<{ id?: unknown; hash_courant?: unknown }>(),
     lireTout('comptes'),
     lire('meta', CLE_INVITATIONS),
     lire('parametres', 'structure'),
   ]);
-  return JSON.stringify([journal?.id, journal?.hash_courant, comptes, invitations, structure]);
+  return { journal: journal?.id, reste: JSON.stringify([comptes, invitations, structure]) };
+}
+
+const memeMarque = (a: Marque | null, b: Marque | null) =>
+  a !== null && b !== null && a.journal === b.journal && a.reste === b.reste;
+
+/**
+ * The records the replayed operations wrote, when they are all that changed since `avant`: every
+ * journal entry after it must be one of theirs. Else null, and the whole snapshot goes.
+ */
+async function fichesRejouees(ops: readonly OperationWifi[], avant: Marque): Promise<FichesProprietaire | null> {
+  if (ops.length === 0 || avant.journal === undefined) return null;
+  // One entry at most per operation: reading one more must reach the mark.
+  const recentes = await lireJournal<{ id: unknown; utilisateur: string; action: string; cible: string }>({
+    sens: 'desc',
+    limite: ops.length + 1,
+  });
+  const fin = recentes.findIndex((e) => e.id === avant.journal);
+  if (fin < 0) return null;
+  const expliquee = (e: (typeof recentes)[number]) =>
+    ops.some(
+      (op) =>
+        (op.utilisateur || 'collab_wifi') === e.utilisateur &&
+        (op.type === 'upsert'
+          ? (e.action === 'CREATION' || e.action === 'MODIFICATION') && e.cible === `${op.table}:${op.record.id}`
+          : e.action === 'SUPPRESSION_GROUPEE' && e.cible === op.table),
+    );
+  if (!recentes.slice(0, fin).every(expliquee)) return null;
+
+  const operations: FichesProprietaire['operations'] = [];
+  for (const op of ops) {
+    const id = op.type === 'upsert' ? String(op.record.id) : op.id;
+    const record = await lire<Record<string, unknown>>(op.table, id);
+    if (record && record.est_formation !== true) operations.push({ type: 'upsert', table: op.table, record });
+    else operations.push({ type: 'delete', table: op.table, id });
+  }
+  return { operations, tombstones: await lireTombstones() };
 }
 
 /** Replays one pulled operation into the owner's store; false when it is not one the relay knows. */
@@ -93,12 +136,15 @@ export async function rejouerOperation(op: OperationWifi): Promise<boolean> {
 export interface DependancesRelais {
   tirer: () => Promise<ResultatTirage>;
   pousser: (snapshotJson: string) => Promise<unknown>;
+  /** False when the host cannot take records alone. */
+  pousserFiches: (fiches: FichesProprietaire) => Promise<boolean>;
   rejouer: (op: OperationWifi) => Promise<boolean>;
 }
 
 const dependancesReelles: DependancesRelais = {
   tirer: tirerMutationsWifi,
   pousser: pousserSnapshotWifi,
+  pousserFiches: pousserFichesWifi,
   rejouer: rejouerOperation,
 };
 
@@ -108,6 +154,8 @@ export interface BilanCycle {
   enEchec: number;
   comptesModifies: boolean;
   pousse: boolean;
+  /** Only the replayed records went to the server, not the whole snapshot. */
+  fichesSeules?: boolean;
   sessions?: EtatServeurWifi['sessions'];
   revision?: number;
 }
@@ -121,25 +169,28 @@ export interface Relais {
 
 export function creerRelais(dep: DependancesRelais = dependancesReelles): Relais {
   let enCours = false;
-  let derniereMarque: string | null = null;
+  let derniereMarque: Marque | null = null;
 
   async function cycle(forcerPoussee = false): Promise<BilanCycle | null> {
     if (enCours) return null;
     enCours = true;
     const debut = performance.now();
     let pousse = false;
+    let fichesSeules = false;
     try {
       const tirage = await dep.tirer();
+      // What the server holds, if nothing changed here since the last push.
+      const avant = forcerPoussee || derniereMarque === null ? null : await marqueDonnees();
       // Operations that failed before are older than those just pulled: they go first.
       const anciennes = await lire<{ valeur?: unknown }>('meta', CLE_OPERATIONS_EN_ECHEC);
       const enAttente = [...(Array.isArray(anciennes?.valeur) ? (anciennes.valeur as OperationWifi[]) : [])];
       const aRejouer = [...enAttente, ...(tirage.mutations ?? [])];
       const echecs: OperationWifi[] = [];
-      let rejouees = 0;
+      const reussies: OperationWifi[] = [];
       // Each operation on its own: one that fails must not cost the others, which the server already handed over.
       for (const op of aRejouer) {
         try {
-          if (await dep.rejouer(op)) rejouees++;
+          if (await dep.rejouer(op)) reussies.push(op);
         } catch (e) {
           console.error('Opération Wi-Fi non rejouée', e);
           echecs.push(op);
@@ -159,16 +210,24 @@ export function creerRelais(dep: DependancesRelais = dependancesReelles): Relais
       if (Array.isArray(tirage.invitations_maj)) await ecrireInvitations(tirage.invitations_maj as unknown as Invitation[]);
 
       const marque = await marqueDonnees();
-      pousse = forcerPoussee || marque !== derniereMarque;
+      pousse = forcerPoussee || !memeMarque(marque, derniereMarque);
       if (pousse) {
-        await dep.pousser(await construireSnapshot());
+        // A collaborator's save changes a few records: those go alone, not the whole snapshot,
+        // which with thousands of records would hold the owner's page for seconds.
+        const fiches =
+          avant && memeMarque(avant, derniereMarque) && marque.reste === avant.reste
+            ? await fichesRejouees(reussies, avant)
+            : null;
+        fichesSeules = fiches !== null && (await dep.pousserFiches(fiches));
+        if (!fichesSeules) await dep.pousser(await construireSnapshot());
         derniereMarque = marque;
       }
       return {
-        rejouees,
+        rejouees: reussies.length,
         enEchec: echecs.length,
         comptesModifies,
         pousse,
+        fichesSeules,
         sessions: tirage.sessions,
         revision: tirage.revision,
       };
@@ -178,7 +237,7 @@ export function creerRelais(dep: DependancesRelais = dependancesReelles): Relais
     } finally {
       enCours = false;
       // Kept in the page's performance timeline, where benchmarks read the cost of a cycle.
-      performance.measure('mirelo-cycle-relais', { start: debut, detail: { pousse } });
+      performance.measure('mirelo-cycle-relais', { start: debut, detail: { pousse, fichesSeules } });
     }
   }
 

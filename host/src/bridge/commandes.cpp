@@ -67,6 +67,11 @@ const std::vector<Commande>& tableCommandes() {
        [](const nlohmann::json& args, ContexteCommandes& ctx) {
          return majSnapshotWifiCommande(ctx, args.at("snapshotJson").get_ref<const std::string&>());
        }},
+      {"maj_fiches_wifi",
+       {{"deltaJson", TypeArgument::Texte}},
+       [](const nlohmann::json& args, ContexteCommandes& ctx) {
+         return majFichesWifiCommande(ctx, args.at("deltaJson").get_ref<const std::string&>());
+       }},
       {"tirer_mutations_wifi", {}, [](const nlohmann::json&, ContexteCommandes& ctx) {
          return tirerMutationsWifiCommande(ctx);
        }},

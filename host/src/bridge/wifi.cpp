@@ -46,6 +46,20 @@ ResultatCommande majSnapshotWifiCommande(ContexteCommandes& ctx, std::string_vie
   return ResultatCommande::succes(texteJson(reponse));
 }
 
+ResultatCommande majFichesWifiCommande(ContexteCommandes& ctx, std::string_view deltaJson) {
+  nlohmann::ordered_json delta;
+  try {
+    delta = nlohmann::ordered_json::parse(deltaJson);
+  } catch (const nlohmann::ordered_json::parse_error& e) {
+    return ResultatCommande::echec(std::string("Fiches JSON invalides : ") + e.what());
+  }
+  std::lock_guard verrou(ctx.runtime.etat->verrou);
+  EtatServeurWifi& etat = ctx.runtime.etat->etat;
+  appliquerFichesProprietaire(etat, delta);
+  nlohmann::ordered_json reponse = {{"ok", true}, {"revision", etat.revision}};
+  return ResultatCommande::succes(texteJson(reponse));
+}
+
 ResultatCommande tirerMutationsWifiCommande(ContexteCommandes& ctx) {
   std::lock_guard verrou(ctx.runtime.etat->verrou);
   EtatServeurWifi& etat = ctx.runtime.etat->etat;

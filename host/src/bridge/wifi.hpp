@@ -13,6 +13,8 @@ ResultatCommande demarrerServeurWifiCommande(ContexteCommandes& ctx, std::uint16
 ResultatCommande arreterServeurWifiCommande(ContexteCommandes& ctx);
 ResultatCommande etatServeurWifiCommande(ContexteCommandes& ctx);
 ResultatCommande majSnapshotWifiCommande(ContexteCommandes& ctx, std::string_view snapshotJson);
+// A few records the owner just wrote, applied over the server's copy (see appliquerFichesProprietaire).
+ResultatCommande majFichesWifiCommande(ContexteCommandes& ctx, std::string_view deltaJson);
 ResultatCommande tirerMutationsWifiCommande(ContexteCommandes& ctx);
 ResultatCommande revoquerSessionWifiCommande(ContexteCommandes& ctx, std::string_view token);
 

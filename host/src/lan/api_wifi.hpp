@@ -51,6 +51,10 @@ void appliquerSnapshot(EtatServeurWifi& etat, nlohmann::ordered_json snapshot, s
 // caller frees them after letting the lock go.
 TablesWifi appliquerSnapshotPousse(EtatServeurWifi& etat, SnapshotPousse pousse);
 
+// The owner's own copy of a few records, without a full snapshot: `operations` upserts (whole
+// records) and deletes as collaborators send them, `tombstones` the owner's whole list when present.
+void appliquerFichesProprietaire(EtatServeurWifi& etat, const nlohmann::ordered_json& delta);
+
 // The status object; `actif` is the server's running flag.
 nlohmann::ordered_json objetStatut(const EtatServeurWifi& etat, bool actif, std::uint64_t maintenantMs);
 

@@ -17,7 +17,9 @@ void rejouerOperation(TablesWifi& tables, const Json& operation) {
   const std::string table = wifi::texte(operation, "table");
   const std::string type = wifi::texte(operation, "type");
   if (type == "upsert") {
-    const Json& record = operation.at("record");
+    const auto it = operation.find("record");
+    if (it == operation.end() || !it->is_object()) return;
+    const Json& record = *it;
     tables.remplacerOuAjouter(tables.liste(table), wifi::texte(record, "id"), texteJson(record));
   } else if (type == "delete") {
     if (TableTexte* liste = tables.trouver(table); liste != nullptr && liste->liste)
@@ -86,6 +88,20 @@ TablesWifi appliquerSnapshotPousse(EtatServeurWifi& etat, SnapshotPousse pousse)
 
   wifi::augmenterRevision(etat);
   return anciennes;
+}
+
+void appliquerFichesProprietaire(EtatServeurWifi& etat, const Json& delta) {
+  if (!delta.is_object()) return;
+  if (const auto operations = delta.find("operations"); operations != delta.end() && operations->is_array()) {
+    for (const auto& operation : *operations)
+      if (operation.is_object()) rejouerOperation(etat.tables, operation);
+    // Operations accepted since the owner's pull stay on top, as after a full push. The data
+    // measure is left as it is: collaborators' upserts of these records were counted already.
+    for (const auto& operation : etat.mutations) rejouerOperation(etat.tables, operation);
+  }
+  if (const auto tombstones = delta.find("tombstones"); tombstones != delta.end() && tombstones->is_array())
+    etat.tombstones = tombstones->get<Json::array_t>();
+  wifi::augmenterRevision(etat);
 }
 
 Json objetStatut(const EtatServeurWifi& etat, bool actif, std::uint64_t maintenantMs) {

@@ -5,6 +5,7 @@ import {
   demarrerServeurWifi,
   etatServeurArrete,
   lireEtatServeurWifi,
+  pousserFichesWifi,
   pousserSnapshotWifi,
   revoquerSessionWifi,
   tirerMutationsWifi,
@@ -100,6 +101,21 @@ describe.each(cas)('$nom', ({ appel, commande, args, mobile, reponse, sansHote }
 
   it('answers without a host', async () => {
     expect(await appel()).toEqual(sansHote);
+  });
+});
+
+describe('pousserFichesWifi', () => {
+  const fiches = { operations: [{ type: 'delete' as const, table: 'projets_vie', id: 'p1' }], tombstones: [] };
+  it('sends the records as JSON text to the desktop host; the mobile shell and no host push the snapshot instead', async () => {
+    const invoke = vi.fn(async () => '{"ok":true,"revision":4}');
+    vi.stubGlobal('__MIRELO__', { core: { invoke } });
+    expect(await pousserFichesWifi(fiches)).toBe(true);
+    expect(invoke).toHaveBeenCalledWith('maj_fiches_wifi', { deltaJson: JSON.stringify(fiches) });
+    vi.unstubAllGlobals();
+    vi.stubGlobal('Capacitor', { isNativePlatform: () => true, Plugins: { MireloNative: {} } });
+    expect(await pousserFichesWifi(fiches)).toBe(false);
+    vi.unstubAllGlobals();
+    expect(await pousserFichesWifi(fiches)).toBe(false);
   });
 });
 

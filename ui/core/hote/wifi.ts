@@ -116,6 +116,24 @@ export function pousserSnapshotWifi(snapshotJson: string): Promise<ResultatPouss
   );
 }
 
+/** What the owner just wrote for collaborators' operations, without the full snapshot. */
+export interface FichesProprietaire {
+  operations: (
+    | { type: 'upsert'; table: string; record: Record<string, unknown> }
+    | { type: 'delete'; table: string; id: string }
+  )[];
+  tombstones: unknown[];
+}
+
+/** False when the host cannot take records alone (the mobile shell): push the snapshot instead. */
+export function pousserFichesWifi(fiches: FichesProprietaire): Promise<boolean> {
+  return parHote(
+    async (h) => analyser<ResultatPousse>(await h.invoke('maj_fiches_wifi', { deltaJson: JSON.stringify(fiches) })).ok,
+    async () => false,
+    () => false,
+  );
+}
+
 export function tirerMutationsWifi(): Promise<ResultatTirage> {
   return parHote(
     async (h) => analyser(await h.invoke('tirer_mutations_wifi', {})),
