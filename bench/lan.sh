@@ -30,6 +30,7 @@ nettoyer() {
 trap nettoyer EXIT
 export LOCALAPPDATA="$travail/local"  # the server's state file stays in here
 
+cc -shared -fPIC -O2 -o "$travail/sources.so" bench/sources_boucle.c -ldl
 "$banc" servir "$travail/port" &
 serveur=$!
 for _ in $(seq 100); do [ -s "$travail/port" ] && break; sleep 0.05; done
@@ -67,7 +68,7 @@ for _ in $(seq 100); do [ -s "$travail/nginx/nginx.pid" ] && break; sleep 0.05; 
 # wrk's requests/s and latency percentiles (converted to ms) as figure lines.
 mesurer() {
   local nom=$1 url=$2 connexions=${3:-8} duree=${4:-5s}
-  wrk -t1 -c"$connexions" -d"$duree" --latency -H "Connection: close" "$url" | python3 -c '
+  LD_PRELOAD="$travail/sources.so" wrk -t1 -c"$connexions" -d"$duree" --latency -H "Connection: close" "$url" | python3 -c '
 import re, sys
 nom, texte = sys.argv[1], sys.stdin.read()
 unites = {"us": 0.001, "ms": 1.0, "s": 1000.0}
@@ -86,8 +87,8 @@ for motif, quoi in ((r"Non-2xx or 3xx responses: (\d+)", "non_2xx"), (r"Socket e
 mesurer lan_info "http://127.0.0.1:$port/api/wifi/info"
 # The main script from both servers at 1, 8 and 64 connections, in turns so that both see
 # the same load from the rest of the machine; the median of three turns, and the median of
-# the three ratios. wrk connects from one address: at 64 connections the server keeps 16
-# (its limit per peer address) and closes the others at once.
+# the three ratios. wrk's connections leave from four loopback addresses in turn
+# (bench/sources_boucle.c): from one, the server would keep 16 of 64 (its limit per peer address).
 for connexions in 1 8 64; do
   for tour in 1 2 3; do
     mesurer lan "http://127.0.0.1:$port/$script" "$connexions" 3s >"$travail/lan-$connexions-$tour"
@@ -104,7 +105,7 @@ print(f"nginx_main_script_c{c}_requests: {statistics.median(ngx):.0f} req/s")
 print(f"lan_main_script_c{c}_vs_nginx: {statistics.median(l / n for l, n in zip(lan, ngx)):.2f} x")
 print(f"lan_main_script_c{c}_latency_p50: {statistics.median(valeurs('lan', 'lan_latency_p50')):.2f} ms")
 print(f"nginx_main_script_c{c}_latency_p50: {statistics.median(valeurs('nginx', 'nginx_latency_p50')):.2f} ms")
-# Connections past the 16 allowed per peer address are closed at once: wrk counts them as read errors.
+# Connections the server closed unanswered (past its limits): wrk counts them as read errors.
 for t in (1, 2, 3):
     erreurs = re.search(r"lan_socket_errors: (.*)", open(f"{travail}/lan-{c}-{t}").read())
     if erreurs:
