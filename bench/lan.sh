@@ -87,7 +87,7 @@ for motif, quoi in ((r"Non-2xx or 3xx responses: (\d+)", "non_2xx"), (r"Socket e
 mesurer lan_info "http://127.0.0.1:$port/api/wifi/info"
 # The main script from both servers at 1, 8 and 64 connections, in turns so that both see
 # the same load from the rest of the machine; the median of three turns, and the median of
-# the three ratios. wrk's connections leave from four loopback addresses in turn
+# the three ratios. wrk's connections leave from eight loopback addresses in turn
 # (bench/sources_boucle.c): from one, the server would keep 16 of 64 (its limit per peer address).
 for connexions in 1 8 64; do
   for tour in 1 2 3; do
