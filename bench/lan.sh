@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # LAN server figures over loopback, from the release build in build/ (MIRELO_BUILD
 # names another): wrk with one request per connection on GET /api/wifi/info and on
-# the main script, the same script served by nginx side by side; then, from the
+# the main script at 1, 8 and 64 connections, the same script served by nginx in turns; then, from the
 # bench executable, snapshot push and read of 10,000 records, a fresh request
 # among 200 idle connections and 20 clients sending upserts (each accepted one
 # must be in the next pull). Prints "name: value unit" lines.
@@ -30,6 +30,7 @@ nettoyer() {
 trap nettoyer EXIT
 export LOCALAPPDATA="$travail/local"  # the server's state file stays in here
 
+cc -shared -fPIC -O2 -o "$travail/sources.so" bench/sources_boucle.c -ldl
 "$banc" servir "$travail/port" &
 serveur=$!
 for _ in $(seq 100); do [ -s "$travail/port" ] && break; sleep 0.05; done
@@ -66,8 +67,8 @@ for _ in $(seq 100); do [ -s "$travail/nginx/nginx.pid" ] && break; sleep 0.05; 
 
 # wrk's requests/s and latency percentiles (converted to ms) as figure lines.
 mesurer() {
-  local nom=$1 url=$2
-  wrk -t1 -c8 -d5s --latency -H "Connection: close" "$url" | python3 -c '
+  local nom=$1 url=$2 connexions=${3:-8} duree=${4:-5s}
+  LD_PRELOAD="$travail/sources.so" wrk -t1 -c"$connexions" -d"$duree" --latency -H "Connection: close" "$url" | python3 -c '
 import re, sys
 nom, texte = sys.argv[1], sys.stdin.read()
 unites = {"us": 0.001, "ms": 1.0, "s": 1000.0}
@@ -84,8 +85,33 @@ for motif, quoi in ((r"Non-2xx or 3xx responses: (\d+)", "non_2xx"), (r"Socket e
 }
 
 mesurer lan_info "http://127.0.0.1:$port/api/wifi/info"
-mesurer lan_main_script "http://127.0.0.1:$port/$script"
-mesurer nginx_main_script "http://127.0.0.1:$portNginx/$script"
+# The main script from both servers at 1, 8 and 64 connections, in turns so that both see
+# the same load from the rest of the machine; the median of three turns, and the median of
+# the three ratios. wrk's connections leave from eight loopback addresses in turn
+# (bench/sources_boucle.c): from one, the server would keep 16 of 64 (its limit per peer address).
+for connexions in 1 8 64; do
+  for tour in 1 2 3; do
+    mesurer lan "http://127.0.0.1:$port/$script" "$connexions" 3s >"$travail/lan-$connexions-$tour"
+    mesurer nginx "http://127.0.0.1:$portNginx/$script" "$connexions" 3s >"$travail/nginx-$connexions-$tour"
+  done
+  python3 - "$travail" "$connexions" <<'PY'
+import re, statistics, sys
+travail, c = sys.argv[1], sys.argv[2]
+def valeurs(qui, cle):
+    return [float(re.search(cle + r": ([\d.]+)", open(f"{travail}/{qui}-{c}-{t}").read()).group(1)) for t in (1, 2, 3)]
+lan, ngx = valeurs("lan", "lan_requests"), valeurs("nginx", "nginx_requests")
+print(f"lan_main_script_c{c}_requests: {statistics.median(lan):.0f} req/s")
+print(f"nginx_main_script_c{c}_requests: {statistics.median(ngx):.0f} req/s")
+print(f"lan_main_script_c{c}_vs_nginx: {statistics.median(l / n for l, n in zip(lan, ngx)):.2f} x")
+print(f"lan_main_script_c{c}_latency_p50: {statistics.median(valeurs('lan', 'lan_latency_p50')):.2f} ms")
+print(f"nginx_main_script_c{c}_latency_p50: {statistics.median(valeurs('nginx', 'nginx_latency_p50')):.2f} ms")
+# Connections the server closed unanswered (past its limits): wrk counts them as read errors.
+for t in (1, 2, 3):
+    erreurs = re.search(r"lan_socket_errors: (.*)", open(f"{travail}/lan-{c}-{t}").read())
+    if erreurs:
+        print(f"lan_main_script_c{c}_socket_errors_turn{t}: {erreurs.group(1)}")
+PY
+done
 kill "$serveur" "$nginx" 2>/dev/null || true
 wait 2>/dev/null || true
 serveur=""

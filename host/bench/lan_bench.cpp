@@ -231,34 +231,34 @@ void mesurer() {
   const std::string gros = snapshot(10000).dump();
   const std::uint16_t port = demarrer(ctx, snapshot(1).dump());
 
-  std::vector<double> pousses;
-  for (int i = 0; i < 5; ++i) {
+  // Pushes of 10,000 records, each followed by the first read of its revision (which writes
+  // the new revision out; later reads of it reuse that text), then reads of the same revision.
+  const std::string jeton = connexion(port);
+  std::vector<double> pousses, premieres, lectures;
+  std::size_t taille = 0;
+  const auto lire = [&] {
+    const auto debut = Horloge::now();
+    const auto lue = echanger(port, requete("GET", "/api/wifi/snapshot", "", jeton));
+    if (lue.code != 200) std::exit(1);
+    taille = lue.corps.size();
+    return ms(Horloge::now() - debut);
+  };
+  for (int i = 0; i < 7; ++i) {
     const auto debut = Horloge::now();
     if (!mirelo::invoquer("maj_snapshot_wifi", {{"snapshotJson", gros}}, ctx).ok) std::exit(1);
     pousses.push_back(ms(Horloge::now() - debut));
+    premieres.push_back(lire());
   }
+  for (int i = 0; i < 5; ++i) lectures.push_back(lire());
   std::printf("lan_snapshot_push_10000_records: %.1f ms\n", mediane(pousses));
-  std::vector<double> analyses;  // the JSON parse alone, part of the push
+  std::vector<double> analyses;  // the JSON parse alone, the old way of taking a push
   for (int i = 0; i < 5; ++i) {
     const auto debut = Horloge::now();
     const auto analyse = nlohmann::ordered_json::parse(gros);
     analyses.push_back(ms(Horloge::now() - debut));
   }
   std::printf("lan_snapshot_parse_only_10000_records: %.1f ms\n", mediane(analyses));
-
-  // The first read after a push writes the new revision out; later reads of it reuse that text.
-  const std::string jeton = connexion(port);
-  std::vector<double> lectures;
-  std::size_t taille = 0;
-  for (int i = 0; i < 6; ++i) {
-    const auto debut = Horloge::now();
-    const auto lue = echanger(port, requete("GET", "/api/wifi/snapshot", "", jeton));
-    lectures.push_back(ms(Horloge::now() - debut));
-    if (lue.code != 200) std::exit(1);
-    taille = lue.corps.size();
-  }
-  std::printf("lan_snapshot_get_first_after_push_10000_records: %.1f ms\n", lectures.front());
-  lectures.erase(lectures.begin());
+  std::printf("lan_snapshot_get_first_after_push_10000_records: %.1f ms\n", mediane(premieres));
   std::printf("lan_snapshot_get_10000_records: %.1f ms\n", mediane(lectures));
   std::printf("lan_snapshot_get_size: %.2f MB\n", static_cast<double>(taille) / 1e6);
 

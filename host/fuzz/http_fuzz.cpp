@@ -117,6 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   const ReponseHttp reponse = repondre(*requete, contexte);
   const std::string octets = ecrireReponse(reponse);
   const std::string tete = ecrireReponse(reponse, false);
-  verifier(octets == tete + reponse.corps);
+  verifier(octets == tete + corpsComplet(reponse));
   return 0;
 }

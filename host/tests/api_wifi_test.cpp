@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -104,7 +106,8 @@ struct Banc {
     RequeteHttp lue{methode, chemin, requete, jeton, corps};
     lue.adressePair = adresse;
     const ReponseHttp reponse = traiterApi(etat, lue, services);
-    return {reponse.code, Json::parse(reponse.corps), reponse.corps};
+    const std::string corps = corpsComplet(reponse);
+    return {reponse.code, Json::parse(corps), corps};
   }
   Reponse poster(const std::string& chemin, const Json& corps, std::optional<std::string> jeton = std::nullopt) {
     return appeler("POST", chemin, corps.dump(), std::move(jeton));
@@ -121,6 +124,8 @@ struct Banc {
   }
   Json& compteDe(const std::string& identifiant) { return *wifi::compteParId(etat, "c-" + identifiant); }
 };
+
+Json tablesDe(const Banc& banc) { return tablesEnJson(banc.etat.tables); }
 
 Json refus(const std::string& message) { return {{"ok", false}, {"erreur", message}}; }
 
@@ -320,7 +325,7 @@ TEST(ApiMutation, VersionsEtConflits) {
     if (c.force) corps["force"] = true;
     const Reponse r = banc.muter(jeton, corps);
     EXPECT_EQ(r.code, c.code) << corps.dump();
-    EXPECT_EQ(banc.etat.tables["projets_vie"][0]["version_enregistrement"], c.versionStockee) << corps.dump();
+    EXPECT_EQ(tablesDe(banc)["projets_vie"][0]["version_enregistrement"], c.versionStockee) << corps.dump();
     if (c.code == 409) {
       EXPECT_EQ(
           r.texte,
@@ -365,7 +370,7 @@ TEST(ApiMutation, EnregistrementStockeEtOperationEnAttente) {
   EXPECT_EQ(r.texte, R"({"ok":true,"record":{"id":"p1","titre":"Villa","cree_le":"2024-01-01T00:00:00.000Z",)"
                      R"("est_formation":false,"version_enregistrement":4,"op_uuid":"op-1",)"
                      R"("modifie_le":"2023-11-14T22:13:20.123Z"},"revision":2})");
-  EXPECT_EQ(banc.etat.tables["projets_vie"], Json::array({r.json["record"]}));
+  EXPECT_EQ(tablesDe(banc)["projets_vie"], Json::array({r.json["record"]}));
   EXPECT_EQ(Json(banc.etat.mutations).dump(), R"([{"op_uuid":"op-1","type":"upsert","table":"projets_vie","record":)" +
                                                   r.json["record"].dump() + R"(,"utilisateur":"paul"}])");
   // Only the tombstone of this table and id goes.
@@ -380,7 +385,7 @@ TEST(ApiMutation, EnregistrementStockeEtOperationEnAttente) {
   EXPECT_EQ(nouveau.texte, R"({"ok":true,"record":{"id":"d1","version_enregistrement":1,"op_uuid":"op-2",)"
                            R"("cree_le":"2023-11-14T22:13:20.123Z","modifie_le":"2023-11-14T22:13:20.123Z",)"
                            R"("est_formation":false},"revision":3})");
-  EXPECT_EQ(banc.etat.tables["budget_depenses"].size(), 1u);
+  EXPECT_EQ(tablesDe(banc)["budget_depenses"].size(), 1u);
 }
 
 TEST(ApiMutation, DonneesPlafonneesJusquALaProchainePoussee) {
@@ -435,7 +440,7 @@ TEST(ApiMutation, FichierEtatNonEcritRefuseEtNeGardeRien) {
             .code,
         200);
     const std::string fichier = contenuFichierEtat(banc.etat);
-    const Json tables = banc.etat.tables;
+    const Json tables = tablesDe(banc);
     const std::vector<Json> tombstones = banc.etat.tombstones;
 
     banc.disquePlein = true;
@@ -444,7 +449,7 @@ TEST(ApiMutation, FichierEtatNonEcritRefuseEtNeGardeRien) {
     EXPECT_EQ(refusee.texte, R"({"ok":false,"erreur":"Enregistrement impossible sur l'appareil maître."})");
     // Nothing of it stays: neither its id, the pending operation, the revision nor the data.
     EXPECT_EQ(contenuFichierEtat(banc.etat), fichier);
-    EXPECT_EQ(banc.etat.tables, tables);
+    EXPECT_EQ(tablesDe(banc), tables);
     EXPECT_EQ(banc.etat.tombstones, tombstones);
 
     // Sent again once the disk has room, it is applied, not answered as already known.
@@ -454,6 +459,73 @@ TEST(ApiMutation, FichierEtatNonEcritRefuseEtNeGardeRien) {
     EXPECT_FALSE(rejouee.json.contains("idempotent"));
     EXPECT_EQ(banc.etat.mutations.size(), 2u);
   }
+}
+
+// Operations applied together are written once; when that write fails, none of them is
+// answered 200 (nor 409, which showed their data) and none is kept.
+TEST(ApiMutation, OperationsGroupeesUneEcritureEtRefuseesEnsemble) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+  ASSERT_EQ(banc.muter(jeton, {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "op-0"}, {"record", {{"id", "p0"}}}})
+                .code,
+            200);
+  std::string ecrit;
+  banc.services.ecrireFichierEtat = [&](const EtatServeurWifi& etat) {
+    ++banc.ecritures;
+    ecrit = contenuFichierEtat(etat);
+    return !banc.disquePlein;
+  };
+  const auto upsert = [](const char* op, const char* id, std::optional<int> base = std::nullopt) {
+    Json corps = {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", op}, {"record", {{"id", id}}}};
+    if (base) corps["base_version"] = *base;
+    return corps;
+  };
+  const std::vector<Json> corps = {
+      upsert("op-0", "p0"),  // accepted before the group: its replay holds whatever happens to the group
+      upsert("op-a", "p1", 3),
+      upsert("op-b", "p2"),
+      {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "op-c"}, {"id", "p1"}},
+      upsert("op-a", "p1", 3),  // replayed within the group
+      upsert("op-d", "p2", 0),  // conflicts with op-b
+      {{"type", "upsert"}, {"table", "autre"}, {"op_uuid", "op-e"}, {"record", {{"id", "x"}}}},
+  };
+  const auto traiter = [&] {
+    std::vector<RequeteHttp> requetes;
+    std::vector<Json> lus;
+    for (const Json& c : corps) {
+      requetes.push_back({"POST", "/api/wifi/mutate", "", jeton, c.dump()});
+      lus.push_back(c);
+    }
+    std::vector<OperationGroupee> groupe;
+    for (std::size_t i = 0; i < corps.size(); ++i) groupe.push_back({&requetes[i], &lus[i], {}});
+    traiterOperationsGroupees(banc.etat, groupe, banc.services);
+    std::vector<int> codes;
+    for (const auto& o : groupe) codes.push_back(o.reponse.code);
+    return codes;
+  };
+
+  const std::string fichier = contenuFichierEtat(banc.etat);
+  const Json tables = tablesDe(banc);
+  const std::vector<Json> tombstones = banc.etat.tombstones;
+  const auto revision = banc.etat.revision;
+  const int ecritures = banc.ecritures;
+  banc.disquePlein = true;
+  EXPECT_EQ(traiter(), (std::vector<int>{200, 503, 503, 503, 503, 503, 400}));
+  EXPECT_EQ(banc.ecritures, ecritures + 1);
+  EXPECT_EQ(contenuFichierEtat(banc.etat), fichier);
+  EXPECT_EQ(tablesDe(banc), tables);
+  EXPECT_EQ(banc.etat.tombstones, tombstones);
+  EXPECT_EQ(banc.etat.revision, revision);
+
+  banc.disquePlein = false;
+  EXPECT_EQ(traiter(), (std::vector<int>{200, 200, 200, 200, 200, 409, 400}));
+  EXPECT_EQ(banc.ecritures, ecritures + 2);
+  EXPECT_EQ(ecrit, contenuFichierEtat(banc.etat)) << "one write, holding every operation of the group";
+  const Json fichierEcrit = Json::parse(ecrit);
+  EXPECT_EQ(fichierEcrit["mutations"].size(), 4u);
+  EXPECT_EQ(fichierEcrit["applied_op_uuids"].back(), "op-c");
+  EXPECT_EQ(tablesDe(banc)["projets_vie"].size(), 2u);  // p0 and p2
+  EXPECT_EQ(banc.etat.revision, revision + 3);
 }
 
 TEST(ApiMutation, Refus) {
@@ -488,12 +560,12 @@ TEST(ApiMutation, Refus) {
   for (const auto& c : cas) {
     Banc banc;
     const std::string jeton = banc.connecter(c.identifiant);
-    const std::string avant = Json(banc.etat.tables).dump() + Json(banc.etat.tombstones).dump();
+    const std::string avant = tablesDe(banc).dump() + Json(banc.etat.tombstones).dump();
     const std::uint64_t revision = banc.etat.revision;
     const Reponse r = banc.appeler("POST", "/api/wifi/mutate", c.corps, jeton);
     EXPECT_EQ(r.code, c.code) << c.corps;
     EXPECT_EQ(r.json, refus(c.message)) << c.corps;
-    EXPECT_EQ(Json(banc.etat.tables).dump() + Json(banc.etat.tombstones).dump(), avant) << c.corps;
+    EXPECT_EQ(tablesDe(banc).dump() + Json(banc.etat.tombstones).dump(), avant) << c.corps;
     EXPECT_EQ(banc.etat.revision, revision);
     EXPECT_TRUE(banc.etat.mutations.empty());
     EXPECT_TRUE(banc.etat.applied_op_uuids.empty());
@@ -568,7 +640,9 @@ TEST(ApiMutation, CorpsTropImbrique) {
 TEST(ApiMutation, SuppressionEtTombstones) {
   Banc banc;
   const std::string jeton = banc.connecter("marie");
-  banc.etat.tables["projets_vie"].push_back({{"id", "p1"}, {"doublon", true}});
+  Json tables = tablesDe(banc);
+  tables["projets_vie"].push_back({{"id", "p1"}, {"doublon", true}});
+  banc.etat.tables = tablesDepuisJson(tables);
   banc.etat.tombstones.push_back(
       {{"table", "projets_vie"}, {"id", "p1"}, {"deleted_at", "ancien"}, {"deleted_by", "x"}});
   banc.maintenant = 951'782'400'123;
@@ -576,7 +650,7 @@ TEST(ApiMutation, SuppressionEtTombstones) {
   const Reponse r =
       banc.muter(jeton, {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "op-d"}, {"id", "p1"}});
   EXPECT_EQ(r.texte, R"({"ok":true,"revision":2})");
-  EXPECT_EQ(banc.etat.tables["projets_vie"], Json::array());
+  EXPECT_EQ(tablesDe(banc)["projets_vie"], Json::array());
   EXPECT_EQ(Json(banc.etat.tombstones).dump(),
             R"([{"table":"projets_vie","id":"p9","deleted_at":"x","deleted_by":"y"},)"
             R"({"table":"projets_vie","id":"p1","deleted_at":"2000-02-29T00:00:00.123Z","deleted_by":"marie"}])");
@@ -589,7 +663,7 @@ TEST(ApiMutation, SuppressionEtTombstones) {
       banc.muter(jeton, {{"type", "delete"}, {"table", "prestataires_contacts"}, {"op_uuid", "op-e"}, {"id", "k1"}})
           .code,
       200);
-  EXPECT_FALSE(banc.etat.tables.contains("prestataires_contacts"));
+  EXPECT_FALSE(tablesDe(banc).contains("prestataires_contacts"));
   EXPECT_EQ(banc.etat.tombstones.back()["deleted_by"], "collab");
 }
 
@@ -825,7 +899,7 @@ TEST(ApiLogin, PremierAcces) {
 TEST(ApiSnapshot, LectureParUnCollaborateur) {
   Banc banc;
   const std::string jeton = banc.connecter("lea");
-  banc.etat.tables = {{"projets_vie", Json::array()}};
+  banc.etat.tables = tablesDepuisJson({{"projets_vie", Json::array()}});
   const Reponse r = banc.lireSnapshot(jeton);
   EXPECT_EQ(r.texte, R"({"ok":true,"revision":1,"structure":{"nomOrganisme":"Atelier Kongo"},)"
                      R"("compte":{"id":"c-lea","identifiant":"lea","nom_complet":"Nom lea","role":"lecteur",)"
@@ -885,6 +959,45 @@ ReponseHttp lireSnapshotAvec(Banc& banc, const std::string& jeton, const std::st
   return traiterApi(banc.etat, lue, banc.services);
 }
 
+// A push taken as kept text gives the same answers, byte for byte, as one parsed in full.
+TEST(ApiSnapshot, PousseeGardeeEnTexteRepondCommeLArbre) {
+  Banc arbre, texte;
+  Json snapshot = snapshotDeBase();
+  snapshot["tables"]["projets_vie"].push_back({{"id", "p2"}, {"note", "accolades {} et \"guillemets\" é😀"}, {"n", -1.5}});
+  snapshot["tables"]["etapes_jalons"] = {{{"id", "e1"}, {"liste", {1, {2, {3}}}}}};
+  appliquerSnapshot(arbre.etat, snapshot);
+  ASSERT_TRUE(balayerSnapshot(std::make_shared<const std::string>(snapshot.dump())));
+  appliquerSnapshotPousse(texte.etat, lireSnapshotPousse(snapshot.dump()));
+  const std::string ja = arbre.connecter("marie"), jt = texte.connecter("marie");
+  ASSERT_EQ(ja, jt);
+
+  const auto memes = [&](const std::function<Reponse(Banc&)>& appel) {
+    const Reponse a = appel(arbre), t = appel(texte);
+    EXPECT_EQ(a.code, t.code);
+    EXPECT_EQ(a.texte, t.texte);
+    return a;
+  };
+  const auto lire = [&](Banc& b) { return b.lireSnapshot(ja); };
+  const auto muter = [&](const Json& corps) { return [&, corps](Banc& b) { return b.muter(ja, corps); }; };
+  memes(lire);
+  EXPECT_EQ(gunzip(lireSnapshotAvec(arbre, ja, "", true).corps), gunzip(lireSnapshotAvec(texte, ja, "", true).corps));
+  EXPECT_EQ(memes(muter({{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "o1"}, {"base_version", 3},
+                         {"record", {{"id", "p1"}, {"titre", "Neuve"}}}}))
+                .code,
+            200);
+  memes(muter({{"type", "upsert"}, {"table", "budget_depenses"}, {"op_uuid", "o2"}, {"record", {{"id", "b1"}}}}));
+  EXPECT_EQ(memes(muter({{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "o3"}, {"base_version", 1},
+                         {"record", {{"id", "p1"}}}}))
+                .code,
+            409);
+  memes(muter({{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "o4"}, {"id", "p2"}}));
+  memes(lire);
+  // A new push with the operations still pending: they are applied again over it.
+  appliquerSnapshot(arbre.etat, snapshot);
+  appliquerSnapshotPousse(texte.etat, lireSnapshotPousse(snapshot.dump()));
+  EXPECT_NE(memes(lire).texte.find("Neuve"), std::string::npos);
+}
+
 // A poll holding the current tag gets 304 and no body; any change of the data or of the
 // account's view gives a new tag; without the headers the answer is the plain one.
 TEST(ApiSnapshot, EtagEt304) {
@@ -895,7 +1008,7 @@ TEST(ApiSnapshot, EtagEt304) {
   ASSERT_EQ(premiere.code, 200);
   ASSERT_FALSE(premiere.etag.empty());
   EXPECT_FALSE(premiere.gzip);
-  EXPECT_EQ(premiere.corps, banc.lireSnapshot(marie).texte);
+  EXPECT_EQ(corpsComplet(premiere), banc.lireSnapshot(marie).texte);
 
   const ReponseHttp inchangee = lireSnapshotAvec(banc, marie, premiere.etag, false);
   EXPECT_EQ(inchangee.code, 304);
@@ -917,7 +1030,7 @@ TEST(ApiSnapshot, GzipSiLeClientLAccepte) {
   Banc banc;
   Json grand = Json::array();
   for (int i = 0; i < 200; ++i) grand.push_back({{"id", "p" + std::to_string(i)}, {"titre", "Maison familiale"}});
-  banc.etat.tables = {{"projets_vie", grand}};
+  banc.etat.tables = tablesDepuisJson({{"projets_vie", grand}});
   wifi::augmenterRevision(banc.etat);
   const std::string jeton = banc.connecter("marie");
   const std::string clair = banc.lireSnapshot(jeton).texte;
@@ -950,9 +1063,9 @@ TEST(ApiSnapshot, PousseeInvitationsEtOperationsEnAttente) {
   snapshot["invitations"] = Json::array();
   appliquerSnapshot(banc.etat, snapshot);
   EXPECT_EQ(banc.etat.revision, revision + 1);
-  EXPECT_EQ(banc.etat.tables["projets_vie"].size(), 1u);
-  EXPECT_EQ(banc.etat.tables["projets_vie"][0]["titre"], "V");
-  EXPECT_EQ(banc.etat.tables["prestataires_contacts"][0]["id"], "k1");
+  EXPECT_EQ(tablesDe(banc)["projets_vie"].size(), 1u);
+  EXPECT_EQ(tablesDe(banc)["projets_vie"][0]["titre"], "V");
+  EXPECT_EQ(tablesDe(banc)["prestataires_contacts"][0]["id"], "k1");
   EXPECT_EQ(banc.etat.invitations.size(), 1u);  // the join is not pulled yet
 
   const Json tire = tirerMutations(banc.etat, banc.maintenant);
@@ -964,8 +1077,8 @@ TEST(ApiSnapshot, PousseeInvitationsEtOperationsEnAttente) {
   // After the pull the owner's lists win again and nothing is re-applied.
   appliquerSnapshot(banc.etat, snapshot);
   EXPECT_TRUE(banc.etat.invitations.empty());
-  EXPECT_EQ(banc.etat.tables["projets_vie"].size(), 2u);
-  EXPECT_FALSE(banc.etat.tables.contains("prestataires_contacts"));
+  EXPECT_EQ(tablesDe(banc)["projets_vie"].size(), 2u);
+  EXPECT_FALSE(tablesDe(banc).contains("prestataires_contacts"));
 }
 
 // The owner's records after a replay, sent alone: they replace the server's copies, operations
@@ -990,15 +1103,17 @@ TEST(ApiSnapshot, FichesDuProprietaireSansSnapshotComplet) {
          {{"type", "upsert"}, {"table", "projets_vie"}, {"record", {{"id", "p1"}, {"titre", "Ancien"}}}},
          {{"type", "upsert"}, {"table", "etapes_jalons"}, {"record", {{"id", "e1"}}}},
          {{"type", "delete"}, {"table", "projets_vie"}, {"id", "absent"}},
+         {{"type", "upsert"}, {"table", "projets_vie"}},
          "pas une operation"}},
        {"tombstones", {{{"table", "projets_vie"}, {"id", "p3"}}}}});
   EXPECT_EQ(banc.etat.revision, revision + 1);
   EXPECT_EQ(banc.etat.octets_donnees, octets);
-  const Json& projets = banc.etat.tables["projets_vie"];
+  const Json tables = tablesDe(banc);
+  const Json& projets = tables["projets_vie"];
   ASSERT_EQ(projets.size(), 2u);
   EXPECT_EQ(projets[0]["titre"], "Toit");  // the later collaborator write, kept on top
   EXPECT_EQ(projets[1], Json({{"id", "p2"}, {"version_enregistrement", 1}}));
-  EXPECT_EQ(banc.etat.tables["etapes_jalons"][0]["id"], "e1");
+  EXPECT_EQ(tables["etapes_jalons"][0]["id"], "e1");
   EXPECT_EQ(banc.etat.tombstones, Json::array({{{"table", "projets_vie"}, {"id", "p3"}}}));
   // The snapshot collaborators read is the new one.
   EXPECT_EQ(banc.lireSnapshot(jeton).json["tables"]["projets_vie"].size(), 2u);
@@ -1007,7 +1122,7 @@ TEST(ApiSnapshot, FichesDuProprietaireSansSnapshotComplet) {
   appliquerFichesProprietaire(banc.etat, {{"operations", Json::array()}});
   EXPECT_EQ(banc.etat.tombstones.size(), 1u);
   appliquerFichesProprietaire(banc.etat, "texte");
-  EXPECT_EQ(banc.etat.tables["projets_vie"].size(), 2u);
+  EXPECT_EQ(tablesDe(banc)["projets_vie"].size(), 2u);
 }
 
 TEST(ApiStatut, ObjetsDuProprietaire) {
@@ -1263,7 +1378,7 @@ TEST(ApiRoles, SeulesLesTablesDesModules) {
   }
   EXPECT_TRUE(banc.etat.mutations.empty());
   EXPECT_EQ(banc.etat.revision, revision);
-  EXPECT_FALSE(banc.etat.tables.contains("comptes"));
+  EXPECT_FALSE(tablesDe(banc).contains("comptes"));
 
   int n = 0;
   for (const char* table :

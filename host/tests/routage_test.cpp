@@ -84,7 +84,8 @@ TEST(RoutageStatique, GetAndHeadServeTheUi) {
     } else if (c.type == html) {
       EXPECT_NE(r.corps.find(MARQUEUR), std::string::npos);
     } else {
-      EXPECT_TRUE(r.corps.starts_with("<svg")) << r.corps.substr(0, 40);
+      const std::string corps = corpsComplet(r);
+      EXPECT_TRUE(corps.starts_with("<svg")) << corps.substr(0, 40);
     }
   }
 }

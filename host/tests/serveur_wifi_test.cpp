@@ -505,6 +505,54 @@ TEST_F(ServeurWifi, SessionsSurviventAuRedemarrageSansJetonEnClair) {
   EXPECT_EQ(lire(fichier).find(jeton), std::string::npos);
 }
 
+// Operations sent at the same time share the state file's writes: each is answered 200 only
+// once it is in the file on disk, and when the file cannot be written every one is refused
+// and none reaches the owner.
+TEST_F(ServeurWifi, OperationsSimultaneesAccepteesSeulementUneFoisEcrites) {
+  auto& ctx = nouveauContexte();
+  const auto port = demarrer(ctx, portEphemere(), snapshotAvecCompte().dump())["port"].get<std::uint16_t>();
+  constexpr int clients = 8, parClient = 4;
+  std::vector<std::string> jetons;
+  for (int c = 0; c < clients; ++c) jetons.push_back(connexion(port));
+  const fs::path fichier = cheminFichierEtat(racine_ / "local", "com.mirelo.cap.solveo");
+
+  // Each client checks, as soon as it is answered 200, that the file on disk holds its operation.
+  const auto envoyer = [&](const std::string& tour) {
+    std::vector<int> codes(clients * parClient);
+    std::atomic<int> absentesDuFichier{0};
+    std::vector<std::thread> fils;
+    for (int c = 0; c < clients; ++c)
+      fils.emplace_back([&, c] {
+        for (int i = 0; i < parClient; ++i) {
+          const std::string op = tour + "-" + std::to_string(c) + "-" + std::to_string(i);
+          const json corps = {
+              {"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", op}, {"record", {{"id", "r-" + op}}}};
+          const int code = echanger(port, requete("POST", "/api/wifi/mutate", corps.dump(), jetons[c])).code;
+          codes[c * parClient + i] = code;
+          if (code == 200 && lire(fichier).find("\"" + op + "\"") == std::string::npos) ++absentesDuFichier;
+        }
+      });
+    for (auto& f : fils) f.join();
+    EXPECT_EQ(absentesDuFichier.load(), 0) << "answered 200 before its write was on disk";
+    return codes;
+  };
+  const auto tirees = [&] {
+    return json::parse(invoquer("tirer_mutations_wifi", {}, ctx).valeur.get<std::string>())["mutations"].size();
+  };
+
+  // A file where the state's folder should be: nothing can be written.
+  fs::remove_all(fichier.parent_path().parent_path());
+  std::ofstream(fichier.parent_path().parent_path()) << "pas un dossier";
+  const auto refusees = envoyer("a");
+  EXPECT_EQ(std::count(refusees.begin(), refusees.end(), 503), clients * parClient);
+  EXPECT_EQ(tirees(), 0u);
+
+  fs::remove(fichier.parent_path().parent_path());
+  const auto acceptees = envoyer("b");
+  EXPECT_EQ(std::count(acceptees.begin(), acceptees.end(), 200), clients * parClient);
+  EXPECT_EQ(tirees(), static_cast<std::size_t>(clients * parClient));
+}
+
 TEST_F(ServeurWifi, CommandesTirageEtRevocation) {
   auto& ctx = nouveauContexte();
 

@@ -51,7 +51,7 @@ std::string cleDeTable(std::string_view reste) {
 // lives as long as the program): the LAN server answers the same files again and again, and
 // decompressing the main script costs about a millisecond. Entries are never removed, so a
 // reference stays valid after the lock is released.
-std::optional<std::string> contenuDecompresse(const Actif& actif) {
+const std::string* contenuGarde(const Actif& actif) {
   static std::mutex verrou;
   static std::map<std::pair<const unsigned char*, std::size_t>, std::unique_ptr<const std::string>> deja;
   const auto cle = std::make_pair(actif.donnees, actif.taille);
@@ -62,10 +62,16 @@ std::optional<std::string> contenuDecompresse(const Actif& actif) {
   }
   if (!contenu) {
     auto corps = decompresser(actif);
-    if (!corps) return std::nullopt;
+    if (!corps) return nullptr;
     std::lock_guard garde(verrou);
     contenu = deja.try_emplace(cle, std::make_unique<const std::string>(std::move(*corps))).first->second.get();
   }
+  return contenu;
+}
+
+std::optional<std::string> contenuDecompresse(const Actif& actif) {
+  const std::string* contenu = contenuGarde(actif);
+  if (!contenu) return std::nullopt;
   return *contenu;
 }
 
@@ -130,22 +136,30 @@ const Actif* trouverActif(TableActifs table, std::string_view cle) {
 
 std::optional<ReponseActif> chercherActif(TableActifs table, std::string_view chemin,
                                           const std::optional<std::filesystem::path>& dossierDev) {
+  auto trouve = chercherActifGarde(table, chemin, dossierDev);
+  if (!trouve) return std::nullopt;
+  if (trouve->garde) trouve->corps = *trouve->garde;
+  return ReponseActif{std::move(trouve->corps), std::move(trouve->typeContenu)};
+}
+
+std::optional<ActifGarde> chercherActifGarde(TableActifs table, std::string_view chemin,
+                                             const std::optional<std::filesystem::path>& dossierDev) {
   const std::size_t debut = chemin.find_first_not_of('/');
   const std::string_view reste = debut == std::string_view::npos ? std::string_view{} : chemin.substr(debut);
   if (reste.find("..") != std::string_view::npos) return std::nullopt;
 
-  const Actif* actif = trouverActif(table, cleDeTable(reste));
-  std::optional<std::string> corps;
-  if (actif) {
-    corps = contenuDecompresse(*actif);
-  } else if (dossierDev) {
-    // A rooted remainder (a drive letter on Windows) would replace the folder.
-    const std::filesystem::path relatif(reste);
-    if (relatif.has_root_name() || relatif.has_root_directory()) return std::nullopt;
-    corps = lireFichier(*dossierDev / relatif);
+  if (const Actif* actif = trouverActif(table, cleDeTable(reste))) {
+    const std::string* garde = contenuGarde(*actif);
+    if (!garde) return std::nullopt;
+    return ActifGarde{garde, {}, typeMime(reste)};
   }
+  if (!dossierDev) return std::nullopt;
+  // A rooted remainder (a drive letter on Windows) would replace the folder.
+  const std::filesystem::path relatif(reste);
+  if (relatif.has_root_name() || relatif.has_root_directory()) return std::nullopt;
+  auto corps = lireFichier(*dossierDev / relatif);
   if (!corps) return std::nullopt;
-  return ReponseActif{std::move(*corps), typeMime(reste)};
+  return ActifGarde{nullptr, std::move(*corps), typeMime(reste)};
 }
 
 std::optional<ReponseActif> servirSchema(TableActifs table, std::string_view chemin) {

@@ -43,6 +43,16 @@ const Actif* trouverActif(TableActifs table, std::string_view cle);
 std::optional<ReponseActif> chercherActif(TableActifs table, std::string_view chemin,
                                           const std::optional<std::filesystem::path>& dossierDev);
 
+// The same without a copy: a file of the table is kept decompressed for the life of the
+// program and `garde` points at it; a file read from `dossierDev` is in `corps`.
+struct ActifGarde {
+  const std::string* garde = nullptr;
+  std::string corps;
+  std::string typeContenu;
+};
+std::optional<ActifGarde> chercherActifGarde(TableActifs table, std::string_view chemin,
+                                             const std::optional<std::filesystem::path>& dossierDev);
+
 // Custom-scheme serving: path, path + ".html", path + "/index.html", then
 // "index.html", so that every client-side route loads the application.
 std::optional<ReponseActif> servirSchema(TableActifs table, std::string_view chemin);

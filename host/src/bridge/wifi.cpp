@@ -28,16 +28,21 @@ ResultatCommande etatServeurWifiCommande(ContexteCommandes& ctx) {
 }
 
 ResultatCommande majSnapshotWifiCommande(ContexteCommandes& ctx, std::string_view snapshotJson) {
-  nlohmann::ordered_json snapshot;
+  SnapshotPousse snapshot;
   try {
-    snapshot = nlohmann::ordered_json::parse(snapshotJson);
+    snapshot = lireSnapshotPousse(std::string(snapshotJson));
   } catch (const nlohmann::ordered_json::parse_error& e) {
     return ResultatCommande::echec(std::string("Snapshot JSON invalide : ") + e.what());
   }
-  std::lock_guard verrou(ctx.runtime.etat->verrou);
-  EtatServeurWifi& etat = ctx.runtime.etat->etat;
-  appliquerSnapshot(etat, std::move(snapshot), snapshotJson.size());
-  nlohmann::ordered_json reponse = {{"ok", true}, {"revision", etat.revision}};
+  TablesWifi anciennes;  // freed after the lock is let go: collaborators need not wait for it
+  std::uint64_t revision = 0;
+  {
+    std::lock_guard verrou(ctx.runtime.etat->verrou);
+    EtatServeurWifi& etat = ctx.runtime.etat->etat;
+    anciennes = appliquerSnapshotPousse(etat, std::move(snapshot));
+    revision = etat.revision;
+  }
+  nlohmann::ordered_json reponse = {{"ok", true}, {"revision", revision}};
   return ResultatCommande::succes(texteJson(reponse));
 }
 

@@ -363,13 +363,16 @@ ReponseHttp lireSnapshot(EtatServeurWifi& etat, const Json& compte, const Requet
   if (texte.epoque.empty()) texte.epoque = std::to_string(services.maintenantMs());
   if (texte.revision != etat.revision) {
     texte.structure = texteJson(etat.structure);
-    texte.tables = texteJson(etat.tables);
-    texte.tombstones = "[";
-    for (const auto& tombstone : etat.tombstones) {
-      if (texte.tombstones.size() > 1) texte.tombstones += ',';
-      texte.tombstones += texteJson(tombstone);
+    // Unchanged since the push, the tables are a slice of the pushed text: nothing to write out.
+    texte.tables = etat.tables.texteIntact.empty() ? partager(etat.tables.texte())
+                                                   : TextePartage{etat.tables.texteGarde, etat.tables.texteIntact};
+    std::string fin = R"(,"tombstones":[)";
+    for (std::size_t i = 0; i < etat.tombstones.size(); ++i) {
+      if (i > 0) fin += ',';
+      fin += texteJson(etat.tombstones[i]);
     }
-    texte.tombstones += ']';
+    fin += "]}";
+    texte.finTombstones = partager(std::move(fin));
     texte.gzipParEtag.clear();
     texte.revision = etat.revision;
   }
@@ -381,39 +384,94 @@ ReponseHttp lireSnapshot(EtatServeurWifi& etat, const Json& compte, const Requet
     inchangee.etag = etag;
     return inchangee;
   }
+  // The shared parts are sent as they are kept, behind the few bytes of this account's view.
   std::string corps = R"({"ok":true,"revision":)" + std::to_string(etat.revision);
-  corps.reserve(corps.size() + texte.structure.size() + texte.tables.size() + texte.tombstones.size() + 4096);
   corps.append(R"(,"structure":)").append(texte.structure);
   corps.append(R"(,"compte":)").append(vueCompte);
-  corps.append(R"(,"tables":)").append(texte.tables);
-  corps.append(R"(,"tombstones":)").append(texte.tombstones).append("}");
+  corps.append(R"(,"tables":)");
   ReponseHttp reponse{200, "application/json; charset=utf-8", std::move(corps)};
+  reponse.suite = {texte.tables, texte.finTombstones};
   reponse.etag = etag;
-  if (requete.accepteGzip && reponse.corps.size() >= TAILLE_MIN_GZIP) {
+  if (requete.accepteGzip && tailleCorps(reponse) >= TAILLE_MIN_GZIP) {
     auto deja = texte.gzipParEtag.find(etag);
     if (deja == texte.gzipParEtag.end()) {
-      if (auto compresse = compresserGzip(reponse.corps)) deja = texte.gzipParEtag.emplace(etag, std::move(*compresse)).first;
+      if (auto compresse = compresserGzip({reponse.corps, texte.tables.vue, texte.finTombstones.vue}))
+        deja = texte.gzipParEtag.emplace(etag, std::move(*compresse)).first;
     }
     if (deja != texte.gzipParEtag.end()) {
       reponse.corps = deja->second;
+      reponse.suite.clear();
       reponse.gzip = true;
     }
   }
   return reponse;
 }
 
-// Records the operation as applied and pending, then writes the state file. When the
-// file cannot be written the operation is taken back and refused: an operation answered
-// 200 must survive a restart, and one refused is applied afresh when sent again.
-bool enregistrerOperation(EtatServeurWifi& etat, ServicesLan& services, const std::string& opUuid, Json operation) {
-  const auto revisionAvant = etat.revision;
+// What the operations applied since the state file was last written changed, recorded
+// before the first of them changes anything.
+EtatServeurWifi::OperationsNonEcrites& nonEcrites(EtatServeurWifi& etat) {
+  if (!etat.nonEcrites) {
+    auto& n = etat.nonEcrites.emplace();
+    n.mutations = etat.mutations.size();
+    n.applied_op_uuids = etat.applied_op_uuids;
+    n.revision = etat.revision;
+    n.octets_donnees = etat.octets_donnees;
+  }
+  return *etat.nonEcrites;
+}
+
+void garderTombstones(EtatServeurWifi& etat) {
+  auto& n = nonEcrites(etat);
+  if (!n.tombstones) n.tombstones = etat.tombstones;
+}
+
+// Records the operation as applied and pending. The state file is written afterwards, once
+// for every operation applied together (ecrireOperations).
+void enregistrerOperation(EtatServeurWifi& etat, const std::string& opUuid, Json operation) {
+  nonEcrites(etat);
   etat.applied_op_uuids.push_back(opUuid);
   etat.mutations.push_back(std::move(operation));
   wifi::augmenterRevision(etat);
-  if (services.ecrireFichierEtat(etat)) return true;
-  etat.applied_op_uuids.pop_back();
-  etat.mutations.pop_back();
-  etat.revision = revisionAvant;
+}
+
+// Takes back every operation not written yet, the last first.
+void annulerOperations(EtatServeurWifi& etat) {
+  auto& n = *etat.nonEcrites;
+  for (auto it = n.tables.rbegin(); it != n.tables.rend(); ++it) {
+    if (it->absente) {
+      std::erase_if(etat.tables.tables, [&](const TableTexte& t) { return t.nom == it->nom; });
+      continue;
+    }
+    TableTexte* table = etat.tables.trouver(it->nom);
+    if (table == nullptr) continue;
+    if (it->avant) {
+      *table = std::move(*it->avant);
+    } else if (it->ancienne) {
+      table->fiches[it->position] = std::move(*it->ancienne);
+    } else if (!table->fiches.empty()) {  // appended
+      const auto indexe = table->parId.find(table->fiches.back().id);
+      if (indexe != table->parId.end() && indexe->second == table->fiches.size() - 1) table->parId.erase(indexe);
+      table->fiches.pop_back();
+    }
+  }
+  etat.tables.modifiees();
+  etat.mutations.erase(etat.mutations.begin() + static_cast<std::ptrdiff_t>(n.mutations), etat.mutations.end());
+  etat.applied_op_uuids = std::move(n.applied_op_uuids);
+  etat.revision = n.revision;
+  etat.octets_donnees = n.octets_donnees;
+  if (n.tombstones) etat.tombstones = std::move(*n.tombstones);
+  etat.nonEcrites.reset();
+}
+
+// An operation answered 200 must survive a restart, and one refused is applied afresh when
+// sent again: when the file cannot be written, the operations are taken back. False then.
+bool ecrireOperations(EtatServeurWifi& etat, ServicesLan& services) {
+  if (!etat.nonEcrites) return true;
+  if (services.ecrireFichierEtat(etat)) {
+    etat.nonEcrites.reset();
+    return true;
+  }
+  annulerOperations(etat);
   return false;
 }
 
@@ -444,8 +502,10 @@ ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const Json& corps, 
   const std::string maintenant = wifi::texteIso(services.maintenantMs());
 
   const auto retirerTombstones = [&](const std::string& id) {
-    std::erase_if(etat.tombstones,
-                  [&](const Json& t) { return wifi::texte(t, "table") == table && wifi::texte(t, "id") == id; });
+    const auto correspond = [&](const Json& t) { return wifi::texte(t, "table") == table && wifi::texte(t, "id") == id; };
+    if (std::none_of(etat.tombstones.begin(), etat.tombstones.end(), correspond)) return;
+    garderTombstones(etat);
+    std::erase_if(etat.tombstones, correspond);
   };
 
   if (type == "upsert") {
@@ -456,23 +516,25 @@ ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const Json& corps, 
     const auto versionBase = wifi::entier(corps, "base_version");
     if (etat.octets_donnees + octetsCorps > TAILLE_MAX_DONNEES) return tropVolumineuse();
 
-    Json& liste = wifi::listeTable(etat.tables, table);
-    const auto stocke =
-        std::find_if(liste.begin(), liste.end(), [&](const Json& element) { return wifi::texte(element, "id") == id; });
+    const TableTexte* existante = etat.tables.trouver(table);
+    const bool dejaListe = existante != nullptr && existante->liste;
+    std::optional<std::size_t> position;
+    if (dejaListe) position = existante->position(id);
     std::uint64_t version = 1;
     std::string creeLe = maintenant;
-    if (stocke != liste.end()) {
-      const std::uint64_t actuelle = wifi::entier(*stocke, "version_enregistrement").value_or(1);
+    if (position) {
+      const Json stocke = Json::parse(existante->fiches[*position].texte());
+      const std::uint64_t actuelle = wifi::entier(stocke, "version_enregistrement").value_or(1);
       if (versionBase && !force && *versionBase < actuelle)
         return reponseJson(409, Json{{"ok", false},
                                      {"conflit", true},
                                      {"erreur", "Conflit de version : cette fiche a été modifiée ailleurs."},
-                                     {"current", *stocke},
+                                     {"current", stocke},
                                      {"revision", etat.revision}});
       // Saturates rather than wrapping back to 0, which would hide every later conflict.
       const std::uint64_t plusGrande = std::max(actuelle, versionBase.value_or(0));
       version = plusGrande == UINT64_MAX ? plusGrande : plusGrande + 1;
-      if (const auto cree = stocke->find("cree_le"); cree != stocke->end() && cree->is_string())
+      if (const auto cree = stocke.find("cree_le"); cree != stocke.end() && cree->is_string())
         creeLe = cree->get<std::string>();
     }
 
@@ -482,15 +544,22 @@ ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const Json& corps, 
     record["cree_le"] = creeLe;
     record["modifie_le"] = maintenant;
     record["est_formation"] = false;
-    if (!enregistrerOperation(etat, services, opUuid,
-                              Json{{"op_uuid", opUuid},
-                                   {"type", "upsert"},
-                                   {"table", table},
-                                   {"record", record},
-                                   {"utilisateur", utilisateur}}))
-      return refusEnregistrement();
+    enregistrerOperation(etat, opUuid,
+                         Json{{"op_uuid", opUuid},
+                              {"type", "upsert"},
+                              {"table", table},
+                              {"record", record},
+                              {"utilisateur", utilisateur}});
+    EtatServeurWifi::OperationsNonEcrites::Table annulation;
+    annulation.nom = table;
+    annulation.absente = existante == nullptr;
+    if (existante != nullptr && !dejaListe) annulation.avant = *existante;
+    TableTexte& liste = etat.tables.liste(table);
+    annulation.position = position.value_or(liste.fiches.size());
+    if (position) annulation.ancienne = liste.fiches[*position];
+    etat.nonEcrites->tables.push_back(std::move(annulation));
     etat.octets_donnees += octetsCorps;
-    wifi::remplacerOuAjouter(liste, record);
+    etat.tables.remplacerOuAjouter(liste, id, texteJson(record));
     retirerTombstones(id);
     if (etat.applied_op_uuids.size() > MAX_OPERATIONS_RETENUES)
       etat.applied_op_uuids.erase(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end() - MAX_OPERATIONS_RETENUES);
@@ -501,12 +570,17 @@ ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const Json& corps, 
     const std::string id = wifi::texte(corps, "id");
     if (id.empty()) return refus(400, "Identifiant à supprimer manquant.");
     // Unlike an upsert, a delete does not trim the list of ids; the next upsert does.
-    if (!enregistrerOperation(
-            etat, services, opUuid,
-            Json{{"op_uuid", opUuid}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", utilisateur}}))
-      return refusEnregistrement();
-    if (const auto liste = etat.tables.find(table); liste != etat.tables.end() && liste->is_array())
-      wifi::retirerParId(*liste, id);
+    enregistrerOperation(
+        etat, opUuid,
+        Json{{"op_uuid", opUuid}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", utilisateur}});
+    if (TableTexte* liste = etat.tables.trouver(table); liste != nullptr && liste->liste && liste->position(id)) {
+      EtatServeurWifi::OperationsNonEcrites::Table annulation;
+      annulation.nom = table;
+      annulation.avant = *liste;
+      etat.nonEcrites->tables.push_back(std::move(annulation));
+      etat.tables.retirerParId(*liste, id);
+    }
+    garderTombstones(etat);
     retirerTombstones(id);
     etat.tombstones.push_back(
         Json{{"table", table}, {"id", id}, {"deleted_at", maintenant}, {"deleted_by", utilisateur}});
@@ -540,7 +614,37 @@ ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, Servic
   return traiterApi(etat, requete, *corps, services);
 }
 
+namespace {
+// An endpoint's answer; the operations it applies are left for the caller to write.
+ReponseHttp repondreSansEcrire(EtatServeurWifi& etat, const RequeteHttp& requete, const Json& corps,
+                               ServicesLan& services);
+}  // namespace
+
 ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, const Json& corps, ServicesLan& services) {
+  std::vector<OperationGroupee> seule{{&requete, &corps, {}}};
+  traiterOperationsGroupees(etat, seule, services);
+  return std::move(seule.front().reponse);
+}
+
+void traiterOperationsGroupees(EtatServeurWifi& etat, std::vector<OperationGroupee>& operations,
+                               ServicesLan& services) {
+  std::size_t premiereNonEcrite = operations.size();
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    const bool dejaNonEcrites = etat.nonEcrites.has_value();
+    operations[i].reponse = repondreSansEcrire(etat, *operations[i].requete, *operations[i].corps, services);
+    if (!dejaNonEcrites && etat.nonEcrites) premiereNonEcrite = std::min(premiereNonEcrite, i);
+  }
+  if (ecrireOperations(etat, services)) return;
+  // From the first operation applied, every acceptance and every conflict showed data now taken back.
+  for (std::size_t i = premiereNonEcrite; i < operations.size(); ++i)
+    if (operations[i].reponse.code == 200 || operations[i].reponse.code == 409)
+      operations[i].reponse = refusEnregistrement();
+}
+
+namespace {
+
+ReponseHttp repondreSansEcrire(EtatServeurWifi& etat, const RequeteHttp& requete, const Json& corps,
+                               ServicesLan& services) {
   try {
     const std::string_view chemin = requete.chemin;
     if (chemin == "/api/wifi/info") return info(etat);
@@ -560,5 +664,7 @@ ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, const 
     return refus(500, "Erreur interne du serveur.");
   }
 }
+
+}  // namespace
 
 }  // namespace mirelo

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,12 +30,26 @@ std::optional<nlohmann::ordered_json> lireCorpsApi(std::string_view corps);
 // Answers an endpoint request (estRouteApi holds) with its body already parsed.
 ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, const nlohmann::ordered_json& corps,
                        ServicesLan& services);
+// Operations answered together, each with its body already parsed: applied in turn, then
+// the state file is written once for all of them. An acceptance (or a conflict, which shows
+// data of the group) is answered only once that write is on disk; when it fails, every
+// operation of the group is taken back and answered 503.
+struct OperationGroupee {
+  const RequeteHttp* requete;
+  const nlohmann::ordered_json* corps;
+  ReponseHttp reponse;
+};
+void traiterOperationsGroupees(EtatServeurWifi& etat, std::vector<OperationGroupee>& operations,
+                               ServicesLan& services);
 // The same, reading the body first: for callers that do not mind holding the lock meanwhile.
 ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLan& services);
 
 // Takes the snapshot by value: callers move a parsed snapshot in and its tables are not copied.
 // `octetsTexte` is the length of the text it was parsed from, the measure of the data it holds.
 void appliquerSnapshot(EtatServeurWifi& etat, nlohmann::ordered_json snapshot, std::uint64_t octetsTexte = 0);
+// The same for a push read by lireSnapshotPousse. Answers the tables it replaced, so that the
+// caller frees them after letting the lock go.
+TablesWifi appliquerSnapshotPousse(EtatServeurWifi& etat, SnapshotPousse pousse);
 
 // The owner's own copy of a few records, without a full snapshot: `operations` upserts (whole
 // records) and deletes as collaborators send them, `tombstones` the owner's whole list when present.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,7 +14,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lan/tables_wifi.hpp"
+
 namespace mirelo {
+
+// Collaborators' operations applied since the state file was last written, with what
+// each changed: when the file cannot be written, all of them are taken back.
+struct OperationsNonEcrites {
+  std::size_t mutations = 0;                    // pending operations before the first
+  std::vector<std::string> applied_op_uuids;    // before the first
+  std::uint64_t revision = 0, octets_donnees = 0;
+  std::optional<std::vector<nlohmann::ordered_json>> tombstones;  // before the first change of them
+  struct Table {
+    std::string nom;
+    bool absente = false;                  // created by the operation
+    std::optional<TableTexte> avant;        // the whole table, when the operation did more than one record
+    std::size_t position = 0;               // else the record replaced or appended
+    std::optional<FicheTexte> ancienne;     // replaced: what it was
+  };
+  std::vector<Table> tables;  // in the order applied
+};
 
 struct EtatServeurWifi {
   std::string app_nom = "MIRELO";
@@ -27,7 +47,7 @@ struct EtatServeurWifi {
   std::vector<std::string> applied_op_uuids;
   std::string ip = "127.0.0.1";
   nlohmann::ordered_json structure = nullptr;
-  nlohmann::ordered_json tables = nlohmann::ordered_json::object();
+  TablesWifi tables;
   std::uint64_t revision = 0;
   std::uint16_t port = 47820;
   bool comptes_modifies = false;
@@ -43,12 +63,17 @@ struct EtatServeurWifi {
   // collaborators reading the same revision again do not pay for writing it out again.
   struct TexteSnapshot {
     std::optional<std::uint64_t> revision;
-    std::string structure, tables, tombstones;
+    std::string structure;
+    TextePartage tables;
+    TextePartage finTombstones;  // `,"tombstones":[…]}`, the end of the answer
     // Names this process's revisions in entity tags: a restarted server may count them again.
     std::string epoque;
     // Gzip answers of this revision by entity tag (one per account view), so that each is compressed once.
     std::map<std::string, std::string> gzipParEtag;
   } texteSnapshot;
+
+  using OperationsNonEcrites = mirelo::OperationsNonEcrites;
+  std::optional<OperationsNonEcrites> nonEcrites;
 
   // Ids of the accounts whose first access the owner has not pulled yet: their
   // salt, digests and `premier_acces` here are newer than in the owner's pushes.
@@ -71,9 +96,18 @@ struct EtatServeurWifi {
 
 // The state with its single lock, shared between the command side and the
 // server threads like the listener's flags below.
+struct OperationEnFile;
 struct EtatPartage {
   std::mutex verrou;
   EtatServeurWifi etat;
+  // Collaborators' operations waiting for the state: the thread that takes them applies all
+  // of them and writes the state file once, while the next ones queue (lan/routage.cpp).
+  struct FileOperations {
+    std::mutex verrou;  // never held while waiting for the state lock
+    std::condition_variable traitees;
+    std::vector<OperationEnFile*> enAttente;
+    bool enCours = false;
+  } operations;
 };
 
 // The running flag and what a start needs to know of earlier listeners.

@@ -218,7 +218,7 @@ std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire, const Limite
 std::string enTeteReponse(const ReponseHttp& reponse) {
   std::string r = "HTTP/1.1 " + std::to_string(reponse.code) + " " + raison(reponse.code) + "\r\n";
   r += "Content-Type: " + reponse.typeContenu + "\r\n";
-  r += "Content-Length: " + std::to_string(reponse.corps.size()) + "\r\n";
+  r += "Content-Length: " + std::to_string(tailleCorps(reponse)) + "\r\n";
   if (!reponse.etag.empty()) r += "ETag: " + reponse.etag + "\r\n";
   if (reponse.gzip) r += "Content-Encoding: gzip\r\nVary: Accept-Encoding\r\n";
   r += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
@@ -227,8 +227,22 @@ std::string enTeteReponse(const ReponseHttp& reponse) {
 
 std::string ecrireReponse(const ReponseHttp& reponse, bool avecCorps) {
   std::string r = enTeteReponse(reponse);
-  if (avecCorps) r += reponse.corps;
+  if (avecCorps) r += corpsComplet(reponse);
   return r;
+}
+
+std::size_t tailleCorps(const ReponseHttp& reponse) {
+  std::size_t taille = reponse.corps.size();
+  for (const auto& morceau : reponse.suite) taille += morceau.vue.size();
+  return taille;
+}
+
+std::string corpsComplet(const ReponseHttp& reponse) {
+  std::string corps;
+  corps.reserve(tailleCorps(reponse));
+  corps += reponse.corps;
+  for (const auto& morceau : reponse.suite) corps += morceau.vue;
+  return corps;
 }
 
 std::string texteJson(const nlohmann::ordered_json& valeur) {
@@ -273,16 +287,28 @@ bool etagCorrespond(std::string_view siAucuneCorrespondance, std::string_view et
 }
 
 std::optional<std::string> compresserGzip(std::string_view octets) {
+  return compresserGzip(std::vector<std::string_view>{octets});
+}
+
+std::optional<std::string> compresserGzip(const std::vector<std::string_view>& morceaux) {
   z_stream flux{};
   // 15 + 16: a gzip header and trailer around the deflate stream.
   if (deflateInit2(&flux, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return std::nullopt;
-  std::string sortie(deflateBound(&flux, octets.size()), '\0');
-  flux.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(octets.data()));
-  flux.avail_in = static_cast<uInt>(octets.size());
+  std::size_t total = 0;
+  for (const auto morceau : morceaux) total += morceau.size();
+  std::string sortie(deflateBound(&flux, total), '\0');
   flux.next_out = reinterpret_cast<Bytef*>(sortie.data());
   flux.avail_out = static_cast<uInt>(sortie.size());
-  const int code = deflate(&flux, Z_FINISH);
+  int code = Z_OK;
+  for (std::size_t i = 0; i < morceaux.size() && code == Z_OK; ++i) {
+    const bool dernier = i + 1 == morceaux.size();
+    if (morceaux[i].empty() && !dernier) continue;  // deflate makes no progress on it and says so
+    flux.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(morceaux[i].data()));
+    flux.avail_in = static_cast<uInt>(morceaux[i].size());
+    code = deflate(&flux, dernier ? Z_FINISH : Z_NO_FLUSH);
+  }
+  if (morceaux.empty()) code = deflate(&flux, Z_FINISH);
   sortie.resize(flux.total_out);
   deflateEnd(&flux);
   if (code != Z_STREAM_END) return std::nullopt;

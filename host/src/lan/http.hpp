@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -42,7 +43,13 @@ struct ReponseHttp {
   std::string corps;
   std::string etag{};        // sent as ETag when not empty
   bool gzip = false;         // the body is gzip-compressed: Content-Encoding and Vary are sent
+  // The rest of the body after `corps`: texts kept by the state, sent without a copy.
+  std::vector<TextePartage> suite{};
 };
+
+std::size_t tailleCorps(const ReponseHttp& reponse);
+// `corps` and `suite` as one text.
+std::string corpsComplet(const ReponseHttp& reponse);
 
 // One read of at most n bytes into the buffer: the count read, 0 at the end of
 // the stream, negative on failure (a timeout included).
@@ -65,6 +72,7 @@ bool accepteGzip(std::string_view valeur);  // an Accept-Encoding value names gz
 bool etagCorrespond(std::string_view siAucuneCorrespondance, std::string_view etag);
 // The gzip form of the bytes (zlib, default level); nullopt when zlib fails.
 std::optional<std::string> compresserGzip(std::string_view octets);
+std::optional<std::string> compresserGzip(const std::vector<std::string_view>& morceaux);
 
 // The answer's bytes. A HEAD answer keeps the headers of the GET answer and drops the body.
 std::string ecrireReponse(const ReponseHttp& reponse, bool avecCorps = true);

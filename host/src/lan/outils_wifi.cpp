@@ -84,26 +84,6 @@ Json* compteParId(EtatServeurWifi& etat, std::string_view id) {
   return nullptr;
 }
 
-Json& listeTable(Json& tables, const std::string& table) {
-  Json& liste = tables[table];
-  if (!liste.is_array()) liste = Json::array();
-  return liste;
-}
-
-void remplacerOuAjouter(Json& liste, const Json& record) {
-  const std::string id = texte(record, "id");
-  for (auto& element : liste)
-    if (texte(element, "id") == id) {
-      element = record;
-      return;
-    }
-  liste.push_back(record);
-}
-
-void retirerParId(Json& liste, std::string_view id) {
-  for (auto it = liste.begin(); it != liste.end();) it = texte(*it, "id") == id ? liste.erase(it) : it + 1;
-}
-
 Json vuePublique(const Json& compte) {
   Json vue = compte.is_object() ? compte : Json::object();
   for (const char* cle : {"sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex"}) vue.erase(cle);

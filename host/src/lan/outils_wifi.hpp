@@ -33,11 +33,6 @@ std::string texteIso(std::uint64_t ms);           // "AAAA-MM-JJThh:mm:ss.mmmZ"
 void augmenterRevision(EtatServeurWifi& etat);
 
 Json* compteParId(EtatServeurWifi& etat, std::string_view id);
-// The list of records of a table, made an empty list when it is missing or not a list.
-Json& listeTable(Json& tables, const std::string& table);
-// Puts the record in place of the element with its `id`, or at the end.
-void remplacerOuAjouter(Json& liste, const Json& record);
-void retirerParId(Json& liste, std::string_view id);
 // The account without its salt and digests.
 Json vuePublique(const Json& compte);
 

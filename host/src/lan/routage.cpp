@@ -41,13 +41,61 @@ ReponseHttp servirStatique(std::string_view chemin, const ContexteServeur& conte
   const std::string_view dernier = chemin.substr(chemin.rfind('/') + 1);
   if (dernier.find('.') == std::string_view::npos) return documentEntree(contexte);
 
-  auto actif = chercherActif(contexte.actifs, chemin, contexte.dossierDev);
+  auto actif = chercherActifGarde(contexte.actifs, chemin, contexte.dossierDev);
   if (!actif) return reponseTexte(404, "Not Found");
-  return {200, std::move(actif->typeContenu), std::move(actif->corps)};
+  ReponseHttp reponse{200, std::move(actif->typeContenu), std::move(actif->corps)};
+  // A file of the table lives as long as the program: it is sent from where it is kept.
+  if (actif->garde) reponse.suite.push_back({nullptr, *actif->garde});
+  return reponse;
 }
 
 ReponseHttp refus(int code, const char* message) {
   return reponseJson(code, nlohmann::ordered_json{{"ok", false}, {"erreur", message}});
+}
+
+}  // namespace
+
+struct OperationEnFile {
+  const RequeteHttp& requete;
+  const nlohmann::ordered_json& corps;
+  std::optional<ReponseHttp> reponse;  // set under the queue's lock
+};
+
+namespace {
+
+// Operations that arrive while the state file is being written wait, and the next thread
+// to go answers all of them with one write: one flush for many operations, and none of them
+// answered before its write is on disk.
+ReponseHttp operationGroupee(const RequeteHttp& requete, const nlohmann::ordered_json& corps,
+                             ContexteServeur& contexte) {
+  EtatPartage& partage = *contexte.etat;
+  auto& file = partage.operations;
+  OperationEnFile moi{requete, corps, std::nullopt};
+  std::unique_lock attente(file.verrou);
+  file.enAttente.push_back(&moi);
+  file.traitees.wait(attente, [&] { return moi.reponse.has_value() || !file.enCours; });
+  if (moi.reponse) return std::move(*moi.reponse);
+
+  file.enCours = true;
+  const std::vector<OperationEnFile*> lot = std::move(file.enAttente);
+  file.enAttente.clear();
+  attente.unlock();
+  std::vector<OperationGroupee> groupe;
+  try {
+    groupe.reserve(lot.size());
+    for (auto* operation : lot) groupe.push_back({&operation->requete, &operation->corps, {}});
+    std::lock_guard verrou(partage.verrou);
+    traiterOperationsGroupees(partage.etat, groupe, contexte.services);
+  } catch (const std::exception&) {
+    groupe.clear();  // only an allocation failure: no answer of the group is known to be right
+  }
+  attente.lock();
+  for (std::size_t i = 0; i < lot.size(); ++i)
+    lot[i]->reponse = i < groupe.size() ? std::move(groupe[i].reponse) : refus(500, "Erreur interne du serveur.");
+  file.enCours = false;
+  attente.unlock();
+  file.traitees.notify_all();
+  return std::move(*moi.reponse);
 }
 
 }  // namespace
@@ -84,6 +132,7 @@ ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte) {
       return refus(413, "Requête trop volumineuse.");
     const auto corps = lireCorpsApi(requete.corps);
     if (!corps) return refus(413, "Requête trop volumineuse.");
+    if (requete.chemin == "/api/wifi/mutate") return operationGroupee(requete, *corps, contexte);
     std::lock_guard verrou(contexte.etat->verrou);
     return traiterApi(contexte.etat->etat, requete, *corps, contexte.services);
   }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -139,7 +140,7 @@ class LectureAvecDelais {
   std::string fin_;  // the last bytes read, to find the end of the headers across reads
 };
 
-// One request, one answer, then close. Blocking (on Linux an accepted socket does
+// One request, one answer; the caller closes the socket. Blocking (on Linux an accepted socket does
 // not inherit O_NONBLOCK from the listener), with 5-second write timeouts.
 void servirConnexion(int s, ContexteServeur& contexte) {
   try {
@@ -149,16 +150,20 @@ void servirConnexion(int s, ContexteServeur& contexte) {
       requete->adressePair = adresseDuPair(s);
       // HEAD gets the headers of GET and no body; MSG_MORE lets the headers and the body leave together.
       const ReponseHttp reponse = repondre(*requete, contexte);
-      const bool avecCorps = requete->methode != "HEAD" && !reponse.corps.empty();
-      const auto limite = limiteEnvoi(avecCorps ? reponse.corps.size() : 0);
+      const std::size_t taille = tailleCorps(reponse);
+      const bool avecCorps = requete->methode != "HEAD" && taille > 0;
+      const auto limite = limiteEnvoi(avecCorps ? taille : 0);
       envoyerTout(s, enTeteReponse(reponse), limite, avecCorps ? MSG_MORE : 0);
-      if (avecCorps) envoyerTout(s, reponse.corps, limite);
+      if (avecCorps) {
+        envoyerTout(s, reponse.corps, limite, reponse.suite.empty() ? 0 : MSG_MORE);
+        for (std::size_t i = 0; i < reponse.suite.size(); ++i)
+          envoyerTout(s, reponse.suite[i].vue, limite, i + 1 < reponse.suite.size() ? MSG_MORE : 0);
+      }
       if (requete->tropVolumineuse) viderAvantFermeture(s);
     }
   } catch (...) {
     // Nothing may leave the thread: the connection is closed without an answer.
   }
-  close(s);
 }
 
 // The connections of one listener, counted by peer address, and the threads that
@@ -202,9 +207,46 @@ void servirConnexions(std::shared_ptr<Connexions> connexions, std::shared_ptr<Co
     connexions->enAttente.pop_front();
     verrou.unlock();
     servirConnexion(client, *contexte);
+    // Its place is given back before the peer sees the close: a client that connects again
+    // at once is not turned away as if the connection still counted.
     verrou.lock();
     connexions->liberer(adresse);
+    verrou.unlock();
+    close(client);
+    verrou.lock();
   }
+}
+
+// A worker's stack: a request needs a few dozen KiB (bodies are at most 64 levels deep and
+// the owner's data is written out on the command thread), and the default 8 MiB stacks
+// cost page faults and cache misses on every new thread.
+constexpr std::size_t PILE_FIL_CONNEXIONS = 256 * 1024;
+
+struct ArgumentsFil {
+  std::shared_ptr<Connexions> connexions;
+  std::shared_ptr<ContexteServeur> contexte;
+};
+
+// Starts a detached worker with a small stack; false when the system has no thread to spare.
+bool lancerFilConnexions(const std::shared_ptr<Connexions>& connexions,
+                         const std::shared_ptr<ContexteServeur>& contexte) {
+  pthread_attr_t attributs;
+  if (pthread_attr_init(&attributs) != 0) return false;
+  pthread_attr_setstacksize(&attributs, PILE_FIL_CONNEXIONS);
+  pthread_attr_setdetachstate(&attributs, PTHREAD_CREATE_DETACHED);
+  auto* arguments = new ArgumentsFil{connexions, contexte};
+  pthread_t fil;
+  const int code = pthread_create(
+      &fil, &attributs,
+      [](void* brut) -> void* {
+        std::unique_ptr<ArgumentsFil> a(static_cast<ArgumentsFil*>(brut));
+        servirConnexions(std::move(a->connexions), std::move(a->contexte));
+        return nullptr;
+      },
+      arguments);
+  pthread_attr_destroy(&attributs);
+  if (code != 0) delete arguments;
+  return code == 0;
 }
 
 // Hands an admitted connection to a waiting thread, or to a new one.
@@ -219,17 +261,14 @@ void confier(const std::shared_ptr<Connexions>& connexions, const std::shared_pt
   // A thread just done with its connection is not free yet but soon will be: at the cap, the
   // connection waits for it (at most 64 are admitted, so one of the 64 threads is bound to come).
   if (connexions->filsLibres < connexions->enAttente.size() && connexions->fils < MAX_CONNEXIONS) {
-    try {
-      std::thread(servirConnexions, connexions, contexte).detach();
+    if (lancerFilConnexions(connexions, contexte)) {
       ++connexions->fils;
-    } catch (const std::system_error&) {
+    } else if (connexions->total == connexions->enAttente.size()) {
       // No thread to spare: a running one takes it when done, or it is dropped when none runs.
-      if (connexions->total == connexions->enAttente.size()) {
-        connexions->enAttente.pop_back();
-        connexions->liberer(adresse);
-        close(client);
-        return;
-      }
+      connexions->enAttente.pop_back();
+      connexions->liberer(adresse);
+      close(client);
+      return;
     }
   }
   connexions->signal.notify_one();
@@ -300,12 +339,18 @@ void arreterServeurWifi(RuntimeWifi& runtime) { runtime.ecoute->enMarche.store(f
 
 ResultatDemarrage demarrerServeurWifi(RuntimeWifi& runtime, TableActifs actifs, const EnvironnementWifi& env,
                                       std::uint16_t port, std::string_view snapshotJson) {
-  // Parsed before taking the lock: a large snapshot must not stall the server.
-  auto snapshot = nlohmann::ordered_json::parse(snapshotJson, nullptr, false);
-  if (!snapshot.is_discarded()) {
+  // Read before taking the lock: a large snapshot must not stall the server.
+  std::optional<SnapshotPousse> snapshot;
+  try {
+    snapshot = lireSnapshotPousse(std::string(snapshotJson));
+  } catch (const std::exception&) {
+    // A snapshot that is no JSON is left out; the start goes on.
+  }
+  if (snapshot) {
+    TablesWifi anciennes;  // freed after the lock is let go
     std::lock_guard verrou(runtime.etat->verrou);
     EtatServeurWifi& etat = runtime.etat->etat;
-    appliquerSnapshot(etat, std::move(snapshot), snapshotJson.size());
+    anciennes = appliquerSnapshotPousse(etat, std::move(*snapshot));
     const auto contenu = lireFichierEtat(cheminFichierEtat(env.dossierDonnees(), etat.identifiant_paquet));
     fusionnerFichierEtat(etat, contenu.value_or(""), env.maintenantMs());
   }

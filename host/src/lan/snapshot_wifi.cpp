@@ -13,20 +13,28 @@ using wifi::Json;
 namespace {
 
 // A pending operation applied again over a freshly pushed copy of the tables.
-void rejouerOperation(Json& tables, const Json& operation) {
+void rejouerOperation(TablesWifi& tables, const Json& operation) {
   const std::string table = wifi::texte(operation, "table");
   const std::string type = wifi::texte(operation, "type");
   if (type == "upsert") {
-    wifi::remplacerOuAjouter(wifi::listeTable(tables, table), operation.at("record"));
+    const auto it = operation.find("record");
+    if (it == operation.end() || !it->is_object()) return;
+    const Json& record = *it;
+    tables.remplacerOuAjouter(tables.liste(table), wifi::texte(record, "id"), texteJson(record));
   } else if (type == "delete") {
-    const auto liste = tables.find(table);
-    if (liste != tables.end() && liste->is_array()) wifi::retirerParId(*liste, wifi::texte(operation, "id"));
+    if (TableTexte* liste = tables.trouver(table); liste != nullptr && liste->liste)
+      tables.retirerParId(*liste, wifi::texte(operation, "id"));
   }
 }
 
 }  // namespace
 
 void appliquerSnapshot(EtatServeurWifi& etat, Json snapshot, std::uint64_t octetsTexte) {
+  appliquerSnapshotPousse(etat, snapshotDepuisJson(std::move(snapshot), octetsTexte));
+}
+
+TablesWifi appliquerSnapshotPousse(EtatServeurWifi& etat, SnapshotPousse pousse) {
+  Json& snapshot = pousse.reste;
   const auto valeur = [&](const char* cle) -> Json* {
     if (!snapshot.is_object()) return nullptr;
     const auto it = snapshot.find(cle);
@@ -61,9 +69,14 @@ void appliquerSnapshot(EtatServeurWifi& etat, Json snapshot, std::uint64_t octet
     etat.invitations = std::move(v->get_ref<Json::array_t&>());
 
   // A snapshot built before the owner's last pull still shows the collaborators' changes.
-  if (Json* v = valeur("tables"); v && v->is_object()) {
-    etat.tables = std::move(*v);
-    etat.octets_donnees = octetsTexte;
+  TablesWifi anciennes;
+  if (pousse.tables) {
+    anciennes = std::move(etat.tables);
+    etat.tables = std::move(*pousse.tables);
+    // The answer written for the old tables holds their text: `anciennes` frees it, not the lock's holder.
+    etat.texteSnapshot.tables = {};
+    etat.texteSnapshot.revision.reset();
+    etat.octets_donnees = pousse.octets;
     for (const auto& operation : etat.mutations) {
       rejouerOperation(etat.tables, operation);
       if (const auto record = operation.find("record"); record != operation.end())
@@ -74,12 +87,12 @@ void appliquerSnapshot(EtatServeurWifi& etat, Json snapshot, std::uint64_t octet
     etat.tombstones = std::move(v->get_ref<Json::array_t&>());
 
   wifi::augmenterRevision(etat);
+  return anciennes;
 }
 
 void appliquerFichesProprietaire(EtatServeurWifi& etat, const Json& delta) {
   if (!delta.is_object()) return;
   if (const auto operations = delta.find("operations"); operations != delta.end() && operations->is_array()) {
-    if (!etat.tables.is_object()) etat.tables = Json::object();
     for (const auto& operation : *operations)
       if (operation.is_object()) rejouerOperation(etat.tables, operation);
     // Operations accepted since the owner's pull stay on top, as after a full push. The data
