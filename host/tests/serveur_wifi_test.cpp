@@ -343,7 +343,10 @@ TEST_F(ServeurWifi, CorpsLourdsNeFontPasAttendreLeProprietaire) {
   for (auto& c : clients) c.join();
   for (const int code : codes) EXPECT_EQ(code, 413);
   // The race-checking layer slows every allocation down (hundreds of ms here): it checks races, not times.
-#ifndef __SANITIZE_THREAD__
+  // Under the address checker a busy machine stretches a plain wait past 50 ms.
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(pire, 150ms) << std::chrono::duration_cast<std::chrono::milliseconds>(pire).count() << " ms";
+#elif !defined(__SANITIZE_THREAD__)
   EXPECT_LT(pire, 50ms) << std::chrono::duration_cast<std::chrono::milliseconds>(pire).count() << " ms";
 #endif
 }
