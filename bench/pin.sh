@@ -7,6 +7,7 @@
 # derivation both ways. Medians of 5; ratios within the same run.
 # Prints only: pin_unlock_chromium_median, pin_pbkdf2_600k_chromium_median (ms);
 # pin_unlock_webkit_median, pin_unlock_webkit_webcrypto_median (ms) and their ratio;
+# pin_unlock_webkit_after_derivation_median (ms, both ways: what the unlock costs besides the key);
 # pin_pbkdf2_600k_webkit_host_median, pin_pbkdf2_600k_webkit_median (ms) and their ratio.
 # MIRELO_BUILD=build-x measures another build folder.
 set -euo pipefail
@@ -34,11 +35,13 @@ def ligne(cle, texte):
     return statistics.median(page[cle])
 hote = ligne("deverrouillage_hote_ms", "unlock runs in the window, PIN derived by the host")
 web = ligne("deverrouillage_page_ms", "unlock runs in the window, PIN derived by the page")
+apres = ligne("apres_derivation_ms", "unlock runs in the window, from the derived key to the dashboard painted")
 pbkdf2_hote = ligne("pbkdf2_600000_hote_ms", "pbkdf2 600000 runs in the window through the host")
 pbkdf2_web = ligne("pbkdf2_600000_ms", "pbkdf2 600000 runs in the window through Web Crypto")
 print(f"pin_unlock_webkit_median: {hote:.0f} ms")
 print(f"pin_unlock_webkit_webcrypto_median: {web:.0f} ms")
 print(f"pin_unlock_webkit_ratio_to_webcrypto: {hote / web:.2f} x")
+print(f"pin_unlock_webkit_after_derivation_median: {apres:.0f} ms")
 print(f"pin_pbkdf2_600k_webkit_host_median: {pbkdf2_hote:.0f} ms")
 print(f"pin_pbkdf2_600k_webkit_median: {pbkdf2_web:.0f} ms")
 print(f"pin_pbkdf2_600k_webkit_ratio_host_to_webcrypto: {pbkdf2_hote / pbkdf2_web:.2f} x")

@@ -222,10 +222,11 @@ constexpr const char* scriptEssai = R"JS((() => {
 
 // Replaces the smoke script with --mesure-pin: the owner's first set-up, then ten
 // unlocks from the lock screen, each timed from the press on "Déverrouiller
-// l'application" to the frame after the dashboard's title appears; one in two derives
-// the PIN through the host (as the window does), the other through the page's own Web
-// Crypto (as it did before, and as a browser without the host still does). Then five
-// bare derivations of 600,000 iterations each way, each with a new salt.
+// l'application" to the frame after the dashboard's title appears, and from the derived
+// key to that frame; one in two derives the PIN through the host (as the window does),
+// the other through the page's own Web Crypto (as it did before, and as a browser
+// without the host still does). Then five bare derivations of 600,000 iterations each
+// way, each with a new salt.
 constexpr const char* scriptMesurePin = R"JS((() => {
   const PIN = '739418';
   const attendre = (ms) => new Promise((ok) => setTimeout(ok, ms));
@@ -256,12 +257,17 @@ constexpr const char* scriptMesurePin = R"JS((() => {
     return hex(await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt: sel, iterations }, cle, 256));
   };
   // While `parLaPage` holds, the page's calls to the host derivation are answered by its Web Crypto.
+  // `finDerivation`: when the page last got a derived key, either way.
   const core = window.__MIRELO__.core;
   const invoke = core.invoke;
   let parLaPage = false;
-  core.invoke = (cmd, args) => parLaPage && cmd === 'pbkdf2_sha256'
-    ? deriverParLaPage(args.secret, octetsDe(args.selHex), args.iterations)
-    : invoke(cmd, args);
+  let finDerivation = 0;
+  core.invoke = async (cmd, args) => {
+    if (cmd !== 'pbkdf2_sha256') return invoke(cmd, args);
+    const cle = await (parLaPage ? deriverParLaPage(args.secret, octetsDe(args.selHex), args.iterations) : invoke(cmd, args));
+    finDerivation = performance.now();
+    return cle;
+  };
 
   const deverrouiller = async () => {
     document.querySelector('[data-testid="bouton-verrouiller"]').click();
@@ -271,7 +277,8 @@ constexpr const char* scriptMesurePin = R"JS((() => {
     valider.click();
     await attendreQue(titreTableau, 20000);
     await new Promise((fini) => requestAnimationFrame(() => setTimeout(fini)));
-    return performance.now() - debut;
+    const fin = performance.now();
+    return [fin - debut, fin - finDerivation];
   };
   const chronometrer = async (travail) => {
     const debut = performance.now();
@@ -280,7 +287,10 @@ constexpr const char* scriptMesurePin = R"JS((() => {
   };
 
   window.addEventListener('load', async () => {
-    const rapport = { deverrouillage_hote_ms: [], deverrouillage_page_ms: [], pbkdf2_600000_hote_ms: [], pbkdf2_600000_ms: [] };
+    const rapport = {
+      deverrouillage_hote_ms: [], deverrouillage_page_ms: [], apres_derivation_ms: [],
+      pbkdf2_600000_hote_ms: [], pbkdf2_600000_ms: [],
+    };
     try {
       await attendreQue(() => bouton('Configurer ma structure'));
       await saisir('Code PIN personnel', PIN);
@@ -291,7 +301,9 @@ constexpr const char* scriptMesurePin = R"JS((() => {
       await attendreQue(titreTableau);
       for (let i = 0; i < 10; i++) {
         parLaPage = i % 2 === 1;
-        (parLaPage ? rapport.deverrouillage_page_ms : rapport.deverrouillage_hote_ms).push(await deverrouiller());
+        const [total, apres] = await deverrouiller();
+        (parLaPage ? rapport.deverrouillage_page_ms : rapport.deverrouillage_hote_ms).push(total);
+        rapport.apres_derivation_ms.push(apres);
         await attendre(200);
       }
       parLaPage = false;
