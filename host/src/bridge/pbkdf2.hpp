@@ -1,5 +1,5 @@
 // PBKDF2-HMAC-SHA-256 for the page's PIN and password checks: the web view's own
-// derivation is about twice as slow as libcrypto's SHA-256 driven from here.
+// derivation takes about 1.4 times as long as libcrypto's SHA-256 driven from here.
 #pragma once
 
 #include <array>
