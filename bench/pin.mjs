@@ -1,8 +1,9 @@
 // PIN check figures in Chromium served by the test host of MIRELO_BUILD: one unlock of the lock
 // screen, timed in the page from the press on "Déverrouiller l'application" to the first frame
-// painted with the dashboard (the derivation of the typed PIN included), and one bare
-// PBKDF2-HMAC-SHA-256 derivation of 600,000 iterations through the page's Web Crypto, for
-// comparison. Medians of 5. Prints only "name: value unit" lines on stdout; runs go to stderr.
+// painted with the dashboard (the typed PIN derived by the test host's command, as the window has
+// its host derive it), and one bare PBKDF2-HMAC-SHA-256 derivation of 600,000 iterations through
+// the page's Web Crypto, for comparison. Medians of 5. Prints only "name: value unit" lines on
+// stdout; runs go to stderr.
 import { demarrerHote, nettoyer } from '../e2e/banc.mjs';
 import {
   attendreTableauDeBord,

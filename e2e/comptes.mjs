@@ -383,6 +383,40 @@ const essais = [
       assert.deepEqual(constats, []);
     },
   ],
+  [
+    "the host's PBKDF2 (which derives the PINs) and the page's Web Crypto give node's digests",
+    () =>
+      avecNavigateurFrais(async (contexte) => {
+        const { page } = await ouvrirApplication(contexte, hote.url);
+        // Keys of 64 and 65 bytes straddle HMAC's block size (the longer one is hashed first).
+        const cas = [
+          { secret: PROPRIETAIRE.pin, selHex: '00112233445566778899aabbccddeeff', iterations: 600_000 },
+          { secret: 'Mot de passe é|ñ 😀', selHex: 'FFEE', iterations: 1000 },
+          { secret: 'e\u0301', selHex: 'ab', iterations: 10 },
+          { secret: 'k'.repeat(64), selHex: '', iterations: 3 },
+          { secret: 'k'.repeat(65), selHex: '0a0b', iterations: 3 },
+        ];
+        const obtenus = await page.evaluate(async (liste) => {
+          const hex = (o) => [...new Uint8Array(o)].map((x) => x.toString(16).padStart(2, '0')).join('');
+          const resultats = [];
+          for (const { secret, selHex, iterations } of liste) {
+            const sel = new Uint8Array((selHex.match(/../g) ?? []).map((h) => parseInt(h, 16)));
+            const cle = await crypto.subtle.importKey('raw', new TextEncoder().encode(secret), 'PBKDF2', false, ['deriveBits']);
+            const web = hex(await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt: sel, iterations }, cle, 256));
+            const parHote = await window.__MIRELO__.core.invoke('pbkdf2_sha256', { secret, selHex, iterations });
+            resultats.push({ web, hote: parHote });
+          }
+          return resultats;
+        }, cas);
+        assert.deepEqual(
+          obtenus,
+          cas.map(({ secret, selHex, iterations }) => {
+            const attendu = pbkdf2Sync(Buffer.from(secret, 'utf8'), Buffer.from(selHex, 'hex'), iterations, 32, 'sha256').toString('hex');
+            return { web: attendu, hote: attendu };
+          }),
+        );
+      }),
+  ],
 ];
 
 await executerAvecHote(hote, essais);

@@ -1,5 +1,6 @@
 import { execFileSync } from 'node:child_process';
-import { afterEach, describe, expect, test } from 'vitest';
+import { pbkdf2Sync } from 'node:crypto';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import { forcerRepliCrypto } from '../core/crypto';
 import { genererSel, hacherSecret, ITERATIONS_SECRET } from './secrets';
 
@@ -21,19 +22,46 @@ const CAS = [
 ];
 const ATTENDUS = pbkdf2Python(CAS);
 
-afterEach(() => forcerRepliCrypto(false));
+// A desktop host as the window gives it, deriving with node's crypto from exactly what the
+// page sends: the secret as a string, the salt as hex, the iteration count.
+function hoteDeBureau() {
+  const invoke = vi.fn(async (cmd: string, args: { secret: string; selHex: string; iterations: number }) => {
+    if (cmd !== 'pbkdf2_sha256') throw new Error(`Commande inconnue : ${cmd}`);
+    return pbkdf2Sync(Buffer.from(args.secret, 'utf8'), Buffer.from(args.selHex, 'hex'), args.iterations, 32, 'sha256').toString('hex');
+  });
+  vi.stubGlobal('__MIRELO__', { core: { invoke } });
+  return invoke;
+}
+
+afterEach(() => {
+  forcerRepliCrypto(false);
+  vi.unstubAllGlobals();
+});
 
 describe.each([
-  ['Web Crypto', false],
-  ['fallback of a non-secure page', true],
-])('hacherSecret through %s', (_nom, repli) => {
+  ['Web Crypto', () => forcerRepliCrypto(false)],
+  ['fallback of a non-secure page', () => forcerRepliCrypto(true)],
+  ['the desktop host', hoteDeBureau],
+])('hacherSecret through %s', (_nom, preparer) => {
   test('matches python hashlib.pbkdf2_hmac, secret taken exactly as typed', async () => {
-    forcerRepliCrypto(repli);
+    preparer();
     const obtenus = [];
     for (const c of CAS) obtenus.push(await hacherSecret(c.secret, c.sel, c.iterations));
     expect(obtenus).toEqual(ATTENDUS);
     expect(obtenus[0]).toMatch(/^[0-9a-f]{64}$/);
   }, 30_000);
+});
+
+test('with a desktop host the page derives only there, and its failure is the caller\'s', async () => {
+  const invoke = hoteDeBureau();
+  const importKey = vi.spyOn(globalThis.crypto.subtle, 'importKey');
+  expect(await hacherSecret('Mot de passe é|ñ', 'FFEE', 1000)).toBe(ATTENDUS[2]);
+  expect(invoke).toHaveBeenCalledWith('pbkdf2_sha256', { secret: 'Mot de passe é|ñ', selHex: 'ffee', iterations: 1000 });
+  expect(importKey).not.toHaveBeenCalled();
+  invoke.mockRejectedValueOnce(new Error('Commande pbkdf2_sha256 : secret trop long'));
+  await expect(hacherSecret('1', 'ab', 1)).rejects.toThrow('Commande pbkdf2_sha256 : secret trop long');
+  invoke.mockResolvedValueOnce('ABC');
+  await expect(hacherSecret('1', 'ab', 1)).rejects.toThrow('Réponse du système hôte invalide.');
 });
 
 test('hacherSecret uses 600,000 iterations by default', async () => {

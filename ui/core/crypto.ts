@@ -5,10 +5,11 @@
 import { pbkdf2Async } from '@noble/hashes/pbkdf2.js';
 import { sha256 } from '@noble/hashes/sha2.js';
 import { bytesToHex, utf8ToBytes } from '@noble/hashes/utils.js';
+import { pbkdf2Sha256HexHote } from './hote/pbkdf2';
 
 let repliForce = false;
 
-/** Test seam: true makes every function take its fallback path, as in a non-secure page. */
+/** Test seam: true makes every function take its fallback path, as in a non-secure page without a host. */
 export function forcerRepliCrypto(actif: boolean): void {
   repliForce = actif;
 }
@@ -30,8 +31,13 @@ export async function empreinteSha256(texte: string): Promise<string> {
   return bytesToHex(new Uint8Array(empreinte));
 }
 
-/** PBKDF2-HMAC-SHA-256 of the UTF-8 secret, 256 bits, as lower-case hex; Web Crypto when the page has it. */
+/**
+ * PBKDF2-HMAC-SHA-256 of the UTF-8 secret, 256 bits, as lower-case hex: by the desktop host
+ * when one carries the page, else Web Crypto when the page has it, else @noble/hashes.
+ */
 export async function pbkdf2Sha256Hex(secret: string, sel: Uint8Array<ArrayBuffer>, iterations: number): Promise<string> {
+  const parHote = repliForce ? null : pbkdf2Sha256HexHote(secret, bytesToHex(sel), iterations);
+  if (parHote) return parHote;
   const motDePasse = utf8ToBytes(secret);
   const s = subtle();
   if (!s) return bytesToHex(await pbkdf2Async(sha256, motDePasse, sel, { c: iterations, dkLen: 32 }));

@@ -5,20 +5,26 @@
 
 #include "bridge/fichiers.hpp"
 #include "bridge/liens.hpp"
+#include "bridge/pbkdf2.hpp"
 #include "bridge/wifi.hpp"
 
 namespace mirelo {
 
 namespace {
 
+// Parsed JSON holds non-negative integers as unsigned, values built in C++ as signed.
+bool entierJusqua(const nlohmann::json& valeur, std::uint64_t max) {
+  if (valeur.is_number_unsigned()) return valeur.get<std::uint64_t>() <= max;
+  return valeur.is_number_integer() && valeur.get<std::int64_t>() >= 0 &&
+         static_cast<std::uint64_t>(valeur.get<std::int64_t>()) <= max;
+}
+
 bool typeConforme(const nlohmann::json& valeur, TypeArgument type) {
   switch (type) {
     case TypeArgument::Texte: return valeur.is_string();
     case TypeArgument::Booleen: return valeur.is_boolean();
-    case TypeArgument::Entier16:
-      // Parsed JSON holds non-negative integers as unsigned, values built in C++ as signed.
-      if (valeur.is_number_unsigned()) return valeur.get<std::uint64_t>() <= 65535;
-      return valeur.is_number_integer() && valeur.get<std::int64_t>() >= 0 && valeur.get<std::int64_t>() <= 65535;
+    case TypeArgument::Entier16: return entierJusqua(valeur, 65535);
+    case TypeArgument::Entier32: return entierJusqua(valeur, 4294967295);
   }
   return false;
 }
@@ -49,6 +55,13 @@ const std::vector<Commande>& tableCommandes() {
        {{"url", TypeArgument::Texte}},
        [](const nlohmann::json& args, ContexteCommandes&) {
          return ouvrirUrlExterne(args.at("url").get_ref<const std::string&>());
+       }},
+      {"pbkdf2_sha256",
+       {{"secret", TypeArgument::Texte}, {"selHex", TypeArgument::Texte}, {"iterations", TypeArgument::Entier32}},
+       [](const nlohmann::json& args, ContexteCommandes&) {
+         return pbkdf2Sha256Commande(args.at("secret").get_ref<const std::string&>(),
+                                     args.at("selHex").get_ref<const std::string&>(),
+                                     args.at("iterations").get<std::uint64_t>());
        }},
       {"demarrer_serveur_wifi",
        {{"port", TypeArgument::Entier16}, {"snapshotJson", TypeArgument::Texte}},

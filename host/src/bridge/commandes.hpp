@@ -32,7 +32,7 @@ struct ResultatCommande {
   static ResultatCommande echec(std::string texte) { return {false, nullptr, std::move(texte)}; }
 };
 
-enum class TypeArgument { Texte, Booleen, Entier16 };
+enum class TypeArgument { Texte, Booleen, Entier16, Entier32 };  // integers: non-negative
 
 struct ArgumentAttendu {
   std::string cle;

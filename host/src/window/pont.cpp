@@ -20,13 +20,22 @@ std::string scriptPont() {
 )JS";
 }
 
-bool estCommandeWifi(std::string_view message) {
+namespace {
+
+// The command's name when the message starts as the page script writes it, else empty.
+std::string_view nomEnTete(std::string_view message) {
   constexpr std::string_view debut = R"({"cmd":")";
-  if (!message.starts_with(debut)) return false;
+  if (!message.starts_with(debut)) return {};
   message.remove_prefix(debut.size());
-  const std::string_view nom = message.substr(0, message.find('"'));
-  return nom.size() < message.size() && nom.ends_with("_wifi");
+  const std::size_t fin = message.find('"');
+  return fin == std::string_view::npos ? std::string_view() : message.substr(0, fin);
 }
+
+}  // namespace
+
+bool estCommandeWifi(std::string_view message) { return nomEnTete(message).ends_with("_wifi"); }
+
+bool estCommandeCalcul(std::string_view message) { return nomEnTete(message) == "pbkdf2_sha256"; }
 
 ResultatCommande traiterMessagePont(std::string_view message, ContexteCommandes& commandes,
                                     const OptionsFenetre& options, ControleFenetre& fenetre) {

@@ -24,6 +24,11 @@ std::string scriptPont();
 // on the LAN server's lock, so the window runs them away from its main loop.
 bool estCommandeWifi(std::string_view message);
 
+// True when the message calls a command that computes for tens of milliseconds (the PIN
+// derivation): the window runs it away from its main loop, which keeps drawing meanwhile.
+// Its message holds a secret: the window wipes the text once answered.
+bool estCommandeCalcul(std::string_view message);
+
 // Runs one message posted by the page: a test-only command when one has that
 // name, else the command table. The value is sent back as JSON text.
 ResultatCommande traiterMessagePont(std::string_view message, ContexteCommandes& commandes,

@@ -2,8 +2,9 @@
 // table, plus a page script that, once the page has loaded, goes through the
 // owner's first set-up or the PIN lock to the dashboard, then exercises storage
 // and the bridge. Prints one JSON line on stdout, then closes the window.
-// With --mesure-pin the page script instead times PIN derivations (PBKDF2-HMAC-
-// SHA-256, 600,000 iterations, through the page's Web Crypto) and reports them.
+// With --mesure-pin the page script instead times unlocks of the lock screen and PIN
+// derivations (PBKDF2-HMAC-SHA-256, 600,000 iterations) through the host and through the
+// page's Web Crypto, and reports them.
 //
 // Usage: mirelo-essai-bureau [capture.png] | mirelo-essai-bureau --mesure-pin
 #include <spawn.h>
@@ -219,25 +220,102 @@ constexpr const char* scriptEssai = R"JS((() => {
 })();
 )JS";
 
-// Replaces the smoke script with --mesure-pin: five derivations, each timed as the
-// lock screen runs it (key import, then 600,000 iterations), each with a new salt.
+// Replaces the smoke script with --mesure-pin: the owner's first set-up, then ten
+// unlocks from the lock screen, each timed from the press on "Déverrouiller
+// l'application" to the frame after the dashboard's title appears, and from the derived
+// key to that frame; one in two derives the PIN through the host (as the window does),
+// the other through the page's own Web Crypto (as it did before, and as a browser
+// without the host still does). Then five bare derivations of 600,000 iterations each
+// way, each with a new salt.
 constexpr const char* scriptMesurePin = R"JS((() => {
+  const PIN = '739418';
+  const attendre = (ms) => new Promise((ok) => setTimeout(ok, ms));
+  const attendreQue = async (condition, ms = 20000) => {
+    for (let t = 0; t < ms; t += 20) {
+      const valeur = condition();
+      if (valeur) return valeur;
+      await attendre(20);
+    }
+    throw new Error('délai dépassé');
+  };
+  const bouton = (texte) => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === texte);
+  const saisir = async (debut, valeur) => {
+    const libelle = await attendreQue(() =>
+      [...document.querySelectorAll('label')].find((l) => l.textContent.trim().startsWith(debut)));
+    const controle = document.getElementById(libelle.htmlFor);
+    controle.value = valeur;
+    controle.dispatchEvent(new Event('input', { bubbles: true }));
+    await attendre(50);
+  };
+  const titreTableau = () =>
+    [...document.querySelectorAll('h1')].some((h) => h.textContent.startsWith('Tableau de bord — '));
+
+  const hex = (octets) => [...new Uint8Array(octets)].map((o) => o.toString(16).padStart(2, '0')).join('');
+  const octetsDe = (texte) => new Uint8Array((texte.match(/../g) ?? []).map((h) => parseInt(h, 16)));
+  const deriverParLaPage = async (secret, sel, iterations) => {
+    const cle = await crypto.subtle.importKey('raw', new TextEncoder().encode(secret), 'PBKDF2', false, ['deriveBits']);
+    return hex(await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt: sel, iterations }, cle, 256));
+  };
+  // While `parLaPage` holds, the page's calls to the host derivation are answered by its Web Crypto.
+  // `finDerivation`: when the page last got a derived key, either way.
+  const core = window.__MIRELO__.core;
+  const invoke = core.invoke;
+  let parLaPage = false;
+  let finDerivation = 0;
+  core.invoke = async (cmd, args) => {
+    if (cmd !== 'pbkdf2_sha256') return invoke(cmd, args);
+    const cle = await (parLaPage ? deriverParLaPage(args.secret, octetsDe(args.selHex), args.iterations) : invoke(cmd, args));
+    finDerivation = performance.now();
+    return cle;
+  };
+
+  const deverrouiller = async () => {
+    document.querySelector('[data-testid="bouton-verrouiller"]').click();
+    const valider = await attendreQue(() => bouton("Déverrouiller l'application"));
+    await saisir('Code PIN', PIN);
+    const debut = performance.now();
+    valider.click();
+    await attendreQue(titreTableau, 20000);
+    await new Promise((fini) => requestAnimationFrame(() => setTimeout(fini)));
+    const fin = performance.now();
+    return [fin - debut, fin - finDerivation];
+  };
+  const chronometrer = async (travail) => {
+    const debut = performance.now();
+    await travail(crypto.getRandomValues(new Uint8Array(16)));
+    return performance.now() - debut;
+  };
+
   window.addEventListener('load', async () => {
-    const rapport = {};
+    const rapport = {
+      deverrouillage_hote_ms: [], deverrouillage_page_ms: [], apres_derivation_ms: [],
+      pbkdf2_600000_hote_ms: [], pbkdf2_600000_ms: [],
+    };
     try {
-      const mesures = [];
-      for (let i = 0; i < 5; i++) {
-        const sel = crypto.getRandomValues(new Uint8Array(16));
-        const debut = performance.now();
-        const cle = await crypto.subtle.importKey('raw', new TextEncoder().encode('739418'), 'PBKDF2', false, ['deriveBits']);
-        await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt: sel, iterations: 600000 }, cle, 256);
-        mesures.push(performance.now() - debut);
+      await attendreQue(() => bouton('Configurer ma structure'));
+      await saisir('Code PIN personnel', PIN);
+      await saisir('Confirmer le code PIN', PIN);
+      bouton('Configurer ma structure').click();
+      await saisir('Nom de votre structure', 'Atelier Mesure');
+      bouton('Créer le compte et démarrer').click();
+      await attendreQue(titreTableau);
+      for (let i = 0; i < 10; i++) {
+        parLaPage = i % 2 === 1;
+        const [total, apres] = await deverrouiller();
+        (parLaPage ? rapport.deverrouillage_page_ms : rapport.deverrouillage_hote_ms).push(total);
+        rapport.apres_derivation_ms.push(apres);
+        await attendre(200);
       }
-      rapport.pbkdf2_600000_ms = mesures;
+      parLaPage = false;
+      for (let i = 0; i < 5; i++) {
+        rapport.pbkdf2_600000_hote_ms.push(await chronometrer((sel) =>
+          invoke('pbkdf2_sha256', { secret: PIN, selHex: hex(sel), iterations: 600000 })));
+        rapport.pbkdf2_600000_ms.push(await chronometrer((sel) => deriverParLaPage(PIN, sel, 600000)));
+      }
     } catch (e) {
       rapport.exception = String(e?.message ?? e);
     }
-    await window.__MIRELO__.core.invoke('__rapport_essai', rapport);
+    await invoke('__rapport_essai', rapport);
   });
 })();
 )JS";

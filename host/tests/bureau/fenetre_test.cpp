@@ -89,8 +89,9 @@ TEST(Pont, CommandeEssaiPuisTableDesCommandes) {
   EXPECT_EQ(refus.erreur, "Caractère base64 invalide");
 }
 
-// LAN commands leave the main loop; the rest, test commands included, stay on it.
-TEST(Pont, CommandesWifiRepereesSansLireLeMessage) {
+// LAN commands and the PIN derivation leave the main loop; the rest, test commands
+// included, stay on it.
+TEST(Pont, CommandesHorsBoucleRepereesSansLireLeMessage) {
   const std::pair<const char*, bool> cas[] = {
       {R"({"cmd":"etat_serveur_wifi","args":{}})", true},
       {R"({"cmd":"demarrer_serveur_wifi","args":{"port":0,"snapshotJson":"{}"}})", true},
@@ -101,6 +102,11 @@ TEST(Pont, CommandesWifiRepereesSansLireLeMessage) {
       {"", false},
   };
   for (const auto& [message, wifi] : cas) EXPECT_EQ(estCommandeWifi(message), wifi) << message;
+
+  EXPECT_TRUE(estCommandeCalcul(R"({"cmd":"pbkdf2_sha256","args":{"secret":"1","selHex":"","iterations":1}})"));
+  EXPECT_FALSE(estCommandeWifi(R"({"cmd":"pbkdf2_sha256","args":{}})"));
+  EXPECT_FALSE(estCommandeCalcul(R"({"cmd":"pbkdf2_sha256x","args":{}})"));
+  EXPECT_FALSE(estCommandeCalcul(R"({"cmd":"etat_serveur_wifi","args":{}})"));
 }
 
 TEST(FilAvecPile, TravailSurUnePileDeLaTailleDemandee) {

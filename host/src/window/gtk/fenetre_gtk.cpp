@@ -1,5 +1,6 @@
 // The window on Linux: a GTK window holding a WebKitGTK web view.
 #include <gtk/gtk.h>
+#include <openssl/crypto.h>
 #include <webkit2/webkit2.h>
 
 #include <condition_variable>
@@ -64,7 +65,8 @@ struct EtatFenetre final : ControleFenetre {
   GMainLoop* boucle = nullptr;
   GtkWidget* fenetre = nullptr;  // null once destroyed
   WebKitWebView* vue = nullptr;
-  FileTravaux commandesWifi;  // last: joined before the rest goes
+  FileTravaux commandesCalcul;
+  FileTravaux commandesWifi;  // last two: joined before the rest goes
 
   EtatFenetre(const ContexteApplication& a, ContexteCommandes& c, const OptionsFenetre& o)
       : application(a), commandes(c), options(o) {}
@@ -135,8 +137,8 @@ struct ReponseDifferee {
 };
 
 // One call from the page. A LAN command may wait on the LAN server's lock: it runs on
-// the window's LAN thread and is answered from the main loop when done; any other is
-// answered at once.
+// the window's LAN thread; the PIN derivation runs on a thread of its own; both are
+// answered from the main loop when done. Any other is answered at once.
 gboolean surMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMessageReply* reponse,
                     gpointer donnees) {
   auto* etat = static_cast<EtatFenetre*>(donnees);
@@ -147,15 +149,19 @@ gboolean surMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMes
   }
   gchar* brut = jsc_value_to_string(valeur);
   std::string message(brut);
+  const bool calcul = estCommandeCalcul(message);
+  if (calcul) OPENSSL_cleanse(brut, message.size());  // it holds the secret
   g_free(brut);
-  if (!estCommandeWifi(message)) {
+  FileTravaux* file = calcul ? &etat->commandesCalcul : estCommandeWifi(message) ? &etat->commandesWifi : nullptr;
+  if (file == nullptr) {
     repondrePont(reponse, contexte, executerMessage(message, *etat));
     return TRUE;
   }
   auto* differee = new ReponseDifferee{webkit_script_message_reply_ref(reponse),
                                        JSC_CONTEXT(g_object_ref(contexte)), ResultatCommande::echec("")};
-  etat->commandesWifi.ajouter([etat, differee, message = std::move(message)] {
+  file->ajouter([etat, differee, calcul, message = std::move(message)]() mutable {
     differee->resultat = executerMessage(message, *etat);
+    if (calcul) OPENSSL_cleanse(message.data(), message.size());
     g_idle_add(
         [](gpointer d) -> gboolean {
           std::unique_ptr<ReponseDifferee> r(static_cast<ReponseDifferee*>(d));
