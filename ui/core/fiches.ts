@@ -223,12 +223,17 @@ export async function supprimerFiches(table: string, ids: readonly string[], uti
   if (ids.length === 0) return 0;
   verifierTable(table);
   const instant = maintenant().toISOString();
+  const nouvelles = ids.map((id) => ({ table, id, deleted_at: instant, deleted_by: utilisateur }));
   await transactionEcriture([table, 'journal', 'meta'], async (tx) => {
-    const store = tx.objectStore(table);
-    for (const id of ids) await store.delete(id);
-    const nouvelles = ids.map((id) => ({ table, id, deleted_at: instant, deleted_by: utilisateur }));
-    await ecrireTombstonesDans(tx, fusionner(await lireTombstonesDans(tx), nouvelles));
-    await ajouterJournalDansTransaction(tx, utilisateur, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`);
+    // Deletions and both reads at once; the writes that need the reads once they are back.
+    const ecritures: Promise<unknown>[] = [];
+    for (const id of ids) enAttente(ecritures, tx.objectStore(table).delete(id));
+    const dernierLu = dernierJournalBrut(tx);
+    dernierLu.catch(() => {});
+    const tombstones = await lireTombstonesDans(tx);
+    enAttente(ecritures, ecrireTombstonesDans(tx, fusionner(tombstones, nouvelles)));
+    enAttente(ecritures, ajouterJournalDansTransaction(tx, utilisateur, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`, dernierLu));
+    await Promise.all(ecritures);
   });
   return ids.length;
 }
