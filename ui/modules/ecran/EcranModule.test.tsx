@@ -68,9 +68,11 @@ describe('list', () => {
     const fiches = Array.from({ length: 150 }, (_, i) => ({ id: `c${i}`, nom_complet: `Chantier ${i}`, est_exemple: false }));
     await ecrirePlusieurs(m1.table, fiches);
     const { table } = await afficher();
-    fireEvent.input(screen.getByRole('searchbox'), { target: { value: 'chantier' } });
+    const recherche = screen.getByRole('searchbox');
+    fireEvent.input(recherche, { target: { value: 'chantier' } });
     expect(screen.getByTestId('ligne-entete-module').textContent).toBe('150 éléments');
     await waitFor(() => expect(lignes(table)).toHaveLength(150));
+    fireEvent.input(recherche, { target: { value: '' } }); // the search is kept for the next screen
   });
 
   test('examples of module 1: header line, badges, indicators, column headers', async () => {
