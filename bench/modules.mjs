@@ -30,6 +30,7 @@ async function serie(nom, valeurs) {
 
 const FIGURES = [
   'module_open_10000',
+  'module_search_keystroke_first_rows_10000',
   'module_search_keystroke_10000',
   'csv_export_10000',
   'module_show_more_at_200',
@@ -67,7 +68,7 @@ try {
       figures.module_show_more_at_2800 = await serie('module_show_more_at_2800', derniers);
     }
 
-    if (voulu('module_open_10000', 'module_search_keystroke_10000', 'csv_export_10000')) {
+    if (voulu('module_open_10000', 'module_search_keystroke_first_rows_10000', 'module_search_keystroke_10000', 'csv_export_10000')) {
       await viderStore(page, TABLE);
       await ecrireFiches(page, TABLE, fichesBudget(10_000));
 
@@ -84,8 +85,10 @@ try {
       // 10 and 1 records, and four backspaces widen back to 10,000.
       const recherche = page.getByRole('searchbox', { name: /^Rechercher dans / });
       await recherche.fill('zx');
+      // Timed to the first painted rows (50, or all when fewer), then to the whole step of 200.
+      const premieres = [];
       const frappes = [];
-      for (let tour = 0; tour < 2; tour += 1) {
+      for (let tour = 0; tour < 4; tour += 1) {
         for (const [touche, lignes] of [
           ['a', 1_000],
           ['b', 100],
@@ -96,11 +99,12 @@ try {
           ['Backspace', 1_000],
           ['Backspace', 10_000],
         ]) {
-          const attendre = await armerMesure(page, 'keydown', { lignes });
+          const attendre = await armerMesure(page, 'keydown', { lignes, premieres: tour % 2 === 0 });
           await recherche.press(touche);
-          frappes.push(await attendre());
+          (tour % 2 === 0 ? premieres : frappes).push(await attendre());
         }
       }
+      figures.module_search_keystroke_first_rows_10000 = await serie('module_search_keystroke_first_rows_10000', premieres);
       figures.module_search_keystroke_10000 = await serie('module_search_keystroke_10000', frappes);
 
       const exports = [];

@@ -40,28 +40,13 @@ async function mesurer(nom, unite, runs, mesure) {
 }
 
 try {
-  const ecritures = await mesurer('record_write_sequential', 'records/s', 3, async () => {
-    await baseVide();
-    const ms = await page.evaluate(async () => {
-      const { fiches } = window.__donnees__;
-      const debut = performance.now();
-      for (let i = 0; i < 1000; i++) {
-        await fiches.enregistrerFiche(
-          'projets_vie',
-          {
-            code_projet: `PRO-${i}`,
-            nom_complet: `Projet ${i}`,
-            categorie: 'Construction maison',
-            lieu_projet: 'Dakar',
-            montant_attendu: 25_000_000,
-          },
-          'proprietaire',
-        );
-      }
-      return performance.now() - debut;
-    });
-    return 1000 / (ms / 1000);
-  });
+  // Sequential record writes against the engine's ceiling (one put per transaction, strict
+  // durability, same store and record size), runs alternating: see e2e/donnees/mesures.ts.
+  await baseVide();
+  const ecritures = await page.evaluate(() => window.__donnees__.mesures.mesurerEcritures(1000, 3));
+  const rapports = ecritures.fiches.map((v, i) => v / ecritures.plafond[i]);
+  console.error(`record_write_sequential runs: ${ecritures.fiches.map(Math.round).join(' ')} records/s`);
+  console.error(`record_write_ceiling runs: ${ecritures.plafond.map(Math.round).join(' ')} writes/s`);
 
   // 10,000 valid chained entries, one millisecond apart, written at once through the
   // store layer (appending them one by one costs about 3 ms each here). `seq` is the store
@@ -110,7 +95,9 @@ try {
     });
   });
 
-  console.log(`record_write_sequential: ${Math.round(ecritures)} records/s`);
+  console.log(`record_write_sequential: ${Math.round(mediane(ecritures.fiches))} records/s`);
+  console.log(`record_write_ceiling: ${Math.round(mediane(ecritures.plafond))} writes/s`);
+  console.log(`record_write_ratio: ${mediane(rapports).toFixed(2)} x ceiling`);
   console.log(`journal_verify_10000: ${Math.round(verification)} ms`);
   console.log(`examples_generate_empty: ${exemples.toFixed(1)} ms`);
   nettoyer();

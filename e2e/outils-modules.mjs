@@ -143,12 +143,14 @@ export async function armerMesure(page, evenement, fin) {
             return document.querySelectorAll('[data-testid="table-module"] tbody tr').length === fin.rangees;
           }
           if (fin.lignes !== undefined) {
-            // The list draws at most 200 rows at first; the header line gives the listed count.
+            // The list draws at most 200 rows at first, its first 50 before the others (`premieres`:
+            // those are enough); the header line gives the listed count.
             const table = document.querySelector('[data-testid="table-module"]');
             const entete = document.querySelector('[data-testid="ligne-entete-module"]');
+            const rangees = table?.querySelectorAll('tbody tr').length ?? 0;
             return (
               table !== null &&
-              table.querySelectorAll('tbody tr').length === Math.min(fin.lignes, 200) &&
+              (fin.premieres ? rangees >= Math.min(fin.lignes, 50) : rangees === Math.min(fin.lignes, 200)) &&
               (entete?.textContent.startsWith(`${fin.lignes} `) ?? false)
             );
           }

@@ -6,6 +6,7 @@ import * as fiches from '../../ui/core/fiches';
 import * as horloge from '../../ui/core/horloge';
 import { nomBaseDeDonnees } from '../../ui/core/identite';
 import * as journal from '../../ui/core/journal';
+import * as mesures from './mesures';
 
 declare global {
   interface Window {
@@ -13,4 +14,4 @@ declare global {
   }
 }
 
-window.__donnees__ = { base, crypto, fiches, horloge, journal, nomBaseDeDonnees };
+window.__donnees__ = { base, crypto, fiches, horloge, journal, mesures, nomBaseDeDonnees };

@@ -16,7 +16,7 @@ import {
   type Tombstone,
 } from './fiches';
 import { fixerHorloge } from './horloge';
-import { ajouterJournal, type EntreeJournal, verifierJournal } from './journal';
+import { ajouterJournal, type EntreeJournal, entreeSuivante, verifierJournal } from './journal';
 
 const T = 'projets_vie';
 const MIN = 60_000;
@@ -220,6 +220,27 @@ describe('example data', () => {
     expect(await lireTombstones()).toEqual([]);
     expect((await resume()).at(-1)).toBe('ben EFFACEMENT_EXEMPLES tous_modules nb=16');
     expect(await genererExemples('awa')).toBe(16);
+  });
+});
+
+describe('a new record chained to the entry this page wrote last, without reading first', () => {
+  test('an entry appended meanwhile by another writer: the record is chained after it', async () => {
+    await enregistrerFiche(T, { nom_complet: 'A' }, 'awa');
+    // Another page's append, unknown here.
+    const [dernier] = (await lireTout<{ seq: number }>('journal')).sort((a, b) => b.seq - a.seq);
+    await ecrire('journal', entreeSuivante(dernier, 'ben', 'MAJ_PARAMETRES', 'structure', 'x'));
+    await enregistrerFiche(T, { nom_complet: 'B' }, 'awa');
+    expect(await verifierJournal()).toEqual({ intact: true, total: 3 });
+    expect((await resume()).map((r) => r.split(' ')[1])).toEqual(['CREATION', 'MAJ_PARAMETRES', 'CREATION']);
+    expect((await lireTout<FicheModule>(T)).map((f) => f.nom_complet).sort()).toEqual(['A', 'B']);
+  });
+
+  test('a failed write changes nothing and the next one chains to the stored last entry', async () => {
+    await enregistrerFiche(T, { nom_complet: 'A' }, 'awa');
+    await expect(enregistrerFiche(T, { rappel: () => 0 }, 'awa')).rejects.toThrow();
+    await enregistrerFiche(T, { nom_complet: 'B' }, 'awa');
+    expect(await verifierJournal()).toEqual({ intact: true, total: 2 });
+    expect(await lireTout(T)).toHaveLength(2);
   });
 });
 

@@ -13,7 +13,15 @@ import {
 } from './base';
 import { nouvelUuid } from './crypto';
 import { maintenant } from './horloge';
-import { ajouterJournal, ajouterJournalDansTransaction, type EntreeJournalStockee, entreeSuivante } from './journal';
+import {
+  ajouterJournal,
+  ajouterJournalDansTransaction,
+  dernierJournalRetenu,
+  type EntreeJournalStockee,
+  entreeSuivante,
+  memeEntreeJournal,
+  retenirDernierJournal,
+} from './journal';
 
 export interface Tombstone {
   table: string;
@@ -88,11 +96,23 @@ export async function enregistrerFiche(
   return fiche;
 }
 
+interface Demande {
+  valeurs: Valeurs;
+  id: string;
+  opUuid: string;
+}
+
+// Thrown inside the transaction of a write that chained its journal entry to the remembered last
+// entry when the stored one differs: the transaction aborts and the write runs again, reading first.
+class JournalDejaAvance extends Error {}
+
 /**
  * Writes several records as `enregistrerFiche` writes each, journal entry included, in one
- * transaction: all or none are written. Every read is requested at once and the journal entries
- * are chained in memory, so a batch costs a few round trips to the storage and one durable commit
- * instead of several of each per record (a bulk import).
+ * transaction: all or none are written. Records that are all new, with the journal's last entry
+ * known from this page's last commit, are written with no read awaited first: the read of the
+ * last entry is issued with the writes and checked against it. Otherwise every read is requested
+ * at once, then the writes. Either way the journal entries are chained in memory, so a batch costs
+ * one or two round trips to the storage and one durable commit.
  */
 export async function enregistrerFiches(
   table: string,
@@ -102,60 +122,100 @@ export async function enregistrerFiches(
 ): Promise<FicheModule[]> {
   verifierTable(table);
   const instant = maintenant().toISOString();
-  const demandes = liste.map((valeurs) => ({
+  const demandes: Demande[] = liste.map((valeurs) => ({
     valeurs,
     id: texteOuNouveau(valeurs.id),
     opUuid: texteOuNouveau(valeurs.op_uuid),
   }));
+  // A record without id gets a new one, which nothing stored can hold, nor any tombstone.
+  const nouvelles = demandes.every((d) => estAbsent(d.valeurs.id));
+  const retenu = formation ? null : dernierJournalRetenu();
+  if (nouvelles && retenu) {
+    try {
+      return await transactionEcriture([table, 'journal', 'meta'], async (tx) => {
+        // Issued before the writes, so it sees the journal as it was before them.
+        const dernierLu = dernierJournalBrut(tx);
+        dernierLu.catch(() => {});
+        const { fiches, ecritures } = ecrireDemandes(tx, table, demandes, [], retenu.entree, utilisateur, formation, instant);
+        if (!memeEntreeJournal(await dernierLu, retenu.entree)) throw new JournalDejaAvance();
+        await Promise.all(ecritures);
+        return fiches;
+      });
+    } catch (erreur) {
+      if (!(erreur instanceof JournalDejaAvance)) throw erreur;
+    }
+  }
   return transactionEcriture([table, 'journal', 'meta'], async (tx) => {
     const store = tx.objectStore(table);
     const [lus, tombstones, dernierLu] = await Promise.all([
-      // A record without id gets a new one, which nothing stored can hold: no read for it.
       Promise.all(
         demandes.map((d) => (estAbsent(d.valeurs.id) ? undefined : (store.get(d.id) as Promise<FicheModule | undefined>))),
       ),
-      formation ? undefined : lireTombstonesDans(tx),
+      formation || nouvelles ? undefined : lireTombstonesDans(tx),
       formation ? undefined : dernierJournalBrut(tx),
     ]);
-    let dernier: Record<string, unknown> | EntreeJournalStockee | undefined = dernierLu;
-    const ecrites = new Map<string, FicheModule>();
-    const ecritures: Promise<unknown>[] = [];
-    const ecrire = (requete: Promise<unknown>) => {
-      requete.catch(() => {}); // awaited below; settled on abort if a later request throws
-      ecritures.push(requete);
-    };
-    const fiches = demandes.map(({ valeurs, id, opUuid }, i) => {
-      // A record written earlier in this batch is the stored one for a later write of its id.
-      const stocke = ecrites.get(id) ?? lus[i];
-      if (stocke && stocke.op_uuid === opUuid) return stocke;
-      const fiche: FicheModule = {
-        ...stocke,
-        ...valeurs,
-        id,
-        op_uuid: opUuid,
-        version_enregistrement: (stocke ? Number(stocke.version_enregistrement) || 0 : 0) + 1,
-        cree_le: stocke?.cree_le ?? instant,
-        modifie_le: instant,
-        est_exemple: (valeurs.est_exemple ?? stocke?.est_exemple) === true,
-        est_formation: formation,
-      };
-      ecrire(store.put(fiche));
-      ecrites.set(id, fiche);
-      if (!formation) {
-        const action = stocke ? 'MODIFICATION' : 'CREATION';
-        const details = `version=${fiche.version_enregistrement}`;
-        dernier = entreeSuivante(dernier, utilisateur, action, `${table}:${id}`, details);
-        ecrire(tx.objectStore('journal').add(dernier));
-      }
-      return fiche;
-    });
+    const { fiches, ecritures, ecrites } = ecrireDemandes(tx, table, demandes, lus, dernierLu, utilisateur, formation, instant);
     if (tombstones) {
       const restants = tombstones.filter((t) => !(t?.table === table && ecrites.has(t?.id)));
-      if (restants.length !== tombstones.length) ecrire(ecrireTombstonesDans(tx, restants));
+      if (restants.length !== tombstones.length) enAttente(ecritures, ecrireTombstonesDans(tx, restants));
     }
     await Promise.all(ecritures);
     return fiches;
   });
+}
+
+// Adds a request the caller awaits with the others; settled on abort if a later request throws,
+// so it gets a handler at once.
+function enAttente(ecritures: Promise<unknown>[], requete: Promise<unknown>): void {
+  requete.catch(() => {});
+  ecritures.push(requete);
+}
+
+// Issues the writes of `demandes` in `tx` (records and, outside training mode, journal entries
+// chained from `dernierLu`), given the stored records `lus`; nothing is awaited. The last entry
+// written is remembered once `tx` commits.
+function ecrireDemandes(
+  tx: TransactionEcriture,
+  table: string,
+  demandes: readonly Demande[],
+  lus: readonly (FicheModule | undefined)[],
+  dernierLu: Record<string, unknown> | undefined,
+  utilisateur: string,
+  formation: boolean,
+  instant: string,
+): { fiches: FicheModule[]; ecritures: Promise<unknown>[]; ecrites: Map<string, FicheModule> } {
+  const store = tx.objectStore(table);
+  let dernier: Record<string, unknown> | EntreeJournalStockee | undefined = dernierLu;
+  const ecrites = new Map<string, FicheModule>();
+  const ecritures: Promise<unknown>[] = [];
+  const ecrire = (requete: Promise<unknown>) => enAttente(ecritures, requete);
+  const fiches = demandes.map(({ valeurs, id, opUuid }, i) => {
+    // A record written earlier in this batch is the stored one for a later write of its id.
+    const stocke = ecrites.get(id) ?? lus[i];
+    if (stocke && stocke.op_uuid === opUuid) return stocke;
+    const fiche: FicheModule = {
+      ...stocke,
+      ...valeurs,
+      id,
+      op_uuid: opUuid,
+      version_enregistrement: (stocke ? Number(stocke.version_enregistrement) || 0 : 0) + 1,
+      cree_le: stocke?.cree_le ?? instant,
+      modifie_le: instant,
+      est_exemple: (valeurs.est_exemple ?? stocke?.est_exemple) === true,
+      est_formation: formation,
+    };
+    ecrire(store.put(fiche));
+    ecrites.set(id, fiche);
+    if (!formation) {
+      const action = stocke ? 'MODIFICATION' : 'CREATION';
+      const details = `version=${fiche.version_enregistrement}`;
+      dernier = entreeSuivante(dernier, utilisateur, action, `${table}:${id}`, details);
+      ecrire(tx.objectStore('journal').add(dernier));
+    }
+    return fiche;
+  });
+  if (!formation) retenirDernierJournal(tx, dernier);
+  return { fiches, ecritures, ecrites };
 }
 
 /** Deletes the ids (missing ones ignored), tombstones each, one journal entry; returns ids.length. */
@@ -163,12 +223,17 @@ export async function supprimerFiches(table: string, ids: readonly string[], uti
   if (ids.length === 0) return 0;
   verifierTable(table);
   const instant = maintenant().toISOString();
+  const nouvelles = ids.map((id) => ({ table, id, deleted_at: instant, deleted_by: utilisateur }));
   await transactionEcriture([table, 'journal', 'meta'], async (tx) => {
-    const store = tx.objectStore(table);
-    for (const id of ids) await store.delete(id);
-    const nouvelles = ids.map((id) => ({ table, id, deleted_at: instant, deleted_by: utilisateur }));
-    await ecrireTombstonesDans(tx, fusionner(await lireTombstonesDans(tx), nouvelles));
-    await ajouterJournalDansTransaction(tx, utilisateur, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`);
+    // Deletions and both reads at once; the writes that need the reads once they are back.
+    const ecritures: Promise<unknown>[] = [];
+    for (const id of ids) enAttente(ecritures, tx.objectStore(table).delete(id));
+    const dernierLu = dernierJournalBrut(tx);
+    dernierLu.catch(() => {});
+    const tombstones = await lireTombstonesDans(tx);
+    enAttente(ecritures, ecrireTombstonesDans(tx, fusionner(tombstones, nouvelles)));
+    enAttente(ecritures, ajouterJournalDansTransaction(tx, utilisateur, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`, dernierLu));
+    await Promise.all(ecritures);
   });
   return ids.length;
 }

@@ -63,6 +63,32 @@ export function entreeSuivante(
   };
 }
 
+// The last entry as stored, as this page last committed it; null when not known. A write can chain
+// its entry to it before reading the stored one, provided it checks them equal in the same transaction.
+let dernierRetenu: { entree: Record<string, unknown> | undefined } | null = null;
+
+/** The last entry as this page last committed it (`entree` undefined: the journal was empty), or null. */
+export function dernierJournalRetenu(): { entree: Record<string, unknown> | undefined } | null {
+  return dernierRetenu;
+}
+
+/** Whether two entries as stored are the same entry at the same chain position. */
+export function memeEntreeJournal(a: Record<string, unknown> | undefined, b: Record<string, unknown> | undefined): boolean {
+  if (!a || !b) return a === b;
+  return a.id === b.id && a.hash_courant === b.hash_courant && a.seq === b.seq && a.horodatage === b.horodatage;
+}
+
+/** Remembers `entree` as the last entry once `tx` commits; nothing is known meanwhile or if it aborts. */
+export function retenirDernierJournal(tx: TransactionEcriture, entree: Record<string, unknown> | undefined): void {
+  dernierRetenu = null;
+  tx.done.then(
+    () => {
+      dernierRetenu = { entree };
+    },
+    () => {},
+  );
+}
+
 /**
  * Appends one entry inside `tx`, which must cover `journal` and be read-write; reading the last
  * entry and adding the new one in the same transaction keeps concurrent appends from sharing a
@@ -80,6 +106,7 @@ export async function ajouterJournalDansTransaction(
   const dernier = await (dernierLu ?? dernierJournalBrut(tx));
   const { seq, ...entree } = entreeSuivante(dernier, utilisateur, action, cible, details);
   await tx.objectStore('journal').add({ ...entree, seq });
+  retenirDernierJournal(tx, { ...entree, seq });
   return entree;
 }
 

@@ -110,6 +110,15 @@ describe('filtrerFiches', () => {
     expect(filtrerFiches(module3, postes, 'salle', 'Payé')).toHaveLength(1);
     expect(filtrerFiches(module3, postes, '   ', 'TOUS')).toHaveLength(3);
   });
+
+  it('finds a record saved again by its new values only', () => {
+    const [avant] = projets;
+    expect(filtrerFiches(module1, [avant], 'kintele', 'TOUS')).toHaveLength(1);
+    const apres = { ...avant, nom_complet: 'Maison', lieu_projet: 'Ouésso', version_enregistrement: 2 };
+    expect(filtrerFiches(module1, [apres], 'kintele', 'TOUS')).toHaveLength(0);
+    expect(filtrerFiches(module1, [apres], 'ouesso', 'TOUS')).toEqual([apres]);
+    expect(filtrerFiches(module1, [avant], 'ouesso', 'TOUS')).toHaveLength(0);
+  });
 });
 
 describe('sorting', () => {

@@ -76,6 +76,20 @@ export function normaliserRecherche(valeur: string): string {
   return valeur.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase().trim();
 }
 
+// Search text of each record object, computed on its first search. A record is never changed in
+// place: a changed record is a new object, so its text is computed again.
+const textesRecherche = new WeakMap<Valeurs, string>();
+
+/** Search form of all of a record's values, envelope included. */
+function texteRecherche(fiche: Valeurs): string {
+  let texteFiche = textesRecherche.get(fiche);
+  if (texteFiche === undefined) {
+    texteFiche = normaliserRecherche(Object.values(fiche).map(texte).join(' '));
+    textesRecherche.set(fiche, texteFiche);
+  }
+  return texteFiche;
+}
+
 /** Records that pass the status filter and contain the search text in any of their values, envelope included. */
 export function filtrerFiches<T extends Valeurs>(
   def: DefinitionModule,
@@ -87,8 +101,7 @@ export function filtrerFiches<T extends Valeurs>(
   const cherche = normaliserRecherche(recherche);
   return fiches.filter((fiche) => {
     if (filtreStatut !== FILTRE_TOUS && statut && fiche[statut.cle] !== filtreStatut) return false;
-    if (cherche === '') return true;
-    return normaliserRecherche(Object.values(fiche).map(texte).join(' ')).includes(cherche);
+    return cherche === '' || texteRecherche(fiche).includes(cherche);
   });
 }
 

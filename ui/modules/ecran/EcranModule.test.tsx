@@ -64,6 +64,17 @@ describe('list', () => {
     // Drawing 454 rows in the test DOM takes seconds on a busy machine.
   }, 30_000);
 
+  test('a new search paints its first rows, then every row of the step', async () => {
+    const fiches = Array.from({ length: 150 }, (_, i) => ({ id: `c${i}`, nom_complet: `Chantier ${i}`, est_exemple: false }));
+    await ecrirePlusieurs(m1.table, fiches);
+    const { table } = await afficher();
+    const recherche = screen.getByRole('searchbox');
+    fireEvent.input(recherche, { target: { value: 'chantier' } });
+    expect(screen.getByTestId('ligne-entete-module').textContent).toBe('150 éléments');
+    await waitFor(() => expect(lignes(table)).toHaveLength(150));
+    fireEvent.input(recherche, { target: { value: '' } }); // the search is kept for the next screen
+  });
+
   test('examples of module 1: header line, badges, indicators, column headers', async () => {
     const { table } = await afficher();
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe(m1.nom);

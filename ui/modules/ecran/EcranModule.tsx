@@ -53,6 +53,8 @@ import {
 
 /** Rows drawn at a time in the list. */
 const PAS_AFFICHAGE = 200;
+/** Rows painted first after a new search, filter or sort. */
+const PREMIERES_LIGNES = 50;
 
 export interface PropsEcranModule {
   definition: DefinitionModule;
@@ -120,6 +122,10 @@ export function EcranModule(p: PropsEcranModule) {
   const [aMontrer, setAMontrer] = useState<{ id: string; charge: boolean } | null>(null);
   const [enEvidence, setEnEvidence] = useState<string | null>(null);
   const defilementARestaurer = useRef<number | null>(memoireListes.get(def.id)?.defilement ?? null);
+  // The list state whose whole step of rows is drawn: a new search, filter or sort paints its first
+  // rows at once and the rest of the step just after (effects run once the frame is painted).
+  const [complete, setComplete] = useState<EtatListe | null>(null);
+  useEffect(() => setComplete(liste), [liste]);
 
   const recharger = () => setRechargement((n) => n + 1);
   const structure = useMemo(() => p.structure ?? { ...structureParDefaut(), devise: p.devise }, [p.structure, p.devise]);
@@ -151,14 +157,20 @@ export function EcranModule(p: PropsEcranModule) {
   useEffect(() => () => p.onFormulaireModifie?.(false), []);
 
   useLayoutEffect(() => {
-    if (vue !== 'liste' || fiches === null || defilementARestaurer.current === null) return;
+    // Only once the whole step is drawn: its first rows alone may leave the page too short.
+    if (vue !== 'liste' || fiches === null || defilementARestaurer.current === null || complete !== liste) return;
     window.scrollTo?.(0, defilementARestaurer.current);
     defilementARestaurer.current = null;
-  }, [vue, fiches]);
+  }, [vue, fiches, complete]);
 
+  // Sorted once per load or sort, then filtered on each key: a filter keeps the sorted order.
+  const triees = useMemo(
+    () => trierFiches(def, fiches ?? [], liste.colonneTri, liste.sensTri),
+    [def, fiches, liste.colonneTri, liste.sensTri],
+  );
   const listees = useMemo(
-    () => trierFiches(def, filtrerFiches(def, fiches ?? [], liste.recherche, liste.filtreStatut), liste.colonneTri, liste.sensTri),
-    [def, fiches, liste],
+    () => filtrerFiches(def, triees, liste.recherche, liste.filtreStatut),
+    [def, triees, liste.recherche, liste.filtreStatut],
   );
   const indicateurs = useMemo(() => evaluerIndicateurs(def, fichesPourIndicateurs(listees)), [def, listees]);
   // Laying out thousands of rows takes seconds: rows are drawn by steps, a new search, filter or sort
@@ -170,6 +182,7 @@ export function EcranModule(p: PropsEcranModule) {
   });
   const limite = affichage.pour === liste ? affichage.limite : PAS_AFFICHAGE;
   const restants = listees.length - limite;
+  const dessinees = complete === liste ? limite : Math.min(limite, PREMIERES_LIGNES);
 
   // Records that leave the list leave the selection too: nothing unseen can be deleted.
   useLayoutEffect(() => setSelection((s) => elaguerSelection(s, listees)), [listees]);
@@ -181,12 +194,13 @@ export function EcranModule(p: PropsEcranModule) {
       setAffichage({ pour: liste, limite: limitePourMontrer(index, limite, PAS_AFFICHAGE) });
       return;
     }
+    if (index >= dessinees) return; // its row comes with the rest of the step
     setAMontrer(null);
     if (index < 0) return;
     const selecteur = `[data-testid="ligne-${aMontrer.id.replace(/["\\]/g, '\\$&')}"]`;
     document.querySelector(selecteur)?.scrollIntoView?.({ block: 'center' });
     setEnEvidence(aMontrer.id);
-  }, [vue, aMontrer, listees, limite]);
+  }, [vue, aMontrer, listees, limite, dessinees]);
   useEffect(() => {
     if (enEvidence === null) return;
     const minuteur = setTimeout(() => setEnEvidence(null), 3000);
@@ -722,7 +736,7 @@ export function EcranModule(p: PropsEcranModule) {
         <TableTelephone
           definition={def}
           fiches={listees}
-          limite={limite}
+          limite={dessinees}
           devise={p.devise}
           peutEcrire={droits.peutEcrire}
           peutSupprimer={droits.peutSupprimer}
@@ -739,7 +753,7 @@ export function EcranModule(p: PropsEcranModule) {
         <TableBureau
           definition={def}
           fiches={listees}
-          limite={limite}
+          limite={dessinees}
           selection={selection}
           devise={p.devise}
           peutEcrire={droits.peutEcrire}
