@@ -285,6 +285,14 @@ std::optional<std::string> lancerFenetre(const ContexteApplication& application,
                    }),
                    &etat);
 
+  if (options.surFenetreAffichee) {
+    g_signal_connect(etat.fenetre, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer donnees) {
+                       static_cast<const OptionsFenetre*>(donnees)->surFenetreAffichee();
+                       return FALSE;
+                     }),
+                     const_cast<OptionsFenetre*>(&options));
+  }
+
   webkit_web_view_load_uri(etat.vue, adresseApp(config.contenu).c_str());
   gtk_widget_show_all(etat.fenetre);
   g_main_loop_run(etat.boucle);
