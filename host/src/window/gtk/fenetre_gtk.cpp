@@ -317,6 +317,8 @@ gboolean creerVue(gpointer donnees) {
   g_signal_connect(etat.vue, "decide-policy", G_CALLBACK(surDecision), nullptr);
   gtk_container_add(GTK_CONTAINER(etat.superposition), GTK_WIDGET(etat.vue));
   gtk_widget_show(GTK_WIDGET(etat.vue));
+  // Added after the window was shown, it does not get the keyboard on its own.
+  gtk_widget_grab_focus(GTK_WIDGET(etat.vue));
   webkit_web_view_load_uri(etat.vue, adresseApp(etat.application.fenetre.contenu).c_str());
   return G_SOURCE_REMOVE;
 }
