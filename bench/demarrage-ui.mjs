@@ -2,11 +2,11 @@
 // navigation start to the dashboard's quick-access buttons being present and enabled, median of
 // 7 loads of an unlocked page (the owner set up, then reloads of the same tab, which keep the
 // session: no PIN is typed, the lock screen never shows); the first load on a fresh profile,
-// to the first set-up form being ready; and the size of the main script chunk of the built UI
-// (MIRELO_DIST, default dist/) raw and through Brotli at quality 11.
+// to the first set-up form being ready; and the size of the script the built UI (MIRELO_DIST,
+// default dist/) runs before its first paint, raw and through Brotli at quality 11.
 // Prints only "name: value unit" lines on stdout.
 import { execFileSync } from 'node:child_process';
-import { readdirSync, statSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { demarrerHote, nettoyer, racineProjet } from '../e2e/banc.mjs';
 import { atteindreTableauDeBord, avecNavigateurFrais } from '../e2e/outils-coquille.mjs';
@@ -66,13 +66,15 @@ console.error(`ui boot loads (ms): first ${Math.round(premier)}, then ${suivants
 console.log(`ui_boot_to_dashboard_median: ${Math.round(mediane(suivants))} ms`);
 console.log(`ui_boot_first_start: ${Math.round(premier)} ms`);
 
+// The script the page runs before its first paint: index.html's module script and the chunks it
+// preloads (the other screens load on their first visit).
 const dist = resolve(racineProjet, process.env.MIRELO_DIST ?? 'dist');
-const dossierScripts = join(dist, 'assets');
-const principal = readdirSync(dossierScripts)
-  .filter((nom) => nom.endsWith('.js'))
-  .map((nom) => ({ chemin: join(dossierScripts, nom), taille: statSync(join(dossierScripts, nom)).size }))
-  .sort((a, b) => b.taille - a.taille)[0];
-if (!principal) throw new Error(`no script in ${dossierScripts}`);
-const compresse = execFileSync('brotli', ['-c', '-q', '11', principal.chemin], { maxBuffer: 1 << 28 });
-console.log(`ui_main_chunk_size: ${principal.taille} bytes`);
-console.log(`ui_main_chunk_brotli: ${compresse.length} bytes`);
+const index = readFileSync(join(dist, 'index.html'), 'utf8');
+const scripts = [...index.matchAll(/<script type="module"[^>]*src="([^"]+)"|<link rel="modulepreload"[^>]*href="([^"]+)"/g)]
+  .map((m) => join(dist, m[1] ?? m[2]));
+if (scripts.length === 0) throw new Error(`no module script in ${join(dist, 'index.html')}`);
+const taille = (chemins) => chemins.reduce((somme, chemin) => somme + statSync(chemin).size, 0);
+const brotli = (chemins) =>
+  chemins.reduce((somme, chemin) => somme + execFileSync('brotli', ['-c', '-q', '11', chemin], { maxBuffer: 1 << 28 }).length, 0);
+console.log(`ui_main_chunk_size: ${taille(scripts)} bytes`);
+console.log(`ui_main_chunk_brotli: ${brotli(scripts)} bytes`);

@@ -1,18 +1,16 @@
 // The backup controls of the settings screen's display card (encrypted backup and restore, the
 // automatic encrypted backup) and the sync package controls of the team screen.
 import './sauvegarde.css';
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import { Champ } from '../core/Champ';
 import { Modale } from '../core/Modale';
 import { lireStructure, type StructureOrganisation } from '../documents';
 import {
   activerSauvegardeAuto,
   definirPhraseAuto,
-  ecouterSauvegardeAuto,
-  type EtatSauvegardeAuto,
   lancerSauvegardeAuto,
-  lireEtatSauvegardeAuto,
 } from './auto';
+import { useSauvegardeAuto } from './BandeauSauvegardeAuto';
 import { type ModeSauvegarde, ModaleSauvegarde } from './ModaleSauvegarde';
 import { exporterPaquetSync, importerPaquetSync } from './paquet';
 import {
@@ -47,15 +45,6 @@ function dateHeure(iso: string): string {
   const d = new Date(iso);
   const deux = (n: number) => String(n).padStart(2, '0');
   return `${deux(d.getDate())}/${deux(d.getMonth() + 1)}/${d.getFullYear()} à ${deux(d.getHours())}:${deux(d.getMinutes())}`;
-}
-
-export function useSauvegardeAuto(): EtatSauvegardeAuto {
-  const [etat, setEtat] = useState(lireEtatSauvegardeAuto);
-  useEffect(() => {
-    setEtat(lireEtatSauvegardeAuto());
-    return ecouterSauvegardeAuto(setEtat);
-  }, []);
-  return etat;
 }
 
 /** Reads a chosen file as text, then resets the chooser so that the same file can be chosen again. */

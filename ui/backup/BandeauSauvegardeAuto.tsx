@@ -1,5 +1,16 @@
 // Reminder after a restart: the automatic backup is on but waits for its passphrase.
-import { useSauvegardeAuto } from './ActionsSauvegarde';
+import { useEffect, useState } from 'preact/hooks';
+import { ecouterSauvegardeAuto, type EtatSauvegardeAuto, lireEtatSauvegardeAuto } from './auto';
+
+/** The automatic backup's setting and whether its passphrase is known, kept current. */
+export function useSauvegardeAuto(): EtatSauvegardeAuto {
+  const [etat, setEtat] = useState(lireEtatSauvegardeAuto);
+  useEffect(() => {
+    setEtat(lireEtatSauvegardeAuto());
+    return ecouterSauvegardeAuto(setEtat);
+  }, []);
+  return etat;
+}
 
 export function BandeauSauvegardeAuto({ onSaisir }: { onSaisir: () => void }) {
   const { reglage, phraseConnue } = useSauvegardeAuto();

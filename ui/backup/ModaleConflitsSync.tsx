@@ -1,5 +1,6 @@
 // The sync conflict dialog: the first queued conflict, its two versions field by field with the
 // differing rows highlighted, and the choice of the version to keep.
+import './sauvegarde.css';
 import { useState } from 'preact/hooks';
 import { Modale } from '../core/Modale';
 import { moduleParTable } from '../model/definitions';

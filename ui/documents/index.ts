@@ -10,7 +10,8 @@ export {
   structureAvecPays,
   structureParDefaut,
 } from './organisation';
-export { EcranParametres } from './parametres/EcranParametres';
+// The settings screen loads on its first visit, in a chunk of its own.
+export const chargerEcranParametres = () => import('./parametres/EcranParametres').then((m) => m.EcranParametres);
 export {
   type AlignementCellule,
   alignementParDefaut,

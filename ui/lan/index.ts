@@ -2,6 +2,8 @@
 export { detecterModeCollaborateur, type ResultatDetection } from './collaborateur';
 export { BanniereCollaborateur } from './BanniereCollaborateur';
 export { type ConflitWifi, type ReponseWifi } from './client';
-export { EcranRejoindreEquipe } from './EcranRejoindreEquipe';
+// The join screen loads when a collaborator's browser shows it, in a chunk of its own.
+export const chargerEcranRejoindreEquipe = () =>
+  import('./EcranRejoindreEquipe').then((m) => m.EcranRejoindreEquipe);
 export { demarrerMinuteurs } from './minuteurs';
 export { creerSessionCollaborateur, type EtatCollaborateur, type SessionCollaborateur } from './session';

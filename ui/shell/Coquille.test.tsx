@@ -177,7 +177,7 @@ describe('set-up, lock and unlock', () => {
   test('the lock button and the menu entry lock; unlocking opens the dashboard whatever was open', async () => {
     await demarrerA(800);
     fireEvent.click(within(screen.getByTestId('barre-laterale')).getByTestId('nav-module-module2'));
-    screen.getByTestId('ecran-module');
+    await screen.findByTestId('ecran-module');
     fireEvent.click(screen.getByRole('button', { name: 'Verrouiller la session' }));
     expect(raison()).toBe('Session verrouillée manuellement.');
     expect(sessionStorage.getItem(CLE_SESSION)).toBeNull();
@@ -357,11 +357,11 @@ describe('navigation and back', () => {
   test('module 2, then "Aide", then back twice: the module 2 screen, then the dashboard', async () => {
     await demarrerA(800);
     fireEvent.click(within(screen.getByTestId('barre-laterale')).getByTestId('nav-module-module2'));
-    expect(screen.getByTestId('ecran-module').textContent).toContain(MODULES[1].nom);
+    expect((await screen.findByTestId('ecran-module')).textContent).toContain(MODULES[1].nom);
     fireEvent.click(screen.getByRole('button', { name: 'Menu principal' }));
     fireEvent.click(within(screen.getByTestId('menu-modules')).getByRole('button', { name: 'Aide interactive' }));
     expect(screen.queryByTestId('menu-modules')).toBeNull();
-    expect(screen.getByTestId('ecran-aide').textContent).toContain('Aide interactive');
+    expect((await screen.findByTestId('ecran-aide')).textContent).toContain('Aide interactive');
     fireEvent.click(screen.getByRole('button', { name: 'Retour' }));
     expect(screen.getByTestId('ecran-module').textContent).toContain(MODULES[1].nom);
     fireEvent.click(screen.getByRole('button', { name: 'Retour' }));
@@ -373,6 +373,7 @@ describe('navigation and back', () => {
   test('back goes to an open date popover first, then to a module screen that handles it', async () => {
     await demarrerA(800);
     fireEvent.click(within(screen.getByTestId('barre-laterale')).getByTestId('nav-aide'));
+    await screen.findByTestId('ecran-aide');
     const recus: string[] = [];
     const calendrier = () => recus.push('cal');
     const module = (e: Event) => {

@@ -13,9 +13,9 @@ import {
 } from '../accounts';
 import { EcranVerrouillage } from '../accounts';
 import {
-  ActionsPaquet,
-  ActionsSauvegarde,
   BandeauSauvegardeAuto,
+  chargerActionsPaquet,
+  chargerActionsSauvegarde,
   chargerReglageAuto,
   type ConflitSync,
   definirResolveurWifi,
@@ -30,31 +30,27 @@ import {
 import { droitsDuRole } from '../model/roles';
 import { demarrerVeille } from '../accounts';
 import { paysParCode, type StructureOrganisation, structureParDefaut } from '../documents';
-import { EcranParametres } from '../documents';
+import { chargerEcranParametres } from '../documents';
 import {
   BanniereCollaborateur,
   type ConflitWifi,
+  chargerEcranRejoindreEquipe,
   creerSessionCollaborateur,
   demarrerMinuteurs,
-  EcranRejoindreEquipe,
   type EtatCollaborateur,
   type ResultatDetection,
 } from '../lan';
-import { creerRelais, EcranEquipe } from '../team';
+import { chargerEcranEquipe, creerRelais } from '../team';
 import { hotePresent } from '../core/hote/detection';
 import { type EtatServeurWifi, etatServeurArrete } from '../core/hote/wifi';
 import { lireStructure } from '../documents';
 import { MODULES, moduleParId } from '../model/definitions';
-import { EcranModule } from '../modules';
-import { EcranAide, EcranAPropos } from '../help';
-import { EcranFormation } from '../training';
 import { TableauDeBord } from './accueil/TableauDeBord';
 import { decisionApresDemarrage } from './decision';
 import { ECRANS, type IdEcran } from './ecrans';
 import { largeurLarge, largeurTablette } from '../core/disposition';
 import { genererExemples } from '../core/fiches';
 import { identiteApplication } from '../core/identite';
-import { EcranJournal } from './journal/EcranJournal';
 import {
   type ActionNavigation,
   basculerBarreLaterale,
@@ -78,12 +74,25 @@ import { BarreInferieure } from './BarreInferieure';
 import { BarreLaterale } from './BarreLaterale';
 import { Bandeaux } from './Bandeaux';
 import { type Compteurs, type Demarrage, demarrer, lireCompteurs } from './demarrage';
+import { differe } from './differe';
 import { EcranEnAttente } from './EcranEnAttente';
 import { Entete } from './Entete';
 import { useClavierVirtuel, useFenetre } from '../core/fenetre';
 import { MenuModules } from './MenuModules';
 import { MenuPlus } from './MenuPlus';
 import { ModaleProtectionNavigation } from './ModaleProtectionNavigation';
+
+// Every screen but the first set-up, the lock screen and the dashboard loads its script on its first visit.
+const EcranRejoindreEquipe = differe(chargerEcranRejoindreEquipe);
+const EcranModule = differe(() => import('../modules').then((m) => m.EcranModule));
+const EcranParametres = differe(chargerEcranParametres);
+const EcranEquipe = differe(chargerEcranEquipe);
+const EcranJournal = differe(() => import('./journal/EcranJournal').then((m) => m.EcranJournal));
+const EcranFormation = differe(() => import('../training').then((m) => m.EcranFormation));
+const EcranAide = differe(() => import('../help').then((m) => m.EcranAide));
+const EcranAPropos = differe(() => import('../help').then((m) => m.EcranAPropos));
+const ActionsSauvegarde = differe(chargerActionsSauvegarde);
+const ActionsPaquet = differe(chargerActionsPaquet);
 
 /** A date field's calendar popover is open somewhere on the page. */
 function calendrierOuvert(): boolean {

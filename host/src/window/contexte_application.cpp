@@ -15,6 +15,8 @@ std::optional<ContexteApplication> construireContexteApplication(TableActifs act
   contexte.fenetre.hauteur = 800;
   contexte.fenetre.largeurMin = 360;
   contexte.fenetre.hauteurMin = 560;
+  contexte.fenetre.couleurFond = "#f5f7fb";  // the style sheet's light theme
+  contexte.fenetre.couleurTexte = "#1b2333";
   contexte.politiqueSecurite = politiqueSecuriteFenetre;
   contexte.actifs = actifs;
 

@@ -17,6 +17,8 @@ struct ConfigurationFenetre {
   int hauteur = 0;
   int largeurMin = 0;
   int hauteurMin = 0;
+  std::string couleurFond;   // the page's background, shown until the page has painted
+  std::string couleurTexte;  // the application's name on it
 };
 
 struct ContexteApplication {

@@ -34,6 +34,7 @@ using CommandeEssai =
 struct OptionsFenetre {
   std::string scriptSupplementaire;  // injected at document start, after the bridge
   std::map<std::string, CommandeEssai, std::less<>> commandesEssai;  // looked up first
+  std::function<void()> surFenetreAffichee;  // called once the window is mapped
 };
 
 // Shows the window and runs the event loop on the calling thread until the

@@ -5,8 +5,10 @@
 // With --mesure-pin the page script instead times unlocks of the lock screen and PIN
 // derivations (PBKDF2-HMAC-SHA-256, 600,000 iterations) through the host and through the
 // page's Web Crypto, and reports them.
+// With --mesure-demarrage it stops at the dashboard and reports the memory (PSS of
+// the process tree) there and at first paint, and when the window was mapped.
 //
-// Usage: mirelo-essai-bureau [capture.png] | mirelo-essai-bureau --mesure-pin
+// Usage: mirelo-essai-bureau [capture.png] | mirelo-essai-bureau --mesure-pin | --mesure-demarrage
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "memoire_processus.hpp"
 #include "temps_processus.hpp"
 #include "window/contexte_application.hpp"
 #include "window/fenetre.hpp"
@@ -177,6 +180,14 @@ constexpr const char* scriptEssai = R"JS((() => {
       for (let i = 0; i < 100 && !racine?.textContent; i++) await attendre(50);
       rapport.texte_racine = racine?.textContent ?? null;
       await versTableauDeBord(rapport);
+      if (window.__mesureDemarrage) {
+        // Settled: two frames drawn, then a second for the dashboard's counters.
+        await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
+        await attendre(1000);
+        rapport.pss_tableau_ko = await invoke('__memoire', {});
+        await invoke('__rapport_essai', rapport);
+        return;
+      }
       if (rapport.ecran_initial === 'initialisation') rapport.parcours = await parcourirModule();
 
       const base = await ouvrirBase();
@@ -323,9 +334,12 @@ constexpr const char* scriptMesurePin = R"JS((() => {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool mesurePin = argc > 1 && std::string_view(argv[1]) == "--mesure-pin";
+  const std::string_view argument = argc > 1 ? argv[1] : "";
+  const bool mesurePin = argument == "--mesure-pin";
+  const bool mesureDemarrage = argument == "--mesure-demarrage";
   const std::optional<std::filesystem::path> capture =
-      argc > 1 && !mesurePin ? std::optional<std::filesystem::path>(argv[1]) : std::nullopt;
+      argc > 1 && !mesurePin && !mesureDemarrage ? std::optional<std::filesystem::path>(argv[1])
+                                                 : std::nullopt;
 
   mirelo::ContexteCommandes commandes{.runtime = {}, .actifs = mirelo::tableActifsEmbarquee()};
   const auto application = mirelo::construireContexteApplication(commandes.actifs);
@@ -335,19 +349,34 @@ int main(int argc, char** argv) {
   }
 
   std::optional<double> premierAffichageMs;
+  std::optional<double> fenetreAfficheeMs;
+  std::optional<long> pssPremierAffichageKo;
   mirelo::OptionsFenetre options;
-  options.scriptSupplementaire = mesurePin ? scriptMesurePin : scriptEssai;
+  options.scriptSupplementaire = mesurePin ? scriptMesurePin
+                                 : mesureDemarrage ? std::string("window.__mesureDemarrage = true;\n") + scriptEssai
+                                                   : scriptEssai;
+  options.surFenetreAffichee = [&] {
+    if (!fenetreAfficheeMs) fenetreAfficheeMs = mirelo::msDepuisDebutProcessus();
+  };
   options.commandesEssai["__premier_affichage"] = [&](const nlohmann::json&,
                                                       mirelo::ControleFenetre&) {
-    if (!premierAffichageMs) premierAffichageMs = mirelo::msDepuisDebutProcessus();
+    if (!premierAffichageMs) {
+      premierAffichageMs = mirelo::msDepuisDebutProcessus();
+      if (mesureDemarrage) pssPremierAffichageKo = mirelo::pssArbreKo();
+    }
     return mirelo::ResultatCommande::succes(nullptr);
+  };
+  options.commandesEssai["__memoire"] = [](const nlohmann::json&, mirelo::ControleFenetre&) {
+    return mirelo::ResultatCommande::succes(mirelo::pssArbreKo());
   };
   options.commandesEssai["__rapport_essai"] = [&](const nlohmann::json& page,
                                                   mirelo::ControleFenetre& fenetre) {
+    const auto valeur = [](const auto& mesure) { return mesure ? nlohmann::json(*mesure) : nullptr; };
     auto rapport = std::make_shared<nlohmann::json>(
-        nlohmann::json{{"premier_affichage_ms",
-                        premierAffichageMs ? nlohmann::json(*premierAffichageMs) : nullptr},
+        nlohmann::json{{"premier_affichage_ms", valeur(premierAffichageMs)},
+                       {"fenetre_affichee_ms", valeur(fenetreAfficheeMs)},
                        {"page", page}});
+    if (mesureDemarrage) (*rapport)["pss_premier_affichage_ko"] = valeur(pssPremierAffichageKo);
     auto terminer = [rapport, &fenetre](const std::string& erreurCapture) {
       if (!erreurCapture.empty()) (*rapport)["erreur_capture"] = erreurCapture;
       std::cout << rapport->dump() << std::endl;

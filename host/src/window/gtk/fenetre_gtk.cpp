@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/dossiers.hpp"
+#include "platform/rendu.hpp"
 #include "window/fenetre.hpp"
 #include "window/pont.hpp"
 #include "window/schema_app.hpp"
@@ -64,7 +65,12 @@ struct EtatFenetre final : ControleFenetre {
   const OptionsFenetre& options;
   GMainLoop* boucle = nullptr;
   GtkWidget* fenetre = nullptr;  // null once destroyed
-  WebKitWebView* vue = nullptr;
+  GtkWidget* superposition = nullptr;  // the web view, and the waiting screen above it at first
+  GtkWidget* attente = nullptr;        // null once the page has painted
+  WebKitWebContext* contexteWeb = nullptr;
+  WebKitUserContentManager* contenu = nullptr;
+  WebKitWebView* vue = nullptr;  // created once the window is on screen
+  bool vueDemandee = false;
   FileTravaux commandesCalcul;
   FileTravaux commandesWifi;  // last two: joined before the rest goes
 
@@ -175,6 +181,20 @@ gboolean surMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMes
   return TRUE;
 }
 
+// Sent by the page once it has drawn its first frame: the waiting screen gives way.
+constexpr const char* nomGestionnaireAffichage = "mireloPremierAffichage";
+constexpr const char* scriptPremierAffichage = R"JS(
+document.addEventListener('DOMContentLoaded', () => requestAnimationFrame(() => setTimeout(() =>
+  window.webkit.messageHandlers.mireloPremierAffichage.postMessage(''))));
+)JS";
+
+void surPremierAffichage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer donnees) {
+  auto* etat = static_cast<EtatFenetre*>(donnees);
+  if (etat->attente == nullptr) return;
+  gtk_widget_destroy(etat->attente);
+  etat->attente = nullptr;
+}
+
 gboolean surDecision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                      gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -252,7 +272,61 @@ WebKitUserContentManager* creerContenuUtilisateur(const OptionsFenetre& options,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(contenu, injecte);
   webkit_user_script_unref(injecte);
+
+  g_signal_connect(contenu, "script-message-received::mireloPremierAffichage",
+                   G_CALLBACK(surPremierAffichage), &etat);
+  webkit_user_content_manager_register_script_message_handler(contenu, nomGestionnaireAffichage);
+  WebKitUserScript* affichage =
+      webkit_user_script_new(scriptPremierAffichage, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(contenu, affichage);
+  webkit_user_script_unref(affichage);
   return contenu;
+}
+
+// The application's name on its background colour, shown from the first frame
+// while the web engine starts its processes and the page loads.
+GtkWidget* creerEcranAttente(const ConfigurationFenetre& config) {
+  GtkCssProvider* style = gtk_css_provider_new();
+  const std::string css = "#mirelo-attente { background-color: " + config.couleurFond +
+                          "; } #mirelo-attente label { color: " + config.couleurTexte +
+                          "; font-size: 20px; }";
+  gtk_css_provider_load_from_data(style, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(style),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(style);
+  GtkWidget* attente = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_name(attente, "mirelo-attente");
+  GtkWidget* nom = gtk_label_new(config.titre.c_str());
+  gtk_widget_set_vexpand(nom, TRUE);
+  gtk_container_add(GTK_CONTAINER(attente), nom);
+  return attente;
+}
+
+// Creates the web view under the waiting screen and loads the page.
+gboolean creerVue(gpointer donnees) {
+  auto& etat = *static_cast<EtatFenetre*>(donnees);
+  if (etat.fenetre == nullptr) return G_SOURCE_REMOVE;  // closed meanwhile
+  etat.contexteWeb = creerContexteWeb(etat.application, etat);
+  etat.contenu = creerContenuUtilisateur(etat.options, etat);
+  etat.vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", etat.contexteWeb,
+                                          "user-content-manager", etat.contenu, nullptr));
+  // Without a GPU, accelerated compositing draws nothing faster and loads a software GL
+  // library into the engine's processes (see platform/rendu.hpp for how this is decided).
+  if (!plateforme::renduMateriel()) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(etat.vue),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  GdkRGBA fond{};
+  if (gdk_rgba_parse(&fond, etat.application.fenetre.couleurFond.c_str()))
+    webkit_web_view_set_background_color(etat.vue, &fond);
+  g_signal_connect(etat.vue, "decide-policy", G_CALLBACK(surDecision), nullptr);
+  gtk_container_add(GTK_CONTAINER(etat.superposition), GTK_WIDGET(etat.vue));
+  gtk_widget_show(GTK_WIDGET(etat.vue));
+  // Added after the window was shown, it does not get the keyboard on its own.
+  gtk_widget_grab_focus(GTK_WIDGET(etat.vue));
+  webkit_web_view_load_uri(etat.vue, adresseApp(etat.application.fenetre.contenu).c_str());
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -269,19 +343,16 @@ std::optional<std::string> lancerFenetre(const ContexteApplication& application,
   gtk_window_set_default_icon_name(application.identifiant.c_str());
 
   EtatFenetre etat(application, commandes, options);
-  WebKitWebContext* contexteWeb = creerContexteWeb(application, etat);
-  WebKitUserContentManager* contenu = creerContenuUtilisateur(options, etat);
-  etat.vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexteWeb,
-                                          "user-content-manager", contenu, nullptr));
-  g_signal_connect(etat.vue, "decide-policy", G_CALLBACK(surDecision), nullptr);
-
   const ConfigurationFenetre& config = application.fenetre;
   etat.fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(etat.fenetre), config.titre.c_str());
   gtk_window_set_role(GTK_WINDOW(etat.fenetre), config.etiquette.c_str());
   gtk_window_set_default_size(GTK_WINDOW(etat.fenetre), config.largeur, config.hauteur);
-  gtk_widget_set_size_request(GTK_WIDGET(etat.vue), config.largeurMin, config.hauteurMin);
-  gtk_container_add(GTK_CONTAINER(etat.fenetre), GTK_WIDGET(etat.vue));
+  etat.superposition = gtk_overlay_new();
+  gtk_widget_set_size_request(etat.superposition, config.largeurMin, config.hauteurMin);
+  etat.attente = creerEcranAttente(config);
+  gtk_overlay_add_overlay(GTK_OVERLAY(etat.superposition), etat.attente);
+  gtk_container_add(GTK_CONTAINER(etat.fenetre), etat.superposition);
 
   etat.boucle = g_main_loop_new(nullptr, FALSE);
   g_signal_connect(etat.fenetre, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer donnees) {
@@ -290,15 +361,22 @@ std::optional<std::string> lancerFenetre(const ContexteApplication& application,
                      g_main_loop_quit(e->boucle);
                    }),
                    &etat);
-
-  webkit_web_view_load_uri(etat.vue, adresseApp(config.contenu).c_str());
+  // The web engine starts once the window is on screen and its waiting screen drawn.
+  g_signal_connect(etat.fenetre, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer donnees) {
+                     auto* e = static_cast<EtatFenetre*>(donnees);
+                     if (e->options.surFenetreAffichee) e->options.surFenetreAffichee();
+                     if (!e->vueDemandee) g_idle_add(creerVue, e);
+                     e->vueDemandee = true;
+                     return FALSE;
+                   }),
+                   &etat);
   gtk_widget_show_all(etat.fenetre);
   g_main_loop_run(etat.boucle);
 
   if (etat.fenetre != nullptr) gtk_widget_destroy(etat.fenetre);
   g_main_loop_unref(etat.boucle);
-  g_object_unref(contenu);
-  g_object_unref(contexteWeb);
+  if (etat.contenu != nullptr) g_object_unref(etat.contenu);
+  if (etat.contexteWeb != nullptr) g_object_unref(etat.contexteWeb);
   return std::nullopt;
 }
 
