@@ -286,7 +286,11 @@ constexpr const char* scriptMesurePin = R"JS((() => {
     await saisir('Code PIN', PIN);
     const debut = performance.now();
     valider.click();
-    await attendreQue(titreTableau, 20000);
+    // Seen as soon as it is in the page, not at the next 20 ms poll (the bench's timeout bounds the wait).
+    await new Promise((fini) => {
+      const observateur = new MutationObserver(() => titreTableau() && (observateur.disconnect(), fini()));
+      observateur.observe(document.body, { childList: true, subtree: true, characterData: true });
+    });
     await new Promise((fini) => requestAnimationFrame(() => setTimeout(fini)));
     const fin = performance.now();
     return [fin - debut, fin - finDerivation];

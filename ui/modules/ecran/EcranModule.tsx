@@ -123,9 +123,13 @@ export function EcranModule(p: PropsEcranModule) {
   const [enEvidence, setEnEvidence] = useState<string | null>(null);
   const defilementARestaurer = useRef<number | null>(memoireListes.get(def.id)?.defilement ?? null);
   // The list state whose whole step of rows is drawn: a new search, filter or sort paints its first
-  // rows at once and the rest of the step just after (effects run once the frame is painted).
+  // rows at once and the rest of the step just after, in a task of its own queued once that frame is
+  // painted (effects run then), so that whatever else waits for the frame goes first.
   const [complete, setComplete] = useState<EtatListe | null>(null);
-  useEffect(() => setComplete(liste), [liste]);
+  useEffect(() => {
+    const minuteur = setTimeout(() => setComplete(liste));
+    return () => clearTimeout(minuteur);
+  }, [liste]);
 
   const recharger = () => setRechargement((n) => n + 1);
   const structure = useMemo(() => p.structure ?? { ...structureParDefaut(), devise: p.devise }, [p.structure, p.devise]);
