@@ -94,6 +94,16 @@ export function ecrirePreferences(
   }
 }
 
+/** Whether two sets of preferences hold the same values. */
+export function memesPreferences(a: PreferencesAffichage, b: PreferencesAffichage): boolean {
+  return (
+    a.hauteurChampPx === b.hauteurChampPx &&
+    a.espacementLibellePx === b.espacementLibellePx &&
+    a.personnaliseParUtilisateur === b.personnaliseParUtilisateur &&
+    a.versionSchema === b.versionSchema
+  );
+}
+
 /** Applies the preferences to every form through two style variables on the root element. */
 export function appliquerPreferences(racine: HTMLElement, prefs: PreferencesAffichage): void {
   racine.style.setProperty('--mirelo-field-height', `${prefs.hauteurChampPx}px`);

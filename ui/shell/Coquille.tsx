@@ -67,7 +67,13 @@ import {
   naviguer,
   repondreGarde,
 } from './navigation';
-import { appliquerPreferences, ecrirePreferences, lirePreferences, type PreferencesAffichage } from '../core/preferences';
+import {
+  appliquerPreferences,
+  ecrirePreferences,
+  lirePreferences,
+  memesPreferences,
+  type PreferencesAffichage,
+} from '../core/preferences';
 import { appliquerTheme, ecrireTheme, lireTheme, stockageLocal, type Theme } from '../core/theme';
 import { BarreContextuelle } from './BarreContextuelle';
 import { BarreInferieure } from './BarreInferieure';
@@ -270,11 +276,17 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   }, [theme, utilisateur?.id]);
 
   // Re-read for the layout family and the signed-in account; applied to every form and stored.
-  useEffect(
-    () => setPreferences(lirePreferences(stockageLocal(), telephone, utilisateur?.id)),
+  // Before the first paint, as the theme; the same values keep the same object, so a sign-in
+  // does not draw the whole layout a second time.
+  useLayoutEffect(
+    () =>
+      setPreferences((avant) => {
+        const lues = lirePreferences(stockageLocal(), telephone, utilisateur?.id);
+        return memesPreferences(avant, lues) ? avant : lues;
+      }),
     [telephone, utilisateur?.id],
   );
-  useEffect(() => {
+  useLayoutEffect(() => {
     appliquerPreferences(document.documentElement, preferences);
     ecrirePreferences(stockageLocal(), preferences, telephone, utilisateur?.id);
   }, [preferences]);
