@@ -3,7 +3,9 @@
 # per transaction, strict durability, same store and record size; runs alternate (see
 # e2e/donnees/mesures.ts). The data core's test page runs under Xvfb in a persistent profile, as
 # the window keeps its data, through bench/page_webkit.py.
-# Prints only: record_write_webkit, record_write_ceiling_webkit (writes/s), record_write_ratio_webkit.
+# Prints only: record_write_webkit, record_write_ceiling_webkit (writes/s), record_write_ratio_webkit;
+# record_write_with_journal_floor_webkit and its ratio: the record and a journal entry written with
+# nothing read, the least a record write can cost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export TMPDIR="$PWD/.tmp"
@@ -25,4 +27,7 @@ print("ceiling in WebKitGTK (writes/s): " + " ".join(f"{v:.0f}" for v in plafond
 print(f"record_write_webkit: {statistics.median(fiches):.0f} records/s")
 print(f"record_write_ceiling_webkit: {statistics.median(plafond):.0f} writes/s")
 print(f"record_write_ratio_webkit: {statistics.median(f / p for f, p in zip(fiches, plafond)):.2f} x ceiling")
+plancher = r["ficheEtJournal"]
+print(f"record_write_with_journal_floor_webkit: {statistics.median(plancher):.0f} writes/s")
+print(f"record_write_with_journal_floor_ratio_webkit: {statistics.median(f / p for f, p in zip(plancher, plafond)):.2f} x ceiling")
 '

@@ -1,6 +1,8 @@
 // Benchmarks only: record writes through the record store against the engine's ceiling on the
 // same database, the same store and a stored record of the same size: one put per transaction,
-// strict durability, nothing read first. Runs alternate so that both see the same load.
+// strict durability, nothing read first. A third run writes what a record write must write, the
+// record and a journal entry of the same size, in one transaction with nothing read: the floor of
+// that shape. Runs alternate so that all see the same load.
 import { ouvrirBase, vider } from '../../ui/core/base';
 import { enregistrerFiche } from '../../ui/core/fiches';
 
@@ -27,11 +29,9 @@ async function ecrituresFiches(n: number): Promise<number> {
   return n / ((performance.now() - debut) / 1000);
 }
 
-async function ecrituresPlafond(n: number): Promise<number> {
-  const db = await base();
-  // The record as the store writes it: values plus the envelope.
-  const instant = new Date().toISOString();
-  const fiche = (i: number) => ({
+// The record as the store writes it: values plus the envelope.
+function ficheStockee(i: number, instant: string) {
+  return {
     ...valeurs(i),
     id: crypto.randomUUID(),
     op_uuid: crypto.randomUUID(),
@@ -40,12 +40,32 @@ async function ecrituresPlafond(n: number): Promise<number> {
     modifie_le: instant,
     est_exemple: false,
     est_formation: false,
-  });
+  };
+}
+
+// A journal entry as the store chains it, digests included.
+function entreeStockee(i: number, instant: string) {
+  return {
+    id: crypto.randomUUID(),
+    horodatage: instant,
+    utilisateur: 'proprietaire',
+    action: 'CREATION',
+    cible: `${TABLE}:${crypto.randomUUID()}`,
+    details: 'version=1',
+    hash_precedent: 'a'.repeat(64),
+    hash_courant: 'b'.repeat(64),
+    seq: i,
+  };
+}
+
+// `n` transactions of what `ecrire` issues, one after another; writes per second.
+async function ecrituresBrutes(n: number, stores: string[], ecrire: (tx: IDBTransaction, i: number) => void): Promise<number> {
+  const db = await base();
   const debut = performance.now();
   for (let i = 0; i < n; i++) {
     await new Promise<void>((fini, echec) => {
-      const tx = db.transaction(TABLE, 'readwrite', { durability: 'strict' });
-      tx.objectStore(TABLE).put(fiche(i));
+      const tx = db.transaction(stores, 'readwrite', { durability: 'strict' });
+      ecrire(tx, i);
       tx.oncomplete = () => fini();
       tx.onerror = () => echec(tx.error);
     });
@@ -53,11 +73,28 @@ async function ecrituresPlafond(n: number): Promise<number> {
   return n / ((performance.now() - debut) / 1000);
 }
 
-/** `tours` pairs of runs of `n` writes each, ceiling first; rates in writes per second. */
-export async function mesurerEcritures(n: number, tours: number): Promise<{ fiches: number[]; plafond: number[] }> {
-  const resultat = { fiches: [] as number[], plafond: [] as number[] };
+function ecrituresPlafond(n: number): Promise<number> {
+  const instant = new Date().toISOString();
+  return ecrituresBrutes(n, [TABLE], (tx, i) => void tx.objectStore(TABLE).put(ficheStockee(i, instant)));
+}
+
+function ecrituresFicheEtJournal(n: number): Promise<number> {
+  const instant = new Date().toISOString();
+  return ecrituresBrutes(n, [TABLE, 'journal'], (tx, i) => {
+    tx.objectStore(TABLE).put(ficheStockee(i, instant));
+    tx.objectStore('journal').add(entreeStockee(i, instant));
+  });
+}
+
+/** `tours` rounds of runs of `n` writes each, ceiling first; rates in writes per second. */
+export async function mesurerEcritures(
+  n: number,
+  tours: number,
+): Promise<{ fiches: number[]; plafond: number[]; ficheEtJournal: number[] }> {
+  const resultat = { fiches: [] as number[], plafond: [] as number[], ficheEtJournal: [] as number[] };
   for (let t = 0; t < tours; t++) {
     resultat.plafond.push(await ecrituresPlafond(n));
+    resultat.ficheEtJournal.push(await ecrituresFicheEtJournal(n));
     resultat.fiches.push(await ecrituresFiches(n));
   }
   return resultat;

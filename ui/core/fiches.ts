@@ -132,7 +132,8 @@ export async function enregistrerFiches(
   const retenu = formation ? null : dernierJournalRetenu();
   if (nouvelles && retenu) {
     try {
-      return await transactionEcriture([table, 'journal', 'meta'], async (tx) => {
+      // Nothing here touches the tombstones: 'meta' stays out of the scope.
+      return await transactionEcriture([table, 'journal'], async (tx) => {
         // Issued before the writes, so it sees the journal as it was before them.
         const dernierLu = dernierJournalBrut(tx);
         dernierLu.catch(() => {});
