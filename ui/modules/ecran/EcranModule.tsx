@@ -53,8 +53,11 @@ import {
 
 /** Rows drawn at a time in the list. */
 const PAS_AFFICHAGE = 200;
-/** Rows painted first after a new search, filter or sort. */
-const PREMIERES_LIGNES = 50;
+/**
+ * Rows painted first after a new search, filter or sort: enough to fill the window, since no row of
+ * the list is under 40 px high (a small button between its cell's paddings).
+ */
+const premieresLignes = () => Math.ceil((window.innerHeight || 1080) / 40);
 
 export interface PropsEcranModule {
   definition: DefinitionModule;
@@ -186,7 +189,7 @@ export function EcranModule(p: PropsEcranModule) {
   });
   const limite = affichage.pour === liste ? affichage.limite : PAS_AFFICHAGE;
   const restants = listees.length - limite;
-  const dessinees = complete === liste ? limite : Math.min(limite, PREMIERES_LIGNES);
+  const dessinees = complete === liste ? limite : Math.min(limite, premieresLignes());
 
   // Records that leave the list leave the selection too: nothing unseen can be deleted.
   useLayoutEffect(() => setSelection((s) => elaguerSelection(s, listees)), [listees]);
