@@ -234,7 +234,7 @@ const LigneBureau = memo(function LigneBureau({
           class={colonneCiblee === colonne.cle ? 'mirelo-cible-alignement' : undefined}
           data-testid={`cellule-${fiche.id}-${colonne.cle}`}
         >
-          <Cellule champ={colonne.champ} fiche={fiche} devise={devise} exemple={i === 0 && fiche.est_exemple === true} />
+          {contenuCellule(colonne.champ, fiche, devise, i === 0 && fiche.est_exemple === true)}
         </td>
       ))}
       <td class="mirelo-cellule-actions">
@@ -261,25 +261,13 @@ const LigneBureau = memo(function LigneBureau({
   );
 });
 
-function Cellule({
-  champ,
-  fiche,
-  devise,
-  exemple,
-}: {
-  champ: DefinitionChamp | undefined;
-  fiche: FicheModule;
-  devise: string;
-  exemple: boolean;
-}) {
+// A plain function rather than a component, and so are the badges here: an instance per cell would
+// cost more than the cell itself, thousands of times per step of rows.
+function contenuCellule(champ: DefinitionChamp | undefined, fiche: FicheModule, devise: string, exemple: boolean) {
   if (champ?.type === 'statut') {
     const statut = fiche[champ.cle];
-    return (
-      <>
-        {exemple && <BadgeExemple />}
-        {statut != null && statut !== '' && <BadgeStatut statut={statut} />}
-      </>
-    );
+    const badge = statut != null && statut !== '' ? BadgeStatut({ statut }) : null;
+    return exemple ? [BadgeExemple({}), badge] : badge;
   }
   const texte = texteValeur(champ, fiche, devise);
   return (
@@ -287,7 +275,7 @@ function Cellule({
       class={exemple ? 'mirelo-cellule-texte mirelo-cellule-exemple' : 'mirelo-cellule-texte'}
       title={texte || undefined}
     >
-      {exemple && <BadgeExemple />}
+      {exemple && BadgeExemple({})}
       {texte}
     </span>
   );
