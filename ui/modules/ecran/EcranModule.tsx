@@ -21,6 +21,7 @@ import {
   etatVide,
   FILTRE_TOUS,
   filtrerFiches,
+  indexerListe,
   libelleEnregistrement,
   libelleSelection,
   ligneEntete,
@@ -170,9 +171,9 @@ export function EcranModule(p: PropsEcranModule) {
     defilementARestaurer.current = null;
   }, [vue, fiches, complete]);
 
-  // Sorted once per load or sort, then filtered on each key: a filter keeps the sorted order.
+  // Sorted and indexed once per load or sort, then filtered on each key: a filter keeps the sorted order.
   const triees = useMemo(
-    () => trierFiches(def, fiches ?? [], liste.colonneTri, liste.sensTri),
+    () => indexerListe(trierFiches(def, fiches ?? [], liste.colonneTri, liste.sensTri)),
     [def, fiches, liste.colonneTri, liste.sensTri],
   );
   const listees = useMemo(
