@@ -31,7 +31,9 @@ async function serie(nom, valeurs) {
 const FIGURES = [
   'module_open_10000',
   'module_search_keystroke_first_rows_10000',
+  'module_search_keystroke_first_rows_10000_worst',
   'module_search_keystroke_10000',
+  'module_search_keystroke_10000_worst',
   'csv_export_10000',
   'module_show_more_at_200',
   'module_show_more_at_2800',
@@ -85,7 +87,8 @@ try {
       // 10 and 1 records, and four backspaces widen back to 10,000.
       const recherche = page.getByRole('searchbox', { name: /^Rechercher dans / });
       await recherche.fill('zx');
-      // Timed to the first painted rows (50, or all when fewer), then to the whole step of 200.
+      // Timed to the first painted rows (those that fill the window, or all when fewer), then to the
+      // whole step of 200.
       const premieres = [];
       const frappes = [];
       for (let tour = 0; tour < 4; tour += 1) {
@@ -106,6 +109,9 @@ try {
       }
       figures.module_search_keystroke_first_rows_10000 = await serie('module_search_keystroke_first_rows_10000', premieres);
       figures.module_search_keystroke_10000 = await serie('module_search_keystroke_10000', frappes);
+      // The aim holds for every key, not only the median one.
+      figures.module_search_keystroke_first_rows_10000_worst = Math.round(Math.max(...premieres));
+      figures.module_search_keystroke_10000_worst = Math.round(Math.max(...frappes));
 
       const exports = [];
       for (let i = 0; i < 3; i += 1) {

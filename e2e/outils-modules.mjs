@@ -143,15 +143,17 @@ export async function armerMesure(page, evenement, fin) {
             return document.querySelectorAll('[data-testid="table-module"] tbody tr').length === fin.rangees;
           }
           if (fin.lignes !== undefined) {
-            // The list draws at most 200 rows at first, its first 50 before the others (`premieres`:
-            // those are enough); the header line gives the listed count.
+            // The list draws at most 200 rows at first, those that fill the window before the others
+            // (`premieres`: those are enough); the header line gives the listed count.
             const table = document.querySelector('[data-testid="table-module"]');
             const entete = document.querySelector('[data-testid="ligne-entete-module"]');
-            const rangees = table?.querySelectorAll('tbody tr').length ?? 0;
+            const rangees = table?.querySelectorAll('tbody tr') ?? [];
+            const toutes = rangees.length === Math.min(fin.lignes, 200);
+            const fenetreRemplie = () => rangees[rangees.length - 1].getBoundingClientRect().bottom >= innerHeight;
             return (
               table !== null &&
-              (fin.premieres ? rangees >= Math.min(fin.lignes, 50) : rangees === Math.min(fin.lignes, 200)) &&
-              (entete?.textContent.startsWith(`${fin.lignes} `) ?? false)
+              (entete?.textContent.startsWith(`${fin.lignes} `) ?? false) &&
+              (toutes || (fin.premieres === true && rangees.length > 0 && fenetreRemplie()))
             );
           }
           const message = document.querySelector('[data-testid="message-info-module"]');

@@ -1,3 +1,4 @@
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { MODULES, moduleParId } from '../model/definitions';
 import type { Valeurs } from '../model/definitions';
@@ -7,6 +8,7 @@ import {
   elaguerSelection,
   etatVide,
   filtrerFiches,
+  indexerListe,
   libelleCourt,
   libelleEnregistrement,
   ligneEntete,
@@ -88,36 +90,60 @@ describe('couleurStatut', () => {
 
 describe('filtrerFiches', () => {
   const projets = exemples('module1');
+  const filtrer = (def: typeof module1, fiches: Valeurs[], recherche: string, statut: string) =>
+    filtrerFiches(def, indexerListe(fiches), recherche, statut);
 
   it('finds a record without typing its accents, in any value', () => {
-    expect(filtrerFiches(module1, projets, '  KINTELE ', 'TOUS').map((f) => f.code_projet)).toEqual(['PRJ-2026-001']);
-    expect(filtrerFiches(module1, projets, 'brazzaville centre', 'TOUS')).toHaveLength(1);
-    expect(filtrerFiches(module1, projets, 'Études', 'TOUS')).toHaveLength(0);
+    expect(filtrer(module1, projets, '  KINTELE ', 'TOUS').map((f) => f.code_projet)).toEqual(['PRJ-2026-001']);
+    expect(filtrer(module1, projets, 'brazzaville centre', 'TOUS')).toHaveLength(1);
+    expect(filtrer(module1, projets, 'Études', 'TOUS')).toHaveLength(0);
   });
 
   it('searches the envelope too', () => {
-    expect(filtrerFiches(module1, projets, 'true', 'TOUS')).toHaveLength(4);
-    expect(filtrerFiches(module1, projets, 'module1-id-2', 'TOUS')).toHaveLength(1);
-    expect(filtrerFiches(module2, exemples('module2'), 'PRJ-2026-001', 'TOUS').map((f) => f.reference_etape)).toEqual([
+    expect(filtrer(module1, projets, 'true', 'TOUS')).toHaveLength(4);
+    expect(filtrer(module1, projets, 'module1-id-2', 'TOUS')).toHaveLength(1);
+    expect(filtrer(module2, exemples('module2'), 'PRJ-2026-001', 'TOUS').map((f) => f.reference_etape)).toEqual([
       'ETP-PRJ-001',
     ]);
   });
 
   it('keeps only the exact status, combined with the search', () => {
     const postes = exemples('module3');
-    expect(filtrerFiches(module3, postes, '', 'Payé')).toHaveLength(2);
-    expect(filtrerFiches(module3, postes, '', 'payé')).toHaveLength(0);
-    expect(filtrerFiches(module3, postes, 'salle', 'Payé')).toHaveLength(1);
-    expect(filtrerFiches(module3, postes, '   ', 'TOUS')).toHaveLength(3);
+    expect(filtrer(module3, postes, '', 'Payé')).toHaveLength(2);
+    expect(filtrer(module3, postes, '', 'payé')).toHaveLength(0);
+    expect(filtrer(module3, postes, 'salle', 'Payé')).toHaveLength(1);
+    expect(filtrer(module3, postes, '   ', 'TOUS')).toHaveLength(3);
   });
 
   it('finds a record saved again by its new values only', () => {
     const [avant] = projets;
-    expect(filtrerFiches(module1, [avant], 'kintele', 'TOUS')).toHaveLength(1);
+    expect(filtrer(module1, [avant], 'kintele', 'TOUS')).toHaveLength(1);
     const apres = { ...avant, nom_complet: 'Maison', lieu_projet: 'Ouésso', version_enregistrement: 2 };
-    expect(filtrerFiches(module1, [apres], 'kintele', 'TOUS')).toHaveLength(0);
-    expect(filtrerFiches(module1, [apres], 'ouesso', 'TOUS')).toEqual([apres]);
-    expect(filtrerFiches(module1, [avant], 'ouesso', 'TOUS')).toHaveLength(0);
+    expect(filtrer(module1, [apres], 'kintele', 'TOUS')).toHaveLength(0);
+    expect(filtrer(module1, [apres], 'ouesso', 'TOUS')).toEqual([apres]);
+    expect(filtrer(module1, [avant], 'ouesso', 'TOUS')).toHaveLength(0);
+  });
+
+  it('one scan of the joined texts finds what a search of each record finds, once each, in order', () => {
+    // Few letters, accents and the joining character make matches across two records likely.
+    const valeur = fc.string({ unit: fc.constantFrom('a', 'b', 'é', ' ', '\u0000'), maxLength: 6 });
+    const statut = fc.constantFrom('Payé', 'À payer');
+    fc.assert(
+      fc.property(
+        fc.array(fc.record({ statut, designation: valeur, observations: valeur }), { maxLength: 8 }),
+        valeur,
+        fc.constantFrom('TOUS', 'Payé'),
+        (fiches: Valeurs[], recherche, filtre) => {
+          const cherche = recherche.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase().trim();
+          const attendues = fiches.filter(
+            (f) =>
+              (filtre === 'TOUS' || f.statut === filtre) &&
+              Object.values(f).join(' ').normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase().includes(cherche),
+          );
+          expect(filtrer(module3, fiches, recherche, filtre)).toEqual(attendues);
+        },
+      ),
+    );
   });
 });
 

@@ -90,19 +90,63 @@ function texteRecherche(fiche: Valeurs): string {
   return texteFiche;
 }
 
-/** Records that pass the status filter and contain the search text in any of their values, envelope included. */
+// Joins the records' search texts: typing cannot give it, so no match spans two records.
+const SEPARATEUR = '\u0000';
+
+/**
+ * A list whose records' search texts are joined once, on its first search, so that each search is one
+ * scan of one text instead of one per record.
+ */
+export interface ListeIndexee<T extends Valeurs> {
+  fiches: readonly T[];
+  /** The joined texts, and where each record's text starts in them. */
+  textes: () => { tout: string; debuts: readonly number[] };
+}
+
+export function indexerListe<T extends Valeurs>(fiches: readonly T[]): ListeIndexee<T> {
+  let joints: { tout: string; debuts: number[] } | undefined;
+  const textes = () => {
+    if (joints) return joints;
+    const parFiche = fiches.map(texteRecherche);
+    const debuts: number[] = [];
+    let position = 0;
+    for (const t of parFiche) {
+      debuts.push(position);
+      position += t.length + SEPARATEUR.length;
+    }
+    joints = { tout: parFiche.join(SEPARATEUR), debuts };
+    return joints;
+  };
+  return { fiches, textes };
+}
+
+/**
+ * Records that pass the status filter and contain the search text in any of their values, envelope
+ * included, in list order.
+ */
 export function filtrerFiches<T extends Valeurs>(
   def: DefinitionModule,
-  fiches: readonly T[],
+  liste: ListeIndexee<T>,
   recherche: string,
   filtreStatut: string,
 ): T[] {
   const statut = champStatut(def);
+  const garde = (fiche: T) => filtreStatut === FILTRE_TOUS || !statut || fiche[statut.cle] === filtreStatut;
   const cherche = normaliserRecherche(recherche);
-  return fiches.filter((fiche) => {
-    if (filtreStatut !== FILTRE_TOUS && statut && fiche[statut.cle] !== filtreStatut) return false;
-    return cherche === '' || texteRecherche(fiche).includes(cherche);
-  });
+  if (cherche === '') return liste.fiches.filter(garde);
+  if (cherche.includes(SEPARATEUR)) return liste.fiches.filter((f) => garde(f) && texteRecherche(f).includes(cherche));
+  const { fiches } = liste;
+  const { tout, debuts } = liste.textes();
+  const resultat: T[] = [];
+  let n = 0;
+  for (let trouve = tout.indexOf(cherche); trouve >= 0; trouve = tout.indexOf(cherche, debuts[n])) {
+    while (n + 1 < debuts.length && debuts[n + 1] <= trouve) n += 1;
+    if (garde(fiches[n])) resultat.push(fiches[n]);
+    // The next search starts at the next record: each record is listed once.
+    n += 1;
+    if (n === debuts.length) break;
+  }
+  return resultat;
 }
 
 /** Base order of the list: last modified first. */

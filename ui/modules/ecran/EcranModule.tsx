@@ -21,6 +21,7 @@ import {
   etatVide,
   FILTRE_TOUS,
   filtrerFiches,
+  indexerListe,
   libelleEnregistrement,
   libelleSelection,
   ligneEntete,
@@ -53,8 +54,11 @@ import {
 
 /** Rows drawn at a time in the list. */
 const PAS_AFFICHAGE = 200;
-/** Rows painted first after a new search, filter or sort. */
-const PREMIERES_LIGNES = 50;
+/**
+ * Rows painted first after a new search, filter or sort: enough to fill the window, since no row of
+ * the list is under 40 px high (a small button between its cell's paddings).
+ */
+const premieresLignes = () => Math.ceil((window.innerHeight || 1080) / 40);
 
 export interface PropsEcranModule {
   definition: DefinitionModule;
@@ -167,9 +171,9 @@ export function EcranModule(p: PropsEcranModule) {
     defilementARestaurer.current = null;
   }, [vue, fiches, complete]);
 
-  // Sorted once per load or sort, then filtered on each key: a filter keeps the sorted order.
+  // Sorted and indexed once per load or sort, then filtered on each key: a filter keeps the sorted order.
   const triees = useMemo(
-    () => trierFiches(def, fiches ?? [], liste.colonneTri, liste.sensTri),
+    () => indexerListe(trierFiches(def, fiches ?? [], liste.colonneTri, liste.sensTri)),
     [def, fiches, liste.colonneTri, liste.sensTri],
   );
   const listees = useMemo(
@@ -186,7 +190,7 @@ export function EcranModule(p: PropsEcranModule) {
   });
   const limite = affichage.pour === liste ? affichage.limite : PAS_AFFICHAGE;
   const restants = listees.length - limite;
-  const dessinees = complete === liste ? limite : Math.min(limite, PREMIERES_LIGNES);
+  const dessinees = complete === liste ? limite : Math.min(limite, premieresLignes());
 
   // Records that leave the list leave the selection too: nothing unseen can be deleted.
   useLayoutEffect(() => setSelection((s) => elaguerSelection(s, listees)), [listees]);

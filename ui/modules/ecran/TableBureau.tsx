@@ -2,7 +2,7 @@
 // The table never grows wider than its box: long texts wrap inside their column, clipped after two
 // lines with the whole text on hover, and the actions column stays at the right edge.
 import { memo } from 'preact/compat';
-import { useMemo, useRef } from 'preact/hooks';
+import { useMemo } from 'preact/hooks';
 import type { FicheModule } from '../../core/fiches';
 import type { DefinitionChamp, DefinitionModule } from '../../model/definitions';
 import {
@@ -46,16 +46,22 @@ interface ColonneBureau {
   cle: string;
 }
 
-interface ActionsLigne {
-  basculer: (id: string) => void;
-  ouvrir: (fiche: FicheModule) => void;
-  modifier: (fiche: FicheModule) => void;
-  cibler: (ligne: string, colonne: string, double: boolean) => void;
+// Inline style of a cell, as one text: the engine parses it once instead of setting three properties.
+function styleCellule(reglages: ReglagesAlignementTableau, ligne: string, c: ColonneBureau): string {
+  const a = resoudreAlignement(reglages, ligne, c.cle, c.champ?.type ?? 'texte');
+  return `text-align:${a.h};vertical-align:${a.v};padding:${paddingCss(a.pad)}`;
 }
 
-function styleCellule(reglages: ReglagesAlignementTableau, ligne: string, c: ColonneBureau) {
-  const a = resoudreAlignement(reglages, ligne, c.cle, c.champ?.type ?? 'texte');
-  return { textAlign: a.h, verticalAlign: a.v, padding: paddingCss(a.pad) };
+/**
+ * The record and body cell an event inside the table came from, or null (header, outside a cell).
+ * Rows are drawn in list order below the one header row, so a row's index gives its record.
+ */
+function celluleDe(evenement: Event, fiches: readonly FicheModule[]) {
+  const cellule = (evenement.target as Element).closest('td');
+  const ligne = cellule?.parentElement;
+  if (!cellule || !(ligne instanceof HTMLTableRowElement) || ligne.parentElement?.tagName !== 'TBODY') return null;
+  const fiche = fiches[ligne.rowIndex - 1];
+  return fiche ? { fiche, cellule } : null;
 }
 
 // Rows go into bodies of 100: the engine lays out a body that did not change from its cache, so
@@ -74,30 +80,43 @@ export function TableBureau(p: PropsTableBureau) {
       def.colonnes.slice(0, 6).map((cle) => ({ cle, champ: def.champs.find((c) => c.cle === cle) })),
     [def],
   );
-  // Rows get callbacks that never change, reading the latest properties, so that drawing more rows,
-  // ticking one box or sorting the headers leaves the rows already drawn alone.
-  const courantes = useRef(p);
-  courantes.current = p;
-  const actions = useMemo<ActionsLigne>(
-    () => ({
-      basculer: (id) => {
-        const suivante = new Set(courantes.current.selection);
-        if (!suivante.delete(id)) suivante.add(id);
-        courantes.current.onSelection(suivante);
-      },
-      ouvrir: (fiche) => courantes.current.onOuvrir(fiche),
-      modifier: (fiche) => courantes.current.onModifier(fiche),
-      // A body cell: a double click always targets it, a single click only in alignment mode.
-      cibler: (ligne, colonne, double) => {
-        if (double || courantes.current.modeAlignement) courantes.current.onCibler({ ligne, colonne }, 'cellule');
-      },
-    }),
-    [],
-  );
+  // One listener of each kind for the whole table instead of some fifteen per row: the handlers find
+  // the record from the row, so rows carry no callbacks and never need redrawing for them.
+  function ciblerCellule(fiche: FicheModule, cellule: HTMLTableCellElement) {
+    // Value cells sit between the selection cell and the actions cell.
+    const colonne = colonnes[cellule.cellIndex - 1];
+    if (colonne) p.onCibler({ ligne: fiche.id, colonne: colonne.cle }, 'cellule');
+  }
+  function surChangement(e: Event) {
+    const trouvee = celluleDe(e, p.fiches);
+    if (!trouvee || trouvee.cellule.cellIndex !== 0) return;
+    const suivante = new Set(p.selection);
+    if (!suivante.delete(trouvee.fiche.id)) suivante.add(trouvee.fiche.id);
+    p.onSelection(suivante);
+  }
+  function surClic(e: MouseEvent) {
+    const trouvee = celluleDe(e, p.fiches);
+    if (!trouvee) return;
+    const action = (e.target as Element).closest('button')?.dataset.action;
+    if (action === 'ouvrir') p.onOuvrir(trouvee.fiche);
+    else if (action === 'modifier') p.onModifier(trouvee.fiche);
+    // A single click targets a value cell only in alignment mode; a double click always does.
+    else if (p.modeAlignement) ciblerCellule(trouvee.fiche, trouvee.cellule);
+  }
+  function surDoubleClic(e: MouseEvent) {
+    const trouvee = celluleDe(e, p.fiches);
+    if (trouvee) ciblerCellule(trouvee.fiche, trouvee.cellule);
+  }
   const toutes = p.fiches.length > 0 && p.fiches.every((f) => p.selection.has(f.id));
   return (
     <div class="mirelo-table-defilante">
-      <table class="mirelo-table mirelo-table-module mirelo-table-bureau" data-testid="table-module">
+      <table
+        class="mirelo-table mirelo-table-module mirelo-table-bureau"
+        data-testid="table-module"
+        onChange={surChangement}
+        onClick={surClic}
+        onDblClick={surDoubleClic}
+      >
         <caption class="mirelo-invisible">{def.nom}</caption>
         <colgroup>
           <col class="mirelo-col-selection" />
@@ -161,7 +180,6 @@ export function TableBureau(p: PropsTableBureau) {
                 enEvidence={p.enEvidence === fiche.id}
                 devise={p.devise}
                 peutEcrire={p.peutEcrire}
-                actions={actions}
                 reglages={p.reglages}
                 colonneCiblee={p.modeAlignement && p.cible?.ligne === fiche.id ? p.cible.colonne : null}
               />
@@ -180,7 +198,6 @@ interface PropsLigne {
   enEvidence: boolean;
   devise: string;
   peutEcrire: boolean;
-  actions: ActionsLigne;
   reglages: ReglagesAlignementTableau;
   /** Column of this row's targeted cell in alignment mode. */
   colonneCiblee: string | null;
@@ -194,7 +211,6 @@ const LigneBureau = memo(function LigneBureau({
   enEvidence,
   devise,
   peutEcrire,
-  actions,
   reglages,
   colonneCiblee,
 }: PropsLigne) {
@@ -209,7 +225,6 @@ const LigneBureau = memo(function LigneBureau({
           type="checkbox"
           aria-label={`Sélectionner ${libelleEnregistrement(fiche)}`}
           checked={selectionnee}
-          onChange={() => actions.basculer(fiche.id)}
         />
       </td>
       {colonnes.map((colonne, i) => (
@@ -218,10 +233,8 @@ const LigneBureau = memo(function LigneBureau({
           style={styleCellule(reglages, fiche.id, colonne)}
           class={colonneCiblee === colonne.cle ? 'mirelo-cible-alignement' : undefined}
           data-testid={`cellule-${fiche.id}-${colonne.cle}`}
-          onClick={() => actions.cibler(fiche.id, colonne.cle, false)}
-          onDblClick={() => actions.cibler(fiche.id, colonne.cle, true)}
         >
-          <Cellule champ={colonne.champ} fiche={fiche} devise={devise} exemple={i === 0 && fiche.est_exemple === true} />
+          {contenuCellule(colonne.champ, fiche, devise, i === 0 && fiche.est_exemple === true)}
         </td>
       ))}
       <td class="mirelo-cellule-actions">
@@ -229,7 +242,7 @@ const LigneBureau = memo(function LigneBureau({
           type="button"
           class="mirelo-bouton mirelo-bouton-petit"
           data-testid={`bouton-ouvrir-${fiche.id}`}
-          onClick={() => actions.ouvrir(fiche)}
+          data-action="ouvrir"
         >
           Ouvrir
         </button>
@@ -238,7 +251,7 @@ const LigneBureau = memo(function LigneBureau({
             type="button"
             class="mirelo-bouton mirelo-bouton-petit"
             data-testid={`bouton-modifier-${fiche.id}`}
-            onClick={() => actions.modifier(fiche)}
+            data-action="modifier"
           >
             Modifier
           </button>
@@ -248,25 +261,13 @@ const LigneBureau = memo(function LigneBureau({
   );
 });
 
-function Cellule({
-  champ,
-  fiche,
-  devise,
-  exemple,
-}: {
-  champ: DefinitionChamp | undefined;
-  fiche: FicheModule;
-  devise: string;
-  exemple: boolean;
-}) {
+// A plain function rather than a component, and so are the badges here: an instance per cell would
+// cost more than the cell itself, thousands of times per step of rows.
+function contenuCellule(champ: DefinitionChamp | undefined, fiche: FicheModule, devise: string, exemple: boolean) {
   if (champ?.type === 'statut') {
     const statut = fiche[champ.cle];
-    return (
-      <>
-        {exemple && <BadgeExemple />}
-        {statut != null && statut !== '' && <BadgeStatut statut={statut} />}
-      </>
-    );
+    const badge = statut != null && statut !== '' ? BadgeStatut({ statut }) : null;
+    return exemple ? [BadgeExemple({}), badge] : badge;
   }
   const texte = texteValeur(champ, fiche, devise);
   return (
@@ -274,7 +275,7 @@ function Cellule({
       class={exemple ? 'mirelo-cellule-texte mirelo-cellule-exemple' : 'mirelo-cellule-texte'}
       title={texte || undefined}
     >
-      {exemple && <BadgeExemple />}
+      {exemple && BadgeExemple({})}
       {texte}
     </span>
   );
