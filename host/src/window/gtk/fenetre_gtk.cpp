@@ -162,12 +162,12 @@ GtkWidget* creerEcranAttente(const ConfigurationFenetre& config, GtkWidget*& tex
 }
 
 // Where the web view's module lies: beside the executable (build folder, Windows),
-// else where the package installs it (packaging/paquet.cmake), from the executable's bin/.
+// else where the package installs it (MIRELO_DOSSIER_MODULES, from the executable's bin/).
 std::filesystem::path cheminModuleVueWeb() {
   const std::filesystem::path dossier = plateforme::dossierExecutable();
   std::error_code erreur;
   if (std::filesystem::exists(dossier / fichierModuleVueWeb, erreur)) return dossier / fichierModuleVueWeb;
-  return dossier.parent_path() / "lib" / "mirelo-cap-solveo" / fichierModuleVueWeb;
+  return dossier.parent_path() / MIRELO_DOSSIER_MODULES / fichierModuleVueWeb;
 }
 
 // Loads the web view's module, creates the view under the waiting screen and loads the
