@@ -76,7 +76,7 @@ struct EtatFenetre final : ControleFenetre, VueWebHote {
   GtkWidget* texteAttente = nullptr;   // the name on the waiting screen, or why the view failed
   std::unique_ptr<VueWeb> vue;         // created once the window is on screen
   std::optional<std::string> erreur;   // why the web view could not start
-  bool vueDemandee = false;
+  bool vueDemandee = false;           // on the first map
   FileTravaux commandesCalcul;
   FileTravaux commandesWifi;  // last two: joined before the rest goes
 
@@ -99,6 +99,7 @@ struct EtatFenetre final : ControleFenetre, VueWebHote {
     if (attente == nullptr) return;
     gtk_widget_destroy(attente);
     attente = nullptr;
+    texteAttente = nullptr;
   }
 };
 
@@ -157,6 +158,8 @@ GtkWidget* creerEcranAttente(const ConfigurationFenetre& config, GtkWidget*& tex
   gtk_label_set_line_wrap(GTK_LABEL(texte), TRUE);
   gtk_label_set_justify(GTK_LABEL(texte), GTK_JUSTIFY_CENTER);
   gtk_widget_set_vexpand(texte, TRUE);
+  // Shown once the window is on screen: the first text drawn starts the fonts (tens of ms).
+  gtk_widget_set_no_show_all(texte, TRUE);
   gtk_container_add(GTK_CONTAINER(attente), texte);
   return attente;
 }
@@ -221,7 +224,6 @@ std::optional<std::string> lancerFenetre(const ContexteApplication& application,
   if (sansGl) unsetenv("GDK_GL");  // the web engine's processes and opened programs do not get it
   if (!affichage) return "affichage graphique indisponible (aucun serveur d'affichage joignable)";
   gdk_set_program_class(application.identifiant.c_str());
-  gtk_window_set_default_icon_name(application.identifiant.c_str());
 
   const ConfigurationFenetre& config = application.fenetre;
   etat.fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -241,12 +243,18 @@ std::optional<std::string> lancerFenetre(const ContexteApplication& application,
                      g_main_loop_quit(e->boucle);
                    }),
                    &etat);
-  // The web view comes once the window is on screen and its waiting screen drawn.
+  // Once the window is on screen: the application's name, then, once that is drawn (an
+  // idle callback runs after GTK's redraw), the web view.
   g_signal_connect(etat.fenetre, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer donnees) {
                      auto* e = static_cast<EtatFenetre*>(donnees);
-                     if (e->options.surFenetreAffichee) e->options.surFenetreAffichee();
-                     if (!e->vueDemandee) g_idle_add(creerVue, e);
+                     if (e->vueDemandee) return FALSE;  // mapped again after being hidden
                      e->vueDemandee = true;
+                     if (e->options.surFenetreAffichee) e->options.surFenetreAffichee();
+                     gtk_widget_show(e->texteAttente);
+                     // Set once on screen: finding it loads the icon themes (about 10 ms).
+                     gtk_window_set_default_icon_name(e->application.identifiant.c_str());
+                     gtk_window_set_icon_name(GTK_WINDOW(e->fenetre), e->application.identifiant.c_str());
+                     g_idle_add(creerVue, e);
                      return FALSE;
                    }),
                    &etat);
