@@ -212,8 +212,8 @@ std::optional<std::string> lancerFenetre(const ContexteApplication& application,
 
   // Without GPU rendering nothing in the window draws with OpenGL: GDK then need not
   // choose its visuals through GLX, which loads the software GL driver (and its LLVM)
-  // into this process at gtk_init: 100–400 ms of start and tens of MB here. Only
-  // gtk_init reads the variable; a value the user set is kept.
+  // into this process at gtk_init: 100–250 ms of start here. Only gtk_init reads the
+  // variable; a value the user set is kept.
   etat.renduMateriel = plateforme::renduMateriel();
   const bool sansGl = !etat.renduMateriel && getenv("GDK_GL") == nullptr;
   if (sansGl) setenv("GDK_GL", "disable", 0);
