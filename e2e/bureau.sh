@@ -8,8 +8,9 @@
 #     in run 2; run 1 walks the budget module (examples, a new line whose date is
 #     typed with real key presses, saved, listed, exported to CSV and PDF, the PDF
 #     laid out in its worker) and keeps a screenshot of the list.
-#  2. The application binary stays up for 3 s, and fails with its start-up
-#     message when there is no display.
+#  2. The application binary stays up for 3 s; without its web view's module it shows
+#     why until closed, then fails with that message; with no display it fails with its
+#     start-up message.
 # Usage: e2e/bureau.sh   (MIRELO_BUILD=build-x to test another build folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -143,6 +144,19 @@ sous_xvfb bash -c '"$1" & pid=$!; sleep 3
   if kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid" 2>/dev/null || true; exit 0; fi
   wait "$pid"; echo "code $?" >&2; exit 1' _ "$build/mirelo" || echec "$build/mirelo s'est arrêté avant 3 s"
 echo "bureau: $build/mirelo tient 3 s sous Xvfb"
+
+# Without its web view's module, the window says why; closed, the program fails with that message.
+seul="$profil/sans-module"
+mkdir -p "$seul" && cp "$build/mirelo" "$seul/"
+sous_xvfb bash -c '"$1" 2>"$2" & pid=$!
+  xdotool search --sync --name "^MIRELO Cap Solveo$" >/dev/null; sleep 2
+  kill -0 "$pid" || { echo "arrêté avant fermeture" >&2; exit 1; }
+  xdotool search --name "^MIRELO Cap Solveo$" windowclose
+  wait "$pid"; echo "$?" >"$3"' _ "$seul/mirelo" "$seul/erreur" "$seul/code" || echec "$seul/mirelo sans module : $(cat "$seul/erreur")"
+[ "$(cat "$seul/code")" = 1 ] || echec "sans module, code de sortie $(cat "$seul/code"), pas 1"
+grep -q "^Erreur au démarrage de l'application MIRELO: le module d'affichage des pages n'a pas pu être chargé (.*mirelo-vue-web.so" "$seul/erreur" ||
+  echec "sans module, message inattendu : $(cat "$seul/erreur")"
+echo "bureau: sans son module d'affichage, la fenêtre dit pourquoi et l'application s'arrête avec ce message"
 
 # Without any display the shell cannot start: a non-zero exit and the message.
 if sortie=$(env -u DISPLAY -u WAYLAND_DISPLAY "$build/mirelo" 2>&1); then

@@ -11,6 +11,7 @@ set(MIRELO_PAQUET_GEN "${CMAKE_BINARY_DIR}/paquet")
 # install rules can strip it; built only for the package.
 add_executable(${MIRELO_PAQUET} EXCLUDE_FROM_ALL host/src/main.cpp)
 target_link_libraries(${MIRELO_PAQUET} PRIVATE mirelo_fenetre mirelo_actifs)
+add_dependencies(${MIRELO_PAQUET} mirelo-vue-web)
 
 # Texts that carry the version or the release date.
 execute_process(COMMAND date -u -R -d "${MIRELO_DATE_VERSION}"
@@ -35,6 +36,9 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS ${MIRELO_PAQUET} RUNTIME DESTINATION bin)
+# The web view's module, where the program looks for it from bin/ (host/src/window/gtk/fenetre_gtk.cpp).
+install(TARGETS mirelo-vue-web LIBRARY DESTINATION ${MIRELO_DOSSIER_MODULES}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES ${MIRELO_PAQUET_SRC}/${MIRELO_ID}.desktop DESTINATION share/applications)
 install(FILES ${MIRELO_PAQUET_GEN}/${MIRELO_ID}.metainfo.xml DESTINATION share/metainfo)
 foreach(taille 256 512)

@@ -35,6 +35,7 @@ struct OptionsFenetre {
   std::string scriptSupplementaire;  // injected at document start, after the bridge
   std::map<std::string, CommandeEssai, std::less<>> commandesEssai;  // looked up first
   std::function<void()> surFenetreAffichee;  // called once the window is mapped
+  std::filesystem::path moduleVueWeb;  // the web view's module; empty: the program's own
 };
 
 // Shows the window and runs the event loop on the calling thread until the

@@ -23,7 +23,9 @@
 #include "memoire_processus.hpp"
 #include "temps_processus.hpp"
 #include "window/contexte_application.hpp"
+#include "platform/module.hpp"
 #include "window/fenetre.hpp"
+#include "window/gtk/vue_web.hpp"
 
 namespace {
 
@@ -356,6 +358,8 @@ int main(int argc, char** argv) {
   std::optional<double> fenetreAfficheeMs;
   std::optional<long> pssPremierAffichageKo;
   mirelo::OptionsFenetre options;
+  // This executable lies in build/bureau/, the web view's module in build/.
+  options.moduleVueWeb = mirelo::plateforme::dossierExecutable().parent_path() / mirelo::fichierModuleVueWeb;
   options.scriptSupplementaire = mesurePin ? scriptMesurePin
                                  : mesureDemarrage ? std::string("window.__mesureDemarrage = true;\n") + scriptEssai
                                                    : scriptEssai;

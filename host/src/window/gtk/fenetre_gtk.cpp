@@ -1,7 +1,9 @@
-// The window on Linux: a GTK window holding a WebKitGTK web view.
+// The window on Linux: a GTK window that shows the application's name on its
+// background colour at once, then holds the web view, which a module of its own
+// (vue_web.hpp) brings in once the window is on screen.
 #include <gtk/gtk.h>
 #include <openssl/crypto.h>
-#include <webkit2/webkit2.h>
+#include <stdlib.h>
 
 #include <condition_variable>
 #include <deque>
@@ -12,8 +14,10 @@
 #include <thread>
 
 #include "platform/dossiers.hpp"
+#include "platform/module.hpp"
 #include "platform/rendu.hpp"
 #include "window/fenetre.hpp"
+#include "window/gtk/vue_web.hpp"
 #include "window/pont.hpp"
 #include "window/schema_app.hpp"
 
@@ -59,18 +63,20 @@ class FileTravaux {
   std::thread fil_;
 };
 
-struct EtatFenetre final : ControleFenetre {
+struct EtatFenetre final : ControleFenetre, VueWebHote {
   const ContexteApplication& application;
   ContexteCommandes& commandes;
   const OptionsFenetre& options;
+  std::filesystem::path module;  // the web view's
+  bool renduMateriel = false;
   GMainLoop* boucle = nullptr;
-  GtkWidget* fenetre = nullptr;  // null once destroyed
+  GtkWidget* fenetre = nullptr;        // null once destroyed
   GtkWidget* superposition = nullptr;  // the web view, and the waiting screen above it at first
   GtkWidget* attente = nullptr;        // null once the page has painted
-  WebKitWebContext* contexteWeb = nullptr;
-  WebKitUserContentManager* contenu = nullptr;
-  WebKitWebView* vue = nullptr;  // created once the window is on screen
-  bool vueDemandee = false;
+  GtkWidget* texteAttente = nullptr;   // the name on the waiting screen, or why the view failed
+  std::unique_ptr<VueWeb> vue;         // created once the window is on screen
+  std::optional<std::string> erreur;   // why the web view could not start
+  bool vueDemandee = false;           // on the first map
   FileTravaux commandesCalcul;
   FileTravaux commandesWifi;  // last two: joined before the rest goes
 
@@ -78,215 +84,66 @@ struct EtatFenetre final : ControleFenetre {
       : application(a), commandes(c), options(o) {}
 
   void capturer(const std::filesystem::path& png,
-                std::function<void(const std::string&)> fini) override;
+                std::function<void(const std::string&)> fini) override {
+    if (vue) vue->capturer(png, std::move(fini));
+    else fini("aucune page affichée");
+  }
   void fermer() override { g_main_loop_quit(boucle); }
+
+  std::optional<ReponseActif> servir(std::string_view uri) override {
+    const auto chemin = cheminDemande(uri);
+    return chemin ? servirSchema(application.actifs, *chemin) : std::nullopt;
+  }
+  void recevoir(std::string message, std::function<void(const ResultatCommande&)> repondre) override;
+  void premierAffichage() override {
+    if (attente == nullptr) return;
+    gtk_widget_destroy(attente);
+    attente = nullptr;
+    texteAttente = nullptr;
+  }
 };
-
-// Serves one request to the application's scheme from the asset table. The
-// fallback chain ends at index.html, so only another host than the
-// application's gets a 404.
-void servirRequete(WebKitURISchemeRequest* requete, gpointer donnees) {
-  const auto* etat = static_cast<const EtatFenetre*>(donnees);
-  std::optional<ReponseActif> actif;
-  if (const auto chemin = cheminDemande(webkit_uri_scheme_request_get_uri(requete)))
-    actif = servirSchema(etat->application.actifs, *chemin);
-
-  auto* corps = new std::string(actif ? std::move(actif->corps) : std::string());
-  const gsize taille = corps->size();
-  GBytes* octets = g_bytes_new_with_free_func(
-      corps->data(), taille, [](gpointer p) { delete static_cast<std::string*>(p); }, corps);
-  GInputStream* flux = g_memory_input_stream_new_from_bytes(octets);
-  WebKitURISchemeResponse* reponse = webkit_uri_scheme_response_new(flux, taille);
-  webkit_uri_scheme_response_set_status(reponse, actif ? 200 : 404, nullptr);
-
-  // The header set replaces the content type given apart: it goes in the set.
-  SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(entetes, "Content-Type",
-                              actif ? actif->typeContenu.c_str() : "text/plain; charset=utf-8");
-  soup_message_headers_append(entetes, "Content-Security-Policy",
-                              etat->application.politiqueSecurite.c_str());
-  soup_message_headers_append(entetes, "X-Content-Type-Options", "nosniff");
-  webkit_uri_scheme_response_set_http_headers(reponse, entetes);  // takes the set
-
-  webkit_uri_scheme_request_finish_with_response(requete, reponse);
-  g_object_unref(reponse);
-  g_object_unref(flux);
-  g_bytes_unref(octets);
-}
 
 ResultatCommande executerMessage(const std::string& message, EtatFenetre& etat) {
   try {
     return traiterMessagePont(message, etat.commandes, etat.options, etat);
-  } catch (const std::exception& e) {  // no exception may unwind through WebKit
+  } catch (const std::exception& e) {  // no exception may unwind through the web engine
     return ResultatCommande::echec(e.what());
   }
 }
 
-// Sends the JSON text of the value, or the error text, which rejects the page's promise.
-void repondrePont(WebKitScriptMessageReply* reponse, JSCContext* contexte, const ResultatCommande& resultat) {
-  if (resultat.ok) {
-    const std::string texte =
-        resultat.valeur.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    JSCValue* retour = jsc_value_new_string(contexte, texte.c_str());
-    webkit_script_message_reply_return_value(reponse, retour);
-    g_object_unref(retour);
-  } else {
-    webkit_script_message_reply_return_error_message(reponse, resultat.erreur.c_str());
-  }
-}
-
-// A reply prepared on the LAN commands' thread and sent from the main loop.
+// A reply prepared on another thread and sent from the main loop.
 struct ReponseDifferee {
-  WebKitScriptMessageReply* reponse;
-  JSCContext* contexte;
+  std::function<void(const ResultatCommande&)> repondre;
   ResultatCommande resultat;
 };
 
 // One call from the page. A LAN command may wait on the LAN server's lock: it runs on
 // the window's LAN thread; the PIN derivation runs on a thread of its own; both are
 // answered from the main loop when done. Any other is answered at once.
-gboolean surMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMessageReply* reponse,
-                    gpointer donnees) {
-  auto* etat = static_cast<EtatFenetre*>(donnees);
-  JSCContext* contexte = jsc_value_get_context(valeur);
-  if (!jsc_value_is_string(valeur)) {
-    repondrePont(reponse, contexte, ResultatCommande::echec("Message du pont invalide"));
-    return TRUE;
-  }
-  gchar* brut = jsc_value_to_string(valeur);
-  std::string message(brut);
+void EtatFenetre::recevoir(std::string message, std::function<void(const ResultatCommande&)> repondre) {
   const bool calcul = estCommandeCalcul(message);
-  if (calcul) OPENSSL_cleanse(brut, message.size());  // it holds the secret
-  g_free(brut);
-  FileTravaux* file = calcul ? &etat->commandesCalcul : estCommandeWifi(message) ? &etat->commandesWifi : nullptr;
+  FileTravaux* file = calcul ? &commandesCalcul : estCommandeWifi(message) ? &commandesWifi : nullptr;
   if (file == nullptr) {
-    repondrePont(reponse, contexte, executerMessage(message, *etat));
-    return TRUE;
+    repondre(executerMessage(message, *this));
+    return;
   }
-  auto* differee = new ReponseDifferee{webkit_script_message_reply_ref(reponse),
-                                       JSC_CONTEXT(g_object_ref(contexte)), ResultatCommande::echec("")};
-  file->ajouter([etat, differee, calcul, message = std::move(message)]() mutable {
-    differee->resultat = executerMessage(message, *etat);
-    if (calcul) OPENSSL_cleanse(message.data(), message.size());
+  auto* differee = new ReponseDifferee{std::move(repondre), ResultatCommande::echec("")};
+  file->ajouter([this, differee, calcul, message = std::move(message)]() mutable {
+    differee->resultat = executerMessage(message, *this);
+    if (calcul) OPENSSL_cleanse(message.data(), message.size());  // it holds the secret
     g_idle_add(
         [](gpointer d) -> gboolean {
           std::unique_ptr<ReponseDifferee> r(static_cast<ReponseDifferee*>(d));
-          repondrePont(r->reponse, r->contexte, r->resultat);
-          webkit_script_message_reply_unref(r->reponse);
-          g_object_unref(r->contexte);
+          r->repondre(r->resultat);
           return G_SOURCE_REMOVE;
         },
         differee);
   });
-  return TRUE;
-}
-
-// Sent by the page once it has drawn its first frame: the waiting screen gives way.
-constexpr const char* nomGestionnaireAffichage = "mireloPremierAffichage";
-constexpr const char* scriptPremierAffichage = R"JS(
-document.addEventListener('DOMContentLoaded', () => requestAnimationFrame(() => setTimeout(() =>
-  window.webkit.messageHandlers.mireloPremierAffichage.postMessage(''))));
-)JS";
-
-void surPremierAffichage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer donnees) {
-  auto* etat = static_cast<EtatFenetre*>(donnees);
-  if (etat->attente == nullptr) return;
-  gtk_widget_destroy(etat->attente);
-  etat->attente = nullptr;
-}
-
-gboolean surDecision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                     gpointer) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (uri != nullptr && navigationAutorisee(uri)) return FALSE;
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
-}
-
-struct Capture {
-  std::filesystem::path png;
-  std::function<void(const std::string&)> fini;
-};
-
-void surCapture(GObject* source, GAsyncResult* resultat, gpointer donnees) {
-  std::unique_ptr<Capture> capture(static_cast<Capture*>(donnees));
-  GError* erreur = nullptr;
-  cairo_surface_t* surface =
-      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), resultat, &erreur);
-  std::string message;
-  if (surface == nullptr) {
-    message = erreur != nullptr ? erreur->message : "capture impossible";
-    g_clear_error(&erreur);
-  } else {
-    const cairo_status_t statut = cairo_surface_write_to_png(surface, capture->png.c_str());
-    if (statut != CAIRO_STATUS_SUCCESS) message = cairo_status_to_string(statut);
-    cairo_surface_destroy(surface);
-  }
-  capture->fini(message);
-}
-
-void EtatFenetre::capturer(const std::filesystem::path& png,
-                           std::function<void(const std::string&)> fini) {
-  webkit_web_view_get_snapshot(vue, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
-                               nullptr, surCapture, new Capture{png, std::move(fini)});
-}
-
-WebKitWebContext* creerContexteWeb(const ContexteApplication& application, EtatFenetre& etat) {
-  // Storage (IndexedDB, local storage) and cache persist across runs in the
-  // per-user application data folder.
-  const std::filesystem::path dossier =
-      plateforme::dossierDonneesApplication() / application.nomProduit / application.identifiant;
-  WebKitWebsiteDataManager* donnees = webkit_website_data_manager_new(
-      "base-data-directory", (dossier / "donnees-web").c_str(), "base-cache-directory",
-      (dossier / "cache-web").c_str(), nullptr);
-  WebKitWebContext* contexte = webkit_web_context_new_with_website_data_manager(donnees);
-  g_object_unref(donnees);
-
-  const std::string schema(schemaApp);
-  webkit_web_context_register_uri_scheme(contexte, schema.c_str(), servirRequete, &etat, nullptr);
-  WebKitSecurityManager* securite = webkit_web_context_get_security_manager(contexte);
-  // Secure, so that the page gets Web Crypto; CORS-enabled, for the module
-  // script that index.html loads with `crossorigin`.
-  webkit_security_manager_register_uri_scheme_as_secure(securite, schema.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, schema.c_str());
-  return contexte;
-}
-
-WebKitUserContentManager* creerContenuUtilisateur(const OptionsFenetre& options,
-                                                  EtatFenetre& etat) {
-  WebKitUserContentManager* contenu = webkit_user_content_manager_new();
-  g_signal_connect(contenu, "script-message-with-reply-received", G_CALLBACK(surMessage), &etat);
-  webkit_user_content_manager_register_script_message_handler_with_reply(
-      contenu, nomGestionnairePont, nullptr);
-  std::string script = scriptPont();
-  if (!options.scriptSupplementaire.empty()) script += "\n" + options.scriptSupplementaire;
-  WebKitUserScript* injecte =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(contenu, injecte);
-  webkit_user_script_unref(injecte);
-
-  g_signal_connect(contenu, "script-message-received::mireloPremierAffichage",
-                   G_CALLBACK(surPremierAffichage), &etat);
-  webkit_user_content_manager_register_script_message_handler(contenu, nomGestionnaireAffichage);
-  WebKitUserScript* affichage =
-      webkit_user_script_new(scriptPremierAffichage, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(contenu, affichage);
-  webkit_user_script_unref(affichage);
-  return contenu;
 }
 
 // The application's name on its background colour, shown from the first frame
-// while the web engine starts its processes and the page loads.
-GtkWidget* creerEcranAttente(const ConfigurationFenetre& config) {
+// while the web engine starts its processes and the page loads. `texte`: its label.
+GtkWidget* creerEcranAttente(const ConfigurationFenetre& config, GtkWidget*& texte) {
   GtkCssProvider* style = gtk_css_provider_new();
   const std::string css = "#mirelo-attente { background-color: " + config.couleurFond +
                           "; } #mirelo-attente label { color: " + config.couleurTexte +
@@ -297,35 +154,51 @@ GtkWidget* creerEcranAttente(const ConfigurationFenetre& config) {
   g_object_unref(style);
   GtkWidget* attente = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_name(attente, "mirelo-attente");
-  GtkWidget* nom = gtk_label_new(config.titre.c_str());
-  gtk_widget_set_vexpand(nom, TRUE);
-  gtk_container_add(GTK_CONTAINER(attente), nom);
+  texte = gtk_label_new(config.titre.c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(texte), TRUE);
+  gtk_label_set_justify(GTK_LABEL(texte), GTK_JUSTIFY_CENTER);
+  gtk_widget_set_vexpand(texte, TRUE);
+  // Shown once the window is on screen: the first text drawn starts the fonts (tens of ms).
+  gtk_widget_set_no_show_all(texte, TRUE);
+  gtk_container_add(GTK_CONTAINER(attente), texte);
   return attente;
 }
 
-// Creates the web view under the waiting screen and loads the page.
+// Where the web view's module lies: beside the executable (build folder, Windows),
+// else where the package installs it (MIRELO_DOSSIER_MODULES, from the executable's bin/).
+std::filesystem::path cheminModuleVueWeb() {
+  const std::filesystem::path dossier = plateforme::dossierExecutable();
+  std::error_code erreur;
+  if (std::filesystem::exists(dossier / fichierModuleVueWeb, erreur)) return dossier / fichierModuleVueWeb;
+  return dossier.parent_path() / MIRELO_DOSSIER_MODULES / fichierModuleVueWeb;
+}
+
+// Loads the web view's module, creates the view under the waiting screen and loads the
+// page; when the module cannot be loaded, the waiting screen says so and the window
+// stays until closed. The module is loaded on the main thread: loaded from a thread
+// of its own while GTK started, the web engine left the page without answers.
 gboolean creerVue(gpointer donnees) {
   auto& etat = *static_cast<EtatFenetre*>(donnees);
   if (etat.fenetre == nullptr) return G_SOURCE_REMOVE;  // closed meanwhile
-  etat.contexteWeb = creerContexteWeb(etat.application, etat);
-  etat.contenu = creerContenuUtilisateur(etat.options, etat);
-  etat.vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", etat.contexteWeb,
-                                          "user-content-manager", etat.contenu, nullptr));
-  // Without a GPU, accelerated compositing draws nothing faster and loads a software GL
-  // library into the engine's processes (see platform/rendu.hpp for how this is decided).
-  if (!plateforme::renduMateriel()) {
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(etat.vue),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  const plateforme::SymboleModule module = plateforme::chargerSymboleModule(etat.module, symboleCreerVueWeb);
+  if (module.adresse == nullptr) {
+    etat.erreur = "le module d'affichage des pages n'a pas pu être chargé (" + module.erreur +
+                  "). Réinstallez l'application.";
+    gtk_label_set_text(GTK_LABEL(etat.texteAttente), ("Erreur au démarrage : " + *etat.erreur).c_str());
+    return G_SOURCE_REMOVE;
   }
-  GdkRGBA fond{};
-  if (gdk_rgba_parse(&fond, etat.application.fenetre.couleurFond.c_str()))
-    webkit_web_view_set_background_color(etat.vue, &fond);
-  g_signal_connect(etat.vue, "decide-policy", G_CALLBACK(surDecision), nullptr);
-  gtk_container_add(GTK_CONTAINER(etat.superposition), GTK_WIDGET(etat.vue));
-  gtk_widget_show(GTK_WIDGET(etat.vue));
-  // Added after the window was shown, it does not get the keyboard on its own.
-  gtk_widget_grab_focus(GTK_WIDGET(etat.vue));
-  webkit_web_view_load_uri(etat.vue, adresseApp(etat.application.fenetre.contenu).c_str());
+  const ParametresVueWeb parametres{
+      .dossierDonnees = plateforme::dossierDonneesApplication() / etat.application.nomProduit /
+                        etat.application.identifiant,
+      .adresse = adresseApp(etat.application.fenetre.contenu),
+      .politiqueSecurite = etat.application.politiqueSecurite,
+      .couleurFond = etat.application.fenetre.couleurFond,
+      .scriptDebut = etat.options.scriptSupplementaire.empty()
+                         ? scriptPont()
+                         : scriptPont() + "\n" + etat.options.scriptSupplementaire,
+      .renduMateriel = etat.renduMateriel};
+  const auto creer = reinterpret_cast<CreerVueWeb>(module.adresse);
+  etat.vue.reset(creer(GTK_CONTAINER(etat.superposition), parametres, etat));
   return G_SOURCE_REMOVE;
 }
 
@@ -334,15 +207,24 @@ gboolean creerVue(gpointer donnees) {
 std::optional<std::string> lancerFenetre(const ContexteApplication& application,
                                          ContexteCommandes& commandes,
                                          const OptionsFenetre& options) {
+  EtatFenetre etat(application, commandes, options);
+  etat.module = options.moduleVueWeb.empty() ? cheminModuleVueWeb() : options.moduleVueWeb;
+
+  // Without GPU rendering nothing in the window draws with OpenGL: GDK then need not
+  // choose its visuals through GLX, which loads the software GL driver (and its LLVM)
+  // into this process at gtk_init: 100–250 ms of start here. Only gtk_init reads the
+  // variable; a value the user set is kept.
+  etat.renduMateriel = plateforme::renduMateriel();
+  const bool sansGl = !etat.renduMateriel && getenv("GDK_GL") == nullptr;
+  if (sansGl) setenv("GDK_GL", "disable", 0);
   // The desktop groups the window under the application's id (X11 WM_CLASS, Wayland
   // app id), the id its menu entry and icons are named after, not the binary's name.
   g_set_prgname(application.identifiant.c_str());
-  if (!gtk_init_check(nullptr, nullptr))
-    return "affichage graphique indisponible (aucun serveur d'affichage joignable)";
+  const bool affichage = gtk_init_check(nullptr, nullptr);
+  if (sansGl) unsetenv("GDK_GL");  // the web engine's processes and opened programs do not get it
+  if (!affichage) return "affichage graphique indisponible (aucun serveur d'affichage joignable)";
   gdk_set_program_class(application.identifiant.c_str());
-  gtk_window_set_default_icon_name(application.identifiant.c_str());
 
-  EtatFenetre etat(application, commandes, options);
   const ConfigurationFenetre& config = application.fenetre;
   etat.fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(etat.fenetre), config.titre.c_str());
@@ -350,7 +232,7 @@ std::optional<std::string> lancerFenetre(const ContexteApplication& application,
   gtk_window_set_default_size(GTK_WINDOW(etat.fenetre), config.largeur, config.hauteur);
   etat.superposition = gtk_overlay_new();
   gtk_widget_set_size_request(etat.superposition, config.largeurMin, config.hauteurMin);
-  etat.attente = creerEcranAttente(config);
+  etat.attente = creerEcranAttente(config, etat.texteAttente);
   gtk_overlay_add_overlay(GTK_OVERLAY(etat.superposition), etat.attente);
   gtk_container_add(GTK_CONTAINER(etat.fenetre), etat.superposition);
 
@@ -361,12 +243,18 @@ std::optional<std::string> lancerFenetre(const ContexteApplication& application,
                      g_main_loop_quit(e->boucle);
                    }),
                    &etat);
-  // The web engine starts once the window is on screen and its waiting screen drawn.
+  // Once the window is on screen: the application's name, then, once that is drawn (an
+  // idle callback runs after GTK's redraw), the web view.
   g_signal_connect(etat.fenetre, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer donnees) {
                      auto* e = static_cast<EtatFenetre*>(donnees);
-                     if (e->options.surFenetreAffichee) e->options.surFenetreAffichee();
-                     if (!e->vueDemandee) g_idle_add(creerVue, e);
+                     if (e->vueDemandee) return FALSE;  // mapped again after being hidden
                      e->vueDemandee = true;
+                     if (e->options.surFenetreAffichee) e->options.surFenetreAffichee();
+                     gtk_widget_show(e->texteAttente);
+                     // Set once on screen: finding it loads the icon themes (about 10 ms).
+                     gtk_window_set_default_icon_name(e->application.identifiant.c_str());
+                     gtk_window_set_icon_name(GTK_WINDOW(e->fenetre), e->application.identifiant.c_str());
+                     g_idle_add(creerVue, e);
                      return FALSE;
                    }),
                    &etat);
@@ -374,10 +262,9 @@ std::optional<std::string> lancerFenetre(const ContexteApplication& application,
   g_main_loop_run(etat.boucle);
 
   if (etat.fenetre != nullptr) gtk_widget_destroy(etat.fenetre);
+  etat.vue.reset();
   g_main_loop_unref(etat.boucle);
-  if (etat.contenu != nullptr) g_object_unref(etat.contenu);
-  if (etat.contexteWeb != nullptr) g_object_unref(etat.contexteWeb);
-  return std::nullopt;
+  return etat.erreur;
 }
 
 }  // namespace mirelo
