@@ -217,6 +217,12 @@ std::optional<std::string> lancerFenetre(const ContexteApplication& application,
   etat.renduMateriel = plateforme::renduMateriel();
   const bool sansGl = !etat.renduMateriel && getenv("GDK_GL") == nullptr;
   if (sansGl) setenv("GDK_GL", "disable", 0);
+  // Nor need the web engine look for GPU buffer sharing before it starts its page process:
+  // that look loads the same driver into this process, 70-150 ms before the page starts.
+  // Read when the first page process starts, so it stays set (set here, before any thread
+  // that could read the environment); a program opened later only gets it on a machine
+  // where it has no GPU to share buffers with either.
+  if (!etat.renduMateriel) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   // The desktop groups the window under the application's id (X11 WM_CLASS, Wayland
   // app id), the id its menu entry and icons are named after, not the binary's name.
   g_set_prgname(application.identifiant.c_str());
