@@ -11,7 +11,8 @@ const ESPACES = /[ \u00a0\u202f]/g;
 const DECIMAL = /^-?(\d+\.?\d*|\.\d+)$/;
 const MOTS_MONTANT = ['total', 'reste', 'valeur', 'montant', 'cout', 'recette'];
 
-const formatDecimal = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 4 });
+// Made on first use: building it loads the locale's data, which the first screen does not need.
+let formatDecimal: Intl.NumberFormat | undefined;
 
 /** Digits of a whole number grouped by three with ordinary spaces, "-" first when negative. */
 function grouper(entier: number): string {
@@ -35,7 +36,10 @@ export function formaterNombreSaisie(valeur: unknown, type: TypeNumerique, focus
   const lu = normaliser(texte);
   const n = typeof valeur === 'number' ? valeur : DECIMAL.test(lu) ? Number(lu) : Number.NaN;
   if (!Number.isFinite(n)) return texte;
-  if (type === 'decimal') return formatDecimal.format(n).replace(/[\u00a0\u202f]/g, ' ');
+  if (type === 'decimal') {
+    formatDecimal ??= new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 4 });
+    return formatDecimal.format(n).replace(/[\u00a0\u202f]/g, ' ');
+  }
   return grouper(Math.trunc(n));
 }
 
