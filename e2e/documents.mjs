@@ -70,12 +70,26 @@ const essais = [
     () =>
       avecBudget(async (page) => {
         await page.getByRole('checkbox', { name: 'Tout sélectionner' }).check();
+        // Every text the status line takes, kept as it changes: the page-writing steps can last
+        // less than a frame on a fast machine, too short for polling to see.
+        await page.evaluate(() => {
+          const vus = [];
+          window.textesProgression = vus;
+          new MutationObserver(() => {
+            const texte = document.querySelector('[data-testid="progression-pdf"]')?.textContent;
+            if (texte && texte !== vus.at(-1)) vus.push(texte);
+          }).observe(document.body, { childList: true, subtree: true, characterData: true });
+        });
         await page.getByTestId('bouton-pdf-selection').click();
         const progression = page.getByTestId('progression-pdf');
-        await progression.filter({ hasText: 'Génération du PDF… (201 enregistrements) — mise en page' }).waitFor();
-        await progression.filter({ hasText: /Génération du PDF… \(201 enregistrements\) — \d+ %/ }).waitFor();
         await attendreMessage(page, 'Paysage (A4 horizontal)');
         await progression.waitFor({ state: 'detached' });
+        const textes = await page.evaluate(() => window.textesProgression);
+        assert.equal(textes[0], 'Génération du PDF… (201 enregistrements) — mise en page', textes.join('\n'));
+        const pourcents = textes.slice(1).map((t) => /^Génération du PDF… \(201 enregistrements\) — (\d+) % $/.exec(t)?.[1]);
+        assert.ok(pourcents.length > 0 && pourcents.every((p) => p !== undefined), textes.join('\n'));
+        const nombres = pourcents.map(Number);
+        assert.deepEqual(nombres, [...nombres].sort((a, b) => a - b), 'the share only grows');
       }, fichesBudget(201, { prefixe: 'long' })),
   ],
   [
