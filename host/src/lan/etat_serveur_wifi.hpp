@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lan/journal_serveur_wifi.hpp"
 #include "lan/tables_wifi.hpp"
 
 namespace mirelo {
@@ -108,6 +109,8 @@ struct EtatPartage {
     std::vector<OperationEnFile*> enAttente;
     bool enCours = false;
   } operations;
+  // Events the owner sees on the team screen; noted from any thread, with or without the state lock.
+  JournalServeurWifi journal;
 };
 
 // The running flag and what a start needs to know of earlier listeners.
