@@ -4,7 +4,9 @@
 # the main script at 1, 8 and 64 connections, the same script served by nginx in turns; then, from the
 # bench executable, snapshot push and read of 10,000 records, a fresh request
 # among 200 idle connections and 20 clients sending upserts (each accepted one
-# must be in the next pull). Prints "name: value unit" lines.
+# must be in the next pull), then a team on 10,000 records (10 gzip pollers and an
+# upsert every 0.3 s): the owner's status command p50/p99 and the upsert rate with
+# and without the pollers. Prints "name: value unit" lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dossier=${MIRELO_BUILD:-build}

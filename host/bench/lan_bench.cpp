@@ -3,7 +3,9 @@
 //   mirelo_bench_lan mesurer          prints "name: value unit" lines: snapshot push and read
 //                                     of 10,000 records, a fresh request among 200 idle
 //                                     connections, 20 clients sending upserts, the lock
-//                                     time of hostile bodies, guesses answered per second
+//                                     time of hostile bodies, guesses answered per second,
+//                                     the owner's status while a team polls and writes
+//   mirelo_bench_lan equipe           the last alone
 // The address probe is replaced by 127.0.0.1: nothing leaves the machine.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -59,7 +61,8 @@ std::uint16_t portLibre() {
 
 const std::string PIN(64, 'a');
 
-json snapshot(int enregistrements) {
+// `comptes` accounts: "bench", then "bench1", "bench2"…, all with the same PIN.
+json snapshot(int enregistrements, int comptes = 1) {
   json projets = json::array();
   for (int i = 0; i < enregistrements; ++i)
     projets.push_back({{"id", "projet-" + std::to_string(i)},
@@ -78,20 +81,24 @@ json snapshot(int enregistrements) {
                        {"op_uuid", "3f2a6c1e-0000-4000-8000-" + std::to_string(100000000000 + i)},
                        {"est_exemple", false},
                        {"est_formation", false}});
+  json listeComptes = json::array();
+  for (int c = 0; c < comptes; ++c) {
+    const std::string suffixe = c == 0 ? "" : std::to_string(c);
+    listeComptes.push_back({{"id", "c-bench" + suffixe},
+                            {"identifiant", "bench" + suffixe},
+                            {"nom_complet", "Banc d'essai " + suffixe},
+                            {"role", "gestionnaire"},
+                            {"sel_hex", "00"},
+                            {"pin_hash_hex", PIN},
+                            {"mot_de_passe_hash_hex", ""},
+                            {"actif", true},
+                            {"premier_acces", false}});
+  }
   return {{"app_nom", "MIRELO Cap Solveo"},
           {"app_version", "1.0.1"},
           {"identifiant_paquet", "com.mirelo.bench"},
           {"structure", {{"nomOrganisme", "Banc d'essai"}}},
-          {"comptes",
-           {{{"id", "c-bench"},
-             {"identifiant", "bench"},
-             {"nom_complet", "Banc d'essai"},
-             {"role", "gestionnaire"},
-             {"sel_hex", "00"},
-             {"pin_hash_hex", PIN},
-             {"mot_de_passe_hash_hex", ""},
-             {"actif", true},
-             {"premier_acces", false}}}},
+          {"comptes", listeComptes},
           {"invitations", json::array()},
           {"tables", {{"projets_vie", projets}}},
           {"tombstones", json::array()}};
@@ -113,8 +120,9 @@ std::uint16_t demarrer(mirelo::ContexteCommandes& ctx, const std::string& snapsh
   return json::parse(r.valeur.get<std::string>())["port"].get<std::uint16_t>();
 }
 
-std::string connexion(std::uint16_t port) {
-  const auto r = echanger(port, requete("POST", "/api/wifi/login", json{{"identifiant", "bench"}, {"pin_hash_hex", PIN}}.dump()));
+std::string connexion(std::uint16_t port, const std::string& identifiant = "bench") {
+  const auto r =
+      echanger(port, requete("POST", "/api/wifi/login", json{{"identifiant", identifiant}, {"pin_hash_hex", PIN}}.dump()));
   return r.code == 200 ? json::parse(r.corps).value("token", "") : "";
 }
 
@@ -331,6 +339,94 @@ void mesurer() {
   mesurerCorpsHostiles();
 }
 
+double centile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+// A team at work on 10,000 records: 10 collaborators (each its own account) poll the snapshot
+// every 0.5 s with gzip and the entity tag they hold, one more sends an upsert every 0.3 s
+// (each a new revision), and the owner's page asks for the server's status every 20 ms.
+// The same 15 s without the pollers gives the upserts' own rate.
+void mesurerEquipe() {
+  constexpr int SONDEURS = 10;
+  constexpr auto DUREE = 15s;
+  auto ctx = contexte();
+  const std::uint16_t port = demarrer(ctx, snapshot(10000, SONDEURS + 1).dump());
+  std::vector<std::string> jetons;
+  for (int c = 0; c <= SONDEURS; ++c) jetons.push_back(connexion(port, c == 0 ? "bench" : "bench" + std::to_string(c)));
+  int numeroOp = 0;
+
+  const auto phase = [&](bool avecSondeurs, const char* nom) {
+    std::atomic<bool> fini{false};
+    std::atomic<int> upserts{0}, pleins{0}, inchanges{0}, autres{0};
+    std::vector<std::vector<double>> sondages(SONDEURS);
+    std::vector<std::thread> fils;
+    const auto debut = Horloge::now();
+    fils.emplace_back([&] {
+      auto prochain = Horloge::now();
+      while (!fini) {
+        const std::string op = "equipe-" + std::to_string(numeroOp++);
+        const json corps = {{"type", "upsert"},
+                            {"table", "projets_vie"},
+                            {"op_uuid", op},
+                            {"record", {{"id", "projet-" + std::to_string(numeroOp % 10000)}, {"intitule", op}}}};
+        upserts += echanger(port, requete("POST", "/api/wifi/mutate", corps.dump(), jetons[0]), false, "127.0.2.1").code == 200;
+        std::this_thread::sleep_until(prochain += 300ms);
+      }
+    });
+    for (int c = 0; avecSondeurs && c < SONDEURS; ++c)
+      fils.emplace_back([&, c] {
+        const std::string source = "127.0.2." + std::to_string(c + 2);
+        std::string etag;
+        auto prochain = Horloge::now() + c * 50ms;
+        std::this_thread::sleep_until(prochain);
+        while (!fini) {
+          std::string r = requete("GET", "/api/wifi/snapshot", "", jetons[c + 1]);
+          r.insert(r.size() - 2, "Accept-Encoding: gzip\r\n" + (etag.empty() ? "" : "If-None-Match: " + etag + "\r\n"));
+          const auto t = Horloge::now();
+          const auto lue = echanger(port, r, false, source.c_str());
+          sondages[c].push_back(ms(Horloge::now() - t));
+          if (lue.code == 200) {
+            ++pleins;
+            const auto a = lue.entetes.find("ETag: ");
+            if (a != std::string::npos) etag = lue.entetes.substr(a + 6, lue.entetes.find("\r\n", a) - a - 6);
+          } else {
+            ++(lue.code == 304 ? inchanges : autres);
+          }
+          std::this_thread::sleep_until(prochain += 500ms);
+        }
+      });
+    std::vector<double> commandes;
+    while (Horloge::now() - debut < DUREE) {
+      const auto t = Horloge::now();
+      if (!mirelo::invoquer("etat_serveur_wifi", {}, ctx).ok) std::exit(1);
+      commandes.push_back(ms(Horloge::now() - t));
+      std::this_thread::sleep_for(20ms);
+    }
+    fini = true;
+    for (auto& f : fils) f.join();
+    const double secondes = std::chrono::duration<double>(Horloge::now() - debut).count();
+    std::printf("lan_team_%s_owner_status_p50: %.2f ms\n", nom, centile(commandes, 0.5));
+    std::printf("lan_team_%s_owner_status_p99: %.2f ms\n", nom, centile(commandes, 0.99));
+    std::printf("lan_team_%s_owner_status_max: %.2f ms\n", nom, centile(commandes, 1));
+    std::printf("lan_team_%s_upserts_accepted: %d in %.1f s\n", nom, upserts.load(), secondes);
+    if (avecSondeurs) {
+      std::vector<double> tous;
+      for (const auto& v : sondages) tous.insert(tous.end(), v.begin(), v.end());
+      std::printf("lan_team_%s_poll_p50: %.1f ms\n", nom, centile(tous, 0.5));
+      std::printf("lan_team_%s_poll_p99: %.1f ms\n", nom, centile(tous, 0.99));
+      std::printf("lan_team_%s_polls_200_304_other: %d %d %d\n", nom, pleins.load(), inchanges.load(), autres.load());
+    }
+    return upserts.load() / secondes;
+  };
+  const double seuls = phase(false, "upserts_alone");
+  const double avecSondeurs = phase(true, "10_gzip_pollers");
+  std::printf("lan_team_upserts_with_pollers_vs_alone: %.2f x\n", seuls > 0 ? avecSondeurs / seuls : 0.0);
+  mirelo::invoquer("arreter_serveur_wifi", {}, ctx);
+}
+
 void servir(const char* fichierPort) {
   auto ctx = contexte();
   const std::uint16_t port = demarrer(ctx, snapshot(1).dump());
@@ -347,8 +443,13 @@ int main(int argc, char** argv) {
   if (mode == "servir" && argc == 3) servir(argv[2]);
   if (mode == "mesurer" && argc == 2) {
     mesurer();
+    mesurerEquipe();
     return 0;
   }
-  std::fprintf(stderr, "usage: mirelo_bench_lan servir FICHIER | mesurer\n");
+  if (mode == "equipe" && argc == 2) {
+    mesurerEquipe();
+    return 0;
+  }
+  std::fprintf(stderr, "usage: mirelo_bench_lan servir FICHIER | mesurer | equipe\n");
   return 2;
 }

@@ -4,7 +4,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +21,7 @@
 
 #include "lan/api_wifi.hpp"
 #include "lan/outils_wifi.hpp"
+#include "lan/serveur_wifi.hpp"
 #include "lan/sha256.hpp"
 
 namespace mirelo {
@@ -948,8 +954,9 @@ std::string gunzip(const std::string& octets) {
     code = inflate(&flux, Z_NO_FLUSH);
   }
   sortie.resize(flux.total_out);
+  const bool seul = flux.avail_in == 0;  // browsers read one member: nothing may follow it
   inflateEnd(&flux);
-  return code == Z_STREAM_END ? sortie : "";
+  return code == Z_STREAM_END && seul ? sortie : "";
 }
 
 ReponseHttp lireSnapshotAvec(Banc& banc, const std::string& jeton, const std::string& siAucune, bool gzip) {
@@ -980,7 +987,8 @@ TEST(ApiSnapshot, PousseeGardeeEnTexteRepondCommeLArbre) {
   const auto lire = [&](Banc& b) { return b.lireSnapshot(ja); };
   const auto muter = [&](const Json& corps) { return [&, corps](Banc& b) { return b.muter(ja, corps); }; };
   memes(lire);
-  EXPECT_EQ(gunzip(lireSnapshotAvec(arbre, ja, "", true).corps), gunzip(lireSnapshotAvec(texte, ja, "", true).corps));
+  EXPECT_EQ(gunzip(corpsComplet(lireSnapshotAvec(arbre, ja, "", true))),
+            gunzip(corpsComplet(lireSnapshotAvec(texte, ja, "", true))));
   EXPECT_EQ(memes(muter({{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "o1"}, {"base_version", 3},
                          {"record", {{"id", "p1"}, {"titre", "Neuve"}}}}))
                 .code,
@@ -1036,12 +1044,126 @@ TEST(ApiSnapshot, GzipSiLeClientLAccepte) {
   const std::string clair = banc.lireSnapshot(jeton).texte;
   const ReponseHttp compresse = lireSnapshotAvec(banc, jeton, "", true);
   ASSERT_TRUE(compresse.gzip);
-  EXPECT_LT(compresse.corps.size() * 5, clair.size());
-  EXPECT_EQ(gunzip(compresse.corps), clair);
-  EXPECT_EQ(lireSnapshotAvec(banc, jeton, "", true).corps, compresse.corps) << "same revision, same bytes";
+  EXPECT_LT(tailleCorps(compresse) * 5, clair.size());
+  EXPECT_EQ(gunzip(corpsComplet(compresse)), clair);
+  EXPECT_EQ(corpsComplet(lireSnapshotAvec(banc, jeton, "", true)), corpsComplet(compresse))
+      << "same revision, same bytes";
   const std::string entetes = enTeteReponse(compresse);
   EXPECT_NE(entetes.find("Content-Encoding: gzip\r\n"), std::string::npos);
   EXPECT_NE(entetes.find("ETag: " + compresse.etag + "\r\n"), std::string::npos);
+}
+
+// Each account's gzip answer is one member holding exactly its plain answer, whatever the
+// tables are kept as; the part all accounts share is compressed once per revision.
+TEST(ApiSnapshot, GzipDeChaqueCompteEgalAuTexteEtPartieCommuneCompresseeUneFois) {
+  Banc banc;
+  Json snapshot = snapshotDeBase();
+  for (int i = 0; i < 200; ++i)
+    snapshot["tables"]["projets_vie"].push_back({{"id", "g" + std::to_string(i)}, {"titre", "Maison é😀 " + std::to_string(i)}});
+  appliquerSnapshotPousse(banc.etat, lireSnapshotPousse(snapshot.dump()));
+  ASSERT_FALSE(banc.etat.tables.texteIntact.empty()) << "the push is kept as its text";
+  const std::string marie = banc.connecter("marie"), paul = banc.connecter("paul");
+  const struct {
+    const char* etape;
+    std::function<void()> changer;
+  } etapes[] = {
+      {"as pushed", [] {}},
+      {"after an upsert",
+       [&] {
+         EXPECT_EQ(
+             banc.muter(paul, {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "u1"}, {"record", {{"id", "g7"}}}})
+                 .code,
+             200);
+       }},
+      {"after a delete",
+       [&] {
+         EXPECT_EQ(banc.muter(marie, {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "d1"}, {"id", "g8"}}).code,
+                   200);
+       }},
+  };
+  std::shared_ptr<const std::string> partiePrecedente;
+  for (const auto& etape : etapes) {
+    SCOPED_TRACE(etape.etape);
+    etape.changer();
+    std::vector<ReponseHttp> compressees;
+    std::vector<std::string> claires;
+    for (const auto& jeton : {marie, paul}) {
+      claires.push_back(corpsComplet(lireSnapshotAvec(banc, jeton, "", false)));
+      compressees.push_back(lireSnapshotAvec(banc, jeton, "", true));
+      ASSERT_TRUE(compressees.back().gzip);
+      EXPECT_EQ(gunzip(corpsComplet(compressees.back())), claires.back());
+    }
+    EXPECT_NE(claires[0], claires[1]) << "each answer carries its own account";
+    ASSERT_EQ(compressees[0].suite.size(), 2u);
+    EXPECT_EQ(compressees[0].suite[0].proprietaire, compressees[1].suite[0].proprietaire) << "one compressed copy";
+    EXPECT_NE(compressees[0].suite[0].proprietaire, partiePrecedente) << "a new revision, a new copy";
+    partiePrecedente = compressees[0].suite[0].proprietaire;
+  }
+}
+
+// While a poll compresses a revision, the lock is free: the owner's status, other requests
+// and plain polls are answered; a second gzip poll of the revision waits for that one
+// compression instead of making its own.
+TEST(ApiSnapshot, CompressionHorsDuVerrouEtUneSeuleParRevision) {
+  Banc banc;
+  Json grand = Json::array();
+  for (int i = 0; i < 200; ++i) grand.push_back({{"id", "p" + std::to_string(i)}, {"titre", "Maison familiale"}});
+  banc.etat.tables = tablesDepuisJson({{"projets_vie", grand}});
+  wifi::augmenterRevision(banc.etat);
+  const std::string marie = banc.connecter("marie"), paul = banc.connecter("paul");
+
+  std::mutex verrou;
+  std::condition_variable signal;
+  bool commencee = false, liberee = false;
+  int compressions = 0;
+  banc.services.deflater = [&](const std::vector<std::string_view>& morceaux) {
+    std::unique_lock attente(verrou);
+    ++compressions;
+    commencee = true;
+    signal.notify_all();
+    signal.wait(attente, [&] { return liberee; });
+    return deflaterSansFin(morceaux);
+  };
+  const auto liberer = [&] {
+    std::lock_guard garde(verrou);
+    liberee = true;
+    signal.notify_all();
+  };
+  RuntimeWifi runtime;
+  runtime.etat->etat = std::move(banc.etat);
+  ContexteServeur contexte{tableActifsEmbarquee(), std::nullopt, runtime.etat, banc.services, 47820};
+  const auto demander = [&](const std::string& chemin, const std::string& jeton, bool gzip) {
+    RequeteHttp lue{"GET", chemin, "", jeton, ""};
+    lue.hote = "192.168.1.20:47820";
+    lue.adressePair = banc.adresse;
+    lue.accepteGzip = gzip;
+    return repondre(lue, contexte);
+  };
+
+  auto premiere = std::async(std::launch::async, [&] { return demander("/api/wifi/snapshot", marie, true); });
+  {
+    std::unique_lock attente(verrou);
+    signal.wait(attente, [&] { return commencee; });
+  }
+  auto pendant = std::async(std::launch::async, [&] {
+    const EnvironnementWifi env{[&] { return banc.maintenant; }, [] { return std::string(64, 'a'); },
+                                [] { return std::string("192.168.1.20"); }, [] { return std::filesystem::path("."); }};
+    const Json statut = Json::parse(statutServeurWifi(runtime, env));
+    EXPECT_EQ(statut["sessions"].size(), 2u);
+    EXPECT_EQ(demander("/api/wifi/info", "", false).code, 200);
+    return demander("/api/wifi/snapshot", paul, false);
+  });
+  const bool repondu = pendant.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  auto seconde = std::async(std::launch::async, [&] { return demander("/api/wifi/snapshot", paul, true); });
+  liberer();
+  ASSERT_TRUE(repondu) << "the owner and the other requests waited for the compression";
+  const ReponseHttp claire = pendant.get();
+  EXPECT_EQ(claire.code, 200);
+  EXPECT_FALSE(claire.gzip);
+  const ReponseHttp a = premiere.get(), b = seconde.get();
+  ASSERT_TRUE(a.gzip && b.gzip);
+  EXPECT_EQ(gunzip(corpsComplet(b)), corpsComplet(claire));
+  EXPECT_EQ(compressions, 1);
 }
 
 TEST(ApiSnapshot, PousseeInvitationsEtOperationsEnAttente) {
@@ -1201,6 +1323,36 @@ TEST(ApiFichierEtat, AllerRetourEtRevocation) {
   EXPECT_EQ(redemarre.appeler("POST", "/api/wifi/logout", "", marie).texte, R"({"ok":true})");
   EXPECT_EQ(redemarre.lireSnapshot(marie).json, refus("Session révoquée par le Propriétaire."));
   EXPECT_EQ(redemarre.ecritures, 1);
+}
+
+// A revocation is answered ok only once it is written down; when it cannot be, the session
+// goes on as before. A logout that names no live session writes nothing.
+TEST(ApiFichierEtat, RevocationNonEcriteLaisseLaSession) {
+  Banc banc;
+  const std::string marie = banc.connecter("marie"), paul = banc.connecter("paul");
+  const int ecritures = banc.ecritures;
+  for (const std::optional<std::string>& jeton :
+       {std::optional<std::string>{}, std::optional<std::string>{jetonNumero(99)},
+        std::optional<std::string>{sha256Hex(jetonNumero(99))}})
+    EXPECT_EQ(banc.appeler("POST", "/api/wifi/logout", "", jeton).texte, R"({"ok":true})");
+  EXPECT_EQ(banc.ecritures, ecritures);
+
+  banc.disquePlein = true;
+  EXPECT_EQ(banc.appeler("POST", "/api/wifi/logout", "", marie).json,
+            refus("Enregistrement impossible sur l'appareil maître."));
+  EXPECT_FALSE(revoquerSessionDurablement(banc.etat, sha256Hex(paul), banc.services));
+  EXPECT_EQ(banc.lireSnapshot(marie).code, 200);
+  EXPECT_EQ(banc.lireSnapshot(paul).code, 200);
+  EXPECT_EQ(objetStatut(banc.etat, true, banc.maintenant)["sessions"].size(), 2u);
+
+  banc.disquePlein = false;
+  EXPECT_TRUE(revoquerSessionDurablement(banc.etat, sha256Hex(paul), banc.services));
+  EXPECT_EQ(banc.appeler("POST", "/api/wifi/logout", "", marie).texte, R"({"ok":true})");
+  for (const auto& jeton : {marie, paul})
+    EXPECT_EQ(banc.lireSnapshot(jeton).json, refus("Session révoquée par le Propriétaire."));
+  const int apres = banc.ecritures;
+  EXPECT_TRUE(revoquerSessionDurablement(banc.etat, sha256Hex(paul), banc.services)) << "revoked already";
+  EXPECT_EQ(banc.ecritures, apres);
 }
 
 TEST(ApiFichierEtat, Fusion) {

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "lan/http.hpp"
+#include "lan/sha256.hpp"
 
 namespace mirelo {
 namespace {
@@ -202,6 +203,7 @@ TEST(RoutageApi, EndpointsRunUnderTheStateLock) {
     EXPECT_FALSE(libre.get());
     return true;
   };
+  ctx.etat->etat.sessions.push_back({{"token_sha256", sha256Hex("abc")}, {"revoquee", false}});  // a logout writes
   const auto r = repondre(requete("POST /api/wifi/logout HTTP/1.1\r\nAuthorization: Bearer abc", "{}"), ctx);
   EXPECT_EQ(r.code, 200);
   EXPECT_TRUE(appele);

@@ -18,11 +18,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -275,6 +277,65 @@ TEST_F(ServeurDurable, DisquePleinRefuseEn503EtNePerdRienDeCeQuiAEteAccepte) {
   EXPECT_EQ(json::parse(muter(relance, jeton, upsert(acceptees.front(), "r-0")).corps).value("idempotent", false),
             true);
   EXPECT_EQ(second.tirer(), std::vector<std::string>{refusees.front()});
+}
+
+// The owner is told a device is revoked only once a restart cannot let it in again; a logout
+// that names no session leaves the state file as it is.
+TEST_F(ServeurDurable, RevocationSurDisquePleinRefuseeEtTenueApresRelance) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  if (mount("tmpfs", (racine_ / "local").c_str(), "tmpfs", 0, "size=256k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  monte_ = true;
+  const auto empreinteFichier = [&] {
+    struct stat e {};
+    if (stat(cheminEtat(racine_ / "local").c_str(), &e) != 0) return std::pair<ino_t, std::int64_t>{0, 0};
+    return std::pair<ino_t, std::int64_t>{e.st_ino, e.st_mtim.tv_sec * 1'000'000'000ll + e.st_mtim.tv_nsec};
+  };
+  const auto lire = [](std::uint16_t lan, const std::string& jeton) {
+    return echanger(lan, requete("GET", "/api/wifi/snapshot", "", jeton)).code;
+  };
+  const auto sortir = [](std::uint16_t lan, const std::string& jeton) {
+    return echanger(lan, requete("POST", "/api/wifi/logout", "", jeton));
+  };
+
+  auto premier = std::make_unique<Hote>(racine_ / "local");
+  ASSERT_NE(premier->port(), 0);
+  const std::uint16_t lan = premier->demarrerLan();
+  ASSERT_NE(lan, 0);
+  const std::string jeton = connexion(lan), autre = connexion(lan);
+  ASSERT_FALSE(jeton.empty());
+  const auto avant = empreinteFichier();
+  ASSERT_NE(avant.first, 0u) << "the login wrote no state file";
+  for (const std::string& inconnu : {std::string(), std::string(64, 'f')}) EXPECT_EQ(sortir(lan, inconnu).code, 200);
+  EXPECT_EQ(empreinteFichier(), avant) << "a logout without a session rewrote the state file";
+
+  // The disk fills up.
+  const fs::path lest = racine_ / "local" / "lest";
+  std::ofstream(lest) << std::string(256 * 1024, 'x');
+  const json statut = json::parse(premier->invoquer("etat_serveur_wifi")["valeur"].get<std::string>());
+  ASSERT_EQ(statut["sessions"].size(), 2u);
+  const std::string poignee = statut["sessions"][0]["token"];
+  const json refusee = premier->invoquer("revoquer_session_wifi", {{"token", poignee}});
+  EXPECT_EQ(refusee, json({{"ok", false}, {"erreur", "Enregistrement impossible sur l'appareil maître."}}));
+  EXPECT_EQ(lire(lan, jeton), 200) << "the session goes on as before";
+  const auto sortie = sortir(lan, autre);
+  EXPECT_EQ(sortie.code, 503);
+  EXPECT_EQ(sortie.corps, R"({"ok":false,"erreur":"Enregistrement impossible sur l'appareil maître."})");
+  EXPECT_EQ(lire(lan, autre), 200);
+
+  // Room again: the same revocation goes through, and holds after a restart.
+  fs::remove(lest);
+  EXPECT_EQ(premier->invoquer("revoquer_session_wifi", {{"token", poignee}}).value("ok", false), true);
+  EXPECT_EQ(lire(lan, jeton), 401);
+  EXPECT_EQ(lire(lan, autre), 200);
+  premier->tuer();
+  premier.reset();
+
+  Hote second(racine_ / "local");
+  const std::uint16_t relance = second.demarrerLan();
+  ASSERT_NE(relance, 0);
+  EXPECT_EQ(lire(relance, jeton), 401);
+  EXPECT_EQ(lire(relance, autre), 200);
 }
 
 TEST_F(ServeurDurable, FichierEtatIlisibleIgnoreAuDemarrage) {

@@ -1,22 +1,25 @@
 import 'fake-indexeddb/auto';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { IDBFactory } from 'fake-indexeddb';
-import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { lireJournal, lireTout, utiliserFabrique } from '../core/base';
-import { etatServeurArrete } from '../core/hote/wifi';
+import { etatServeurArrete, type EtatServeurWifi } from '../core/hote/wifi';
 import { EcranEquipe } from './EcranEquipe';
 import { lireInvitations } from './relais';
 
 beforeEach(() => utiliserFabrique(new IDBFactory()));
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
 
-function afficher() {
+function afficher(etatWifi: EtatServeurWifi = { ...etatServeurArrete, sessions: [] }, onEtatWifi = () => {}) {
   render(
     <EcranEquipe
       acteur={{ identifiant: 'proprietaire', nom_complet: 'Jean Mbemba' }}
       indicatif="+242"
-      etatWifi={{ ...etatServeurArrete, sessions: [] }}
-      onEtatWifi={() => {}}
+      etatWifi={etatWifi}
+      onEtatWifi={onEtatWifi}
       operationsEnEchec={0}
       versionComptes={0}
       onPousser={async () => {}}
@@ -79,5 +82,43 @@ describe('team screen', () => {
     );
     ecran.verifier(code);
     await waitFor(() => expect(ecran.message()).toBe('Cette invitation a déjà été utilisée.'));
+  });
+
+  test('a revocation the host could not write down is shown as failed and the device stays listed', async () => {
+    const session = {
+      token: 'ab'.repeat(32),
+      compte_id: 'c1',
+      identifiant: 'awa',
+      nom_complet: 'Awa Diallo',
+      role: 'operateur',
+      device_label: 'Téléphone',
+      cree_le_ms: 1,
+      derniere_activite_ms: 2,
+      expire_le_ms: 3,
+      revoquee: false,
+    };
+    let ecrit = false;
+    const invoke = vi.fn(async (cmd: string) => {
+      if (cmd !== 'revoquer_session_wifi') return null;
+      if (!ecrit) throw new Error("Enregistrement impossible sur l'appareil maître.");
+      return null;
+    });
+    vi.stubGlobal('__MIRELO__', { core: { invoke } });
+    const onEtatWifi = vi.fn();
+    const ecran = afficher(
+      { actif: true, ip: '192.168.1.20', port: 47820, url_base: 'http://192.168.1.20:47820', sessions: [session], revision: 1 },
+      onEtatWifi,
+    );
+    const revoquer = () => fireEvent.click(screen.getByRole('button', { name: 'Révoquer cet appareil' }));
+
+    revoquer();
+    await waitFor(() => expect(ecran.message()).toBe("Enregistrement impossible sur l'appareil maître."));
+    expect(onEtatWifi).not.toHaveBeenCalled();
+    expect(await lireJournal({ sens: 'asc' })).toEqual([]);
+
+    ecrit = true;
+    revoquer();
+    await waitFor(() => expect(ecran.message()).toBe('Appareil « awa (Téléphone) » déconnecté et révoqué immédiatement.'));
+    expect(onEtatWifi).toHaveBeenCalledWith(expect.objectContaining({ sessions: [] }));
   });
 });

@@ -71,10 +71,13 @@ ResultatCommande tirerMutationsWifiCommande(ContexteCommandes& ctx) {
   return ResultatCommande::succes(texteJson(resultat));
 }
 
+// The owner is told the session is revoked only once a restart cannot let it in again.
 ResultatCommande revoquerSessionWifiCommande(ContexteCommandes& ctx, std::string_view token) {
+  ServicesLan services{ctx.environnementWifi.maintenantMs, ctx.environnementWifi.nouveauJeton,
+                       [&](const EtatServeurWifi& etat) { return sauverFichierEtat(ctx.environnementWifi, etat); }};
   std::lock_guard verrou(ctx.runtime.etat->verrou);
-  revoquerSession(ctx.runtime.etat->etat, token);
-  sauverFichierEtat(ctx.environnementWifi, ctx.runtime.etat->etat);
+  if (!revoquerSessionDurablement(ctx.runtime.etat->etat, token, services))
+    return ResultatCommande::echec(MESSAGE_ENREGISTREMENT_IMPOSSIBLE);
   return ResultatCommande::succes(nullptr);
 }
 

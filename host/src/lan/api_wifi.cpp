@@ -346,65 +346,11 @@ ReponseHttp login(EtatServeurWifi& etat, const Json& corps, ServicesLan& service
                                {"revision", etat.revision}});
 }
 
+// A token that names no live session changes nothing, so nothing is written.
 ReponseHttp logout(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLan& services) {
-  if (requete.jeton) revoquerSession(etat, *requete.jeton);
-  services.ecrireFichierEtat(etat);
+  if (requete.jeton && !revoquerSessionDurablement(etat, *requete.jeton, services))
+    return refus(503, MESSAGE_ENREGISTREMENT_IMPOSSIBLE);
   return reponseJson(200, Json{{"ok", true}});
-}
-
-// Below this size gzip saves less than it costs.
-constexpr std::size_t TAILLE_MIN_GZIP = 1024;
-
-// The entity tag names the data's revision and the account view the answer carries:
-// a poll that already holds both gets 304 and no body.
-ReponseHttp lireSnapshot(EtatServeurWifi& etat, const Json& compte, const RequeteHttp& requete,
-                         ServicesLan& services) {
-  auto& texte = etat.texteSnapshot;
-  if (texte.epoque.empty()) texte.epoque = std::to_string(services.maintenantMs());
-  if (texte.revision != etat.revision) {
-    texte.structure = texteJson(etat.structure);
-    // Unchanged since the push, the tables are a slice of the pushed text: nothing to write out.
-    texte.tables = etat.tables.texteIntact.empty() ? partager(etat.tables.texte())
-                                                   : TextePartage{etat.tables.texteGarde, etat.tables.texteIntact};
-    std::string fin = R"(,"tombstones":[)";
-    for (std::size_t i = 0; i < etat.tombstones.size(); ++i) {
-      if (i > 0) fin += ',';
-      fin += texteJson(etat.tombstones[i]);
-    }
-    fin += "]}";
-    texte.finTombstones = partager(std::move(fin));
-    texte.gzipParEtag.clear();
-    texte.revision = etat.revision;
-  }
-  const std::string vueCompte = texteJson(wifi::vuePublique(compte));
-  const std::string etag =
-      "\"" + texte.epoque + "-" + std::to_string(etat.revision) + "-" + sha256Hex(vueCompte).substr(0, 16) + "\"";
-  if (etagCorrespond(requete.siAucuneCorrespondance, etag)) {
-    ReponseHttp inchangee{304, "application/json; charset=utf-8", ""};
-    inchangee.etag = etag;
-    return inchangee;
-  }
-  // The shared parts are sent as they are kept, behind the few bytes of this account's view.
-  std::string corps = R"({"ok":true,"revision":)" + std::to_string(etat.revision);
-  corps.append(R"(,"structure":)").append(texte.structure);
-  corps.append(R"(,"compte":)").append(vueCompte);
-  corps.append(R"(,"tables":)");
-  ReponseHttp reponse{200, "application/json; charset=utf-8", std::move(corps)};
-  reponse.suite = {texte.tables, texte.finTombstones};
-  reponse.etag = etag;
-  if (requete.accepteGzip && tailleCorps(reponse) >= TAILLE_MIN_GZIP) {
-    auto deja = texte.gzipParEtag.find(etag);
-    if (deja == texte.gzipParEtag.end()) {
-      if (auto compresse = compresserGzip({reponse.corps, texte.tables.vue, texte.finTombstones.vue}))
-        deja = texte.gzipParEtag.emplace(etag, std::move(*compresse)).first;
-    }
-    if (deja != texte.gzipParEtag.end()) {
-      reponse.corps = deja->second;
-      reponse.suite.clear();
-      reponse.gzip = true;
-    }
-  }
-  return reponse;
 }
 
 // What the operations applied since the state file was last written changed, recorded
@@ -475,7 +421,7 @@ bool ecrireOperations(EtatServeurWifi& etat, ServicesLan& services) {
   return false;
 }
 
-ReponseHttp refusEnregistrement() { return refus(503, "Enregistrement impossible sur l'appareil maître."); }
+ReponseHttp refusEnregistrement() { return refus(503, MESSAGE_ENREGISTREMENT_IMPOSSIBLE); }
 
 ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const Json& corps, std::uint64_t octetsCorps,
                   ServicesLan& services) {
@@ -611,7 +557,9 @@ ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, Servic
   if (requete.corps.size() > tailleMaxCorpsApi(requete.chemin)) return tropVolumineuse();
   const auto corps = lireCorpsApi(requete.corps);
   if (!corps) return tropVolumineuse();
-  return traiterApi(etat, requete, *corps, services);
+  ReponseHttp reponse = traiterApi(etat, requete, *corps, services);
+  if (reponse.aFinir) std::exchange(reponse.aFinir, nullptr)(reponse);
+  return reponse;
 }
 
 namespace {

@@ -27,7 +27,8 @@ std::uint64_t tailleMaxCorpsApi(std::string_view chemin);
 // object for anything else or nesting too deep, nullopt past the value or key limits (413).
 std::optional<nlohmann::ordered_json> lireCorpsApi(std::string_view corps);
 
-// Answers an endpoint request (estRouteApi holds) with its body already parsed.
+// Answers an endpoint request (estRouteApi holds) with its body already parsed. The answer may
+// leave work in `aFinir`, for the caller to run once it has let the state lock go.
 ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, const nlohmann::ordered_json& corps,
                        ServicesLan& services);
 // Operations answered together, each with its body already parsed: applied in turn, then
@@ -41,8 +42,14 @@ struct OperationGroupee {
 };
 void traiterOperationsGroupees(EtatServeurWifi& etat, std::vector<OperationGroupee>& operations,
                                ServicesLan& services);
-// The same, reading the body first: for callers that do not mind holding the lock meanwhile.
+// The same, reading the body first and finishing the answer: for callers that do not mind
+// holding the lock meanwhile.
 ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLan& services);
+
+// GET /api/wifi/snapshot for the account of a checked session. Its shared parts are written
+// out and compressed by the answer's `aFinir`, which the caller runs after letting the lock go.
+ReponseHttp lireSnapshot(EtatServeurWifi& etat, const nlohmann::ordered_json& compte, const RequeteHttp& requete,
+                         ServicesLan& services);
 
 // Takes the snapshot by value: callers move a parsed snapshot in and its tables are not copied.
 // `octetsTexte` is the length of the text it was parsed from, the measure of the data it holds.
@@ -62,7 +69,13 @@ nlohmann::ordered_json objetStatut(const EtatServeurWifi& etat, bool actif, std:
 // The caller writes the state file when operations were handed, so that none is handed twice.
 nlohmann::ordered_json tirerMutations(EtatServeurWifi& etat, std::uint64_t maintenantMs);
 
-void revoquerSession(EtatServeurWifi& etat, std::string_view token);
+// Marks the session named by its token or its digest revoked; false when no live one was.
+bool revoquerSession(EtatServeurWifi& etat, std::string_view token);
+// The same, written to the state file when a session was revoked: when the file cannot be
+// written, the sessions are left as they were and the answer is false.
+bool revoquerSessionDurablement(EtatServeurWifi& etat, std::string_view token, ServicesLan& services);
+// The message the owner and collaborators see when a change could not be written to disk.
+inline constexpr const char* MESSAGE_ENREGISTREMENT_IMPOSSIBLE = "Enregistrement impossible sur l'appareil maître.";
 
 // The state file: what is written, and how a read file is merged at start ("" when
 // there is none or it cannot be read). The first merge of the process also takes

@@ -36,6 +36,30 @@ struct OperationsNonEcrites {
   std::vector<Table> tables;  // in the order applied
 };
 
+// A deflate stream shared by many gzip answers, with the CRC-32 and length of what it holds.
+struct DeflatePartage {
+  TextePartage octets;
+  std::uint32_t crc = 0;
+  std::uint64_t longueur = 0;
+};
+
+// The snapshot answer's parts that all accounts share, at one revision. Taken under the state
+// lock as references to the kept texts (cheap); written out and compressed without the lock,
+// once, by the first poll that needs them, while the other polls of the revision wait for it.
+// Every change of the structure, the tables or the tombstones raises the revision.
+struct SnapshotRevision {
+  std::uint64_t revision = 0;
+  std::string structure;      // JSON text
+  TablesFigees tables;
+  std::string finTombstones;  // `,"tombstones":[…]}`, the end of the answer
+
+  std::mutex ecriture;  // held while the texts below are written out
+  std::optional<TextePartage> texteTables, texteFin;
+  std::mutex compression;  // held while the shared part is compressed
+  bool compressionFaite = false;
+  std::optional<DeflatePartage> gzip;  // nullopt after a failure: answers go uncompressed
+};
+
 struct EtatServeurWifi {
   std::string app_nom = "MIRELO";
   std::string app_version = "1.2.0";
@@ -59,18 +83,11 @@ struct EtatServeurWifi {
   // records upserted since. Collaborators' upserts stop at a cap (see api_wifi.cpp).
   std::uint64_t octets_donnees = 0;
 
-  // The snapshot answer's shared parts as written text, and the revision they were written at.
-  // Every change of the structure, the tables or the tombstones raises the revision, so
-  // collaborators reading the same revision again do not pay for writing it out again.
+  // The snapshot answer's parts all accounts share, for the current revision, and the epoch
+  // that names this process's revisions in entity tags (a restarted server may count them again).
   struct TexteSnapshot {
-    std::optional<std::uint64_t> revision;
-    std::string structure;
-    TextePartage tables;
-    TextePartage finTombstones;  // `,"tombstones":[…]}`, the end of the answer
-    // Names this process's revisions in entity tags: a restarted server may count them again.
+    std::shared_ptr<SnapshotRevision> courant;
     std::string epoque;
-    // Gzip answers of this revision by entity tag (one per account view), so that each is compressed once.
-    std::map<std::string, std::string> gzipParEtag;
   } texteSnapshot;
 
   using OperationsNonEcrites = mirelo::OperationsNonEcrites;

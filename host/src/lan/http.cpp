@@ -286,33 +286,60 @@ bool etagCorrespond(std::string_view siAucuneCorrespondance, std::string_view et
   return false;
 }
 
-std::optional<std::string> compresserGzip(std::string_view octets) {
-  return compresserGzip(std::vector<std::string_view>{octets});
-}
-
-std::optional<std::string> compresserGzip(const std::vector<std::string_view>& morceaux) {
+std::optional<std::string> deflaterSansFin(const std::vector<std::string_view>& morceaux) {
   z_stream flux{};
-  // 15 + 16: a gzip header and trailer around the deflate stream.
-  if (deflateInit2(&flux, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  // Negative window bits: the bare deflate stream, without a header or a trailer.
+  if (deflateInit2(&flux, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return std::nullopt;
   std::size_t total = 0;
   for (const auto morceau : morceaux) total += morceau.size();
-  std::string sortie(deflateBound(&flux, total), '\0');
-  flux.next_out = reinterpret_cast<Bytef*>(sortie.data());
-  flux.avail_out = static_cast<uInt>(sortie.size());
+  std::string sortie(deflateBound(&flux, total) + 64, '\0');
   int code = Z_OK;
-  for (std::size_t i = 0; i < morceaux.size() && code == Z_OK; ++i) {
-    const bool dernier = i + 1 == morceaux.size();
-    if (morceaux[i].empty() && !dernier) continue;  // deflate makes no progress on it and says so
-    flux.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(morceaux[i].data()));
-    flux.avail_in = static_cast<uInt>(morceaux[i].size());
-    code = deflate(&flux, dernier ? Z_FINISH : Z_NO_FLUSH);
-  }
-  if (morceaux.empty()) code = deflate(&flux, Z_FINISH);
+  const auto avancer = [&](std::string_view entree, int vidage) {
+    flux.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entree.data()));
+    flux.avail_in = static_cast<uInt>(entree.size());
+    do {
+      if (flux.total_out == sortie.size()) sortie.resize(sortie.size() * 2);
+      flux.next_out = reinterpret_cast<Bytef*>(sortie.data() + flux.total_out);
+      flux.avail_out = static_cast<uInt>(sortie.size() - flux.total_out);
+      code = deflate(&flux, vidage);
+      // A full flush is done once deflate leaves room in the output.
+    } while (code == Z_OK && (flux.avail_in > 0 || (vidage == Z_FULL_FLUSH && flux.avail_out == 0)));
+  };
+  for (const auto morceau : morceaux)
+    if (code == Z_OK && !morceau.empty()) avancer(morceau, Z_NO_FLUSH);
+  // Byte-aligned, every block closed and no final block: other bytes may follow it in one stream.
+  if (code == Z_OK) avancer({}, Z_FULL_FLUSH);
   sortie.resize(flux.total_out);
   deflateEnd(&flux);
-  if (code != Z_STREAM_END) return std::nullopt;
+  if (code != Z_OK && code != Z_BUF_ERROR) return std::nullopt;
   return sortie;
+}
+
+std::uint32_t crc32Morceaux(const std::vector<std::string_view>& morceaux) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (const auto morceau : morceaux)
+    for (std::size_t fait = 0; fait < morceau.size();) {
+      const auto n = static_cast<uInt>(std::min<std::size_t>(morceau.size() - fait, 1u << 30));
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(morceau.data() + fait), n);
+      fait += n;
+    }
+  return static_cast<std::uint32_t>(crc);
+}
+
+std::optional<std::pair<std::string, std::string>> gzipAutour(std::string_view tete, const DeflatePartage& partage) {
+  auto tetedeflatee = deflaterSansFin({tete});
+  if (!tetedeflatee) return std::nullopt;
+  // Magic, deflate, no flags, no time, no extra flags, unknown system.
+  std::string avant("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+  avant += *tetedeflatee;
+  const uLong crc = crc32_combine(crc32Morceaux({tete}), partage.crc, static_cast<z_off_t>(partage.longueur));
+  const std::uint64_t longueur = tete.size() + partage.longueur;
+  // An empty final block (fixed codes, end of block), then CRC-32 and length, little-endian.
+  std::string apres("\x03\x00", 2);
+  for (const std::uint64_t valeur : {static_cast<std::uint64_t>(crc), longueur & 0xFFFFFFFFu})
+    for (int octet = 0; octet < 4; ++octet) apres += static_cast<char>((valeur >> (8 * octet)) & 0xFF);
+  return std::pair{std::move(avant), std::move(apres)};
 }
 
 }  // namespace mirelo

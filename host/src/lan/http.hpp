@@ -45,6 +45,9 @@ struct ReponseHttp {
   bool gzip = false;         // the body is gzip-compressed: Content-Encoding and Vary are sent
   // The rest of the body after `corps`: texts kept by the state, sent without a copy.
   std::vector<TextePartage> suite{};
+  // Work left for after the state lock is let go (writing out and compressing the snapshot's
+  // shared parts): whoever took the lock runs it once it has let the lock go, before sending.
+  std::function<void(ReponseHttp&)> aFinir{};
 };
 
 std::size_t tailleCorps(const ReponseHttp& reponse);
@@ -70,9 +73,16 @@ std::string texteUtf8Valide(std::string_view octets);  // invalid sequences repl
 bool accepteGzip(std::string_view valeur);  // an Accept-Encoding value names gzip (or *) with q > 0
 // True when an If-None-Match value lists the entity tag (weak or strong) or is "*".
 bool etagCorrespond(std::string_view siAucuneCorrespondance, std::string_view etag);
-// The gzip form of the bytes (zlib, default level); nullopt when zlib fails.
-std::optional<std::string> compresserGzip(std::string_view octets);
-std::optional<std::string> compresserGzip(const std::vector<std::string_view>& morceaux);
+// Gzip answers are one member made of pieces: a part compressed once and shared by many
+// answers, and a few bytes of each answer's own around it.
+// The raw deflate stream of the pieces (zlib, default level) with every block closed by a full
+// flush and no final block: it refers to nothing before it, so it can follow any bytes inside
+// another stream. nullopt when zlib fails.
+std::optional<std::string> deflaterSansFin(const std::vector<std::string_view>& morceaux);
+std::uint32_t crc32Morceaux(const std::vector<std::string_view>& morceaux);
+// One gzip member holding `tete` then what `partage` holds: the bytes to send before `partage`
+// (header and `tete` compressed) and after it (the final block and the trailer).
+std::optional<std::pair<std::string, std::string>> gzipAutour(std::string_view tete, const DeflatePartage& partage);
 
 // The answer's bytes. A HEAD answer keeps the headers of the GET answer and drops the body.
 std::string ecrireReponse(const ReponseHttp& reponse, bool avecCorps = true);
@@ -88,6 +98,9 @@ struct ServicesLan {
   std::function<std::uint64_t()> maintenantMs;                      // ms since 1970-01-01 UTC
   std::function<std::string()> nouveauJeton;                        // 64 lower-case hex characters
   std::function<bool(const EtatServeurWifi&)> ecrireFichierEtat;    // called with the lock held; false: not on disk
+  // Compresses the snapshot's shared parts, without the lock; deflaterSansFin when empty. Tests hold it open.
+  using Deflater = std::function<std::optional<std::string>(const std::vector<std::string_view>&)>;
+  Deflater deflater{};
 };
 
 // Everything a connection needs to be answered.

@@ -1,7 +1,9 @@
 #include <arpa/inet.h>
 
 #include <charconv>
+#include <exception>
 #include <mutex>
+#include <utility>
 
 #include "lan/api_wifi.hpp"
 #include "lan/http.hpp"
@@ -133,8 +135,19 @@ ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte) {
     const auto corps = lireCorpsApi(requete.corps);
     if (!corps) return refus(413, "Requête trop volumineuse.");
     if (requete.chemin == "/api/wifi/mutate") return operationGroupee(requete, *corps, contexte);
-    std::lock_guard verrou(contexte.etat->verrou);
-    return traiterApi(contexte.etat->etat, requete, *corps, contexte.services);
+    ReponseHttp reponse;
+    {
+      std::lock_guard verrou(contexte.etat->verrou);
+      reponse = traiterApi(contexte.etat->etat, requete, *corps, contexte.services);
+    }
+    if (reponse.aFinir) {
+      try {
+        std::exchange(reponse.aFinir, nullptr)(reponse);
+      } catch (const std::exception&) {
+        return refus(500, "Erreur interne du serveur.");  // only an allocation failure
+      }
+    }
+    return reponse;
   }
   if (requete.tropVolumineuse) return refus(413, "Requête trop volumineuse.");
   if (requete.methode == "GET" || requete.methode == "HEAD") return servirStatique(requete.chemin, contexte);

@@ -31,14 +31,27 @@ bool egauxTempsConstant(std::string_view a, std::string_view b) {
   return difference == 0;
 }
 
-void revoquerSession(EtatServeurWifi& etat, std::string_view token) {
-  if (token.empty()) return;
+bool revoquerSession(EtatServeurWifi& etat, std::string_view token) {
+  if (token.empty()) return false;
   // The owner names a session by its digest, a collaborator by its token.
   const std::string empreinte = sha256Hex(token);
+  bool revoquee = false;
   for (auto& session : etat.sessions) {
     const std::string sienne = wifi::texte(session, "token_sha256");
-    if (egauxTempsConstant(sienne, token) || egauxTempsConstant(sienne, empreinte)) session["revoquee"] = true;
+    if (!wifi::estVrai(session, "revoquee") &&
+        (egauxTempsConstant(sienne, token) || egauxTempsConstant(sienne, empreinte))) {
+      session["revoquee"] = true;
+      revoquee = true;
+    }
   }
+  return revoquee;
+}
+
+bool revoquerSessionDurablement(EtatServeurWifi& etat, std::string_view token, ServicesLan& services) {
+  std::vector<Json> avant = etat.sessions;
+  if (!revoquerSession(etat, token) || services.ecrireFichierEtat(etat)) return true;
+  etat.sessions = std::move(avant);
+  return false;
 }
 
 std::string contenuFichierEtat(const EtatServeurWifi& etat) {

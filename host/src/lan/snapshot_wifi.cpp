@@ -74,8 +74,7 @@ TablesWifi appliquerSnapshotPousse(EtatServeurWifi& etat, SnapshotPousse pousse)
     anciennes = std::move(etat.tables);
     etat.tables = std::move(*pousse.tables);
     // The answer written for the old tables holds their text: `anciennes` frees it, not the lock's holder.
-    etat.texteSnapshot.tables = {};
-    etat.texteSnapshot.revision.reset();
+    etat.texteSnapshot.courant.reset();
     etat.octets_donnees = pousse.octets;
     for (const auto& operation : etat.mutations) {
       rejouerOperation(etat.tables, operation);

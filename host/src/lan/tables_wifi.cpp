@@ -244,11 +244,11 @@ TableTexte& TablesWifi::liste(const std::string& nom) {
 void TablesWifi::remplacerOuAjouter(TableTexte& table, std::string id, std::string texte) {
   modifiees();
   if (const auto i = table.position(id)) {
-    table.fiches[*i].propre = std::move(texte);
+    table.fiches[*i].propre = std::make_shared<const std::string>(std::move(texte));
     return;
   }
   table.parId.emplace(id, table.fiches.size());
-  table.fiches.push_back({{}, std::move(texte), std::move(id)});
+  table.fiches.push_back({{}, std::make_shared<const std::string>(std::move(texte)), std::move(id)});
 }
 
 void TablesWifi::retirerParId(TableTexte& table, const std::string& id) {
@@ -258,27 +258,49 @@ void TablesWifi::retirerParId(TableTexte& table, const std::string& id) {
   table.indexer();
 }
 
-std::string TablesWifi::texte() const {
-  if (!texteIntact.empty()) return std::string(texteIntact);
+TablesFigees TablesWifi::figer() const {
+  TablesFigees figees;
+  if (texteGarde) figees.gardes.push_back(texteGarde);
+  if (!texteIntact.empty()) {
+    figees.intact = texteIntact;
+    return figees;
+  }
+  figees.tables.reserve(tables.size());
+  for (const auto& table : tables) {
+    auto& figee = figees.tables.emplace_back();
+    figee.debut = table.cle + ":";
+    figee.liste = table.liste;
+    if (!table.liste) {
+      figee.debut += table.valeur;
+      continue;
+    }
+    figee.fiches.reserve(table.fiches.size());
+    for (const auto& fiche : table.fiches) {
+      figee.fiches.push_back(fiche.texte());
+      if (fiche.propre) figees.gardes.push_back(fiche.propre);
+    }
+  }
+  return figees;
+}
+
+std::string TablesFigees::texte() const {
+  if (!intact.empty()) return std::string(intact);
   std::size_t taille = 2;
   for (const auto& table : tables) {
-    taille += table.cle.size() + 4 + table.valeur.size();
-    for (const auto& fiche : table.fiches) taille += fiche.texte().size() + 1;
+    taille += table.debut.size() + 3;
+    for (const auto fiche : table.fiches) taille += fiche.size() + 1;
   }
   std::string t;
   t.reserve(taille);
   t += '{';
   for (const auto& table : tables) {
     if (t.size() > 1) t += ',';
-    t.append(table.cle).append(":");
-    if (!table.liste) {
-      t += table.valeur;
-      continue;
-    }
+    t += table.debut;
+    if (!table.liste) continue;
     t += '[';
     for (std::size_t i = 0; i < table.fiches.size(); ++i) {
       if (i > 0) t += ',';
-      t += table.fiches[i].texte();
+      t += table.fiches[i];
     }
     t += ']';
   }
@@ -301,8 +323,8 @@ TablesWifi tablesDepuisJson(const Json& tables) {
     table.fiches.reserve(valeur.size());
     for (const auto& element : valeur) {
       const auto id = element.is_object() ? element.find("id") : element.end();
-      table.fiches.push_back(
-          {{}, texteJsonCompact(element), id != element.end() && id->is_string() ? id->get<std::string>() : ""});
+      table.fiches.push_back({{}, std::make_shared<const std::string>(texteJsonCompact(element)),
+                              id != element.end() && id->is_string() ? id->get<std::string>() : ""});
     }
     table.indexer();
   }

@@ -26,10 +26,12 @@ inline TextePartage partager(std::string texte) {
 }
 
 struct FicheTexte {
-  std::string_view vue;  // into the kept pushed text, while `propre` is empty
-  std::string propre;    // the record's own text once it was written here
-  std::string id;        // its "id" text; "" when it has none
-  std::string_view texte() const { return propre.empty() ? vue : std::string_view(propre); }
+  std::string_view vue;  // into the kept pushed text, while `propre` is unset
+  // The record's own text once it was written here; never changed, so that an answer being
+  // written out may still hold it after the record is replaced.
+  std::shared_ptr<const std::string> propre;
+  std::string id;  // its "id" text; "" when it has none
+  std::string_view texte() const { return propre ? std::string_view(*propre) : vue; }
 };
 
 struct TableTexte {
@@ -43,6 +45,22 @@ struct TableTexte {
   void indexer();
   // The first record with this id.
   std::optional<std::size_t> position(const std::string& id) const;
+};
+
+// The tables as they were at one moment, without a copy of any record: views into texts
+// that `gardes` keep alive. Taken under the state lock, written out once it is let go.
+struct TablesFigees {
+  std::vector<std::shared_ptr<const std::string>> gardes;
+  std::string_view intact;  // the whole tables object, when nothing changed since the push
+  struct Table {
+    std::string debut;  // `"name":`, followed by the value itself when it is no list
+    bool liste = true;
+    std::vector<std::string_view> fiches;
+  };
+  std::vector<Table> tables;
+
+  // The compact JSON text of the tables object.
+  std::string texte() const;
 };
 
 struct TablesWifi {
@@ -61,7 +79,8 @@ struct TablesWifi {
   void modifiees() { texteIntact = {}; }
 
   // The compact JSON text of the tables object, as a tree of them would be written.
-  std::string texte() const;
+  std::string texte() const { return figer().texte(); }
+  TablesFigees figer() const;
 };
 
 // From a tree (tests, and pushes whose text is not compact).

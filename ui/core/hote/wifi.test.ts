@@ -138,10 +138,20 @@ describe('stopping and revoking', () => {
     expect(invoke).toHaveBeenCalledWith(commande, args);
     vi.unstubAllGlobals();
 
-    const operation = vi.fn(async () => ({ ok: false }));
+    const operation = vi.fn(async () => ({ ok: true, detail: 1 }));
     vi.stubGlobal('Capacitor', { isNativePlatform: () => true, Plugins: { MireloNative: { [mobile]: operation } } });
-    expect(await appel()).toEqual({ ok: false });
+    expect(await appel()).toEqual({ ok: true, detail: 1 });
     expect(operation).toHaveBeenCalledWith(args);
+  });
+
+  it('stops as the mobile shell answers, but never reports a revocation the shell refused', async () => {
+    const refus = vi.fn(async () => ({ ok: false }));
+    vi.stubGlobal('Capacitor', {
+      isNativePlatform: () => true,
+      Plugins: { MireloNative: { stopWifiServer: refus, revokeWifiSession: refus } },
+    });
+    expect(await arreterServeurWifi()).toEqual({ ok: false });
+    await expect(revoquerSessionWifi('ab12')).rejects.toThrow("Enregistrement impossible sur l'appareil maître.");
   });
 });
 

@@ -142,8 +142,11 @@ export function tirerMutationsWifi(): Promise<ResultatTirage> {
   );
 }
 
-export function revoquerSessionWifi(token: string): Promise<ResultatOk> {
-  return parHote(
+export const MESSAGE_ENREGISTREMENT_IMPOSSIBLE = "Enregistrement impossible sur l'appareil maître.";
+
+/** Rejects when the host did not revoke the session for good: the screen must not say it did. */
+export async function revoquerSessionWifi(token: string): Promise<ResultatOk> {
+  const resultat = await parHote(
     async (h) => {
       await h.invoke('revoquer_session_wifi', { token });
       return { ok: true };
@@ -151,4 +154,9 @@ export function revoquerSessionWifi(token: string): Promise<ResultatOk> {
     (p) => p.revokeWifiSession({ token }),
     () => ({ ok: true }),
   );
+  if (!resultat.ok) {
+    const erreur = (resultat as { erreur?: unknown }).erreur;
+    throw new Error(typeof erreur === 'string' && erreur !== '' ? erreur : MESSAGE_ENREGISTREMENT_IMPOSSIBLE);
+  }
+  return resultat;
 }
