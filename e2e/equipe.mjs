@@ -164,6 +164,41 @@ const essais = [
     },
   ],
   [
+    'invite A, A joins, invite B at once: both codes still join and the owner learns both were used',
+    async () => {
+      const proprietaire = await lancerChromium();
+      const premier = await lancerChromium();
+      const second = await lancerChromium();
+      try {
+        const { page: maitre, erreurs } = await proprietaireQuiPartage(hote, proprietaire);
+        // Collaborators on loopback: what counts here is which codes the server knows.
+        const parBoucle = (lien) => Object.assign(new URL(lien), { hostname: '127.0.0.1' }).href;
+        const lienAda = await creerCollaborateur(maitre, { nom: 'Ada Ba', identifiant: 'ada', role: 'operateur' });
+        const { page: ada } = await rejoindre(premier, parBoucle(lienAda));
+        const lienBintou = await creerCollaborateur(maitre, { nom: 'Bintou Sy', identifiant: 'bintou', role: 'operateur' });
+        await new Promise((r) => setTimeout(r, 4_500)); // two relay cycles: pulls and pushes both ways
+        assert.equal(await maitre.getByTestId('lien-invitation').innerText(), lienBintou, "B's invitation is still shown");
+        const { page: bintou } = await rejoindre(second, parBoucle(lienBintou));
+        await entrer(bintou);
+        await entrer(ada);
+        await attendreChezProprietaire(
+          maitre,
+          'meta',
+          (entrees) => {
+            const invitations = entrees.find((e) => e.cle === 'invitations_equipe')?.valeur ?? [];
+            return ['ada', 'bintou'].every((id) => invitations.some((i) => i.identifiant === id && i.statut === 'consommee'));
+          },
+          10_000,
+        );
+        assert.deepEqual(erreurs, [], 'owner page errors');
+      } finally {
+        await second.close();
+        await premier.close();
+        await proprietaire.close();
+      }
+    },
+  ],
+  [
     'roles over the LAN: a lecteur cannot write, an operateur cannot delete',
     async () => {
       const proprietaire = await lancerChromium();

@@ -192,7 +192,8 @@ void mesurerCorpsHostiles() {
       const auto ecriture = Horloge::now();  // the same write again, with the operation still pending
       mirelo::sauverFichierEtat(env, etat);
       ecritures.push_back(ms(Horloge::now() - ecriture));
-      mirelo::tirerMutations(etat, env.maintenantMs());
+      const std::uint64_t curseur = mirelo::tirerMutations(etat, env.maintenantMs())["curseur"];
+      mirelo::tirerMutations(etat, curseur, services);
       etat.applied_op_uuids.clear();  // the same operation is accepted again next time
     }
     std::printf("lan_body_%s_status: %d\n", c.nom, code);

@@ -1193,10 +1193,10 @@ TEST(ApiSnapshot, PousseeInvitationsEtOperationsEnAttente) {
   const Json tire = tirerMutations(banc.etat, banc.maintenant);
   EXPECT_EQ(tire["mutations"].size(), 3u);
   EXPECT_EQ(tire["invitations_maj"][0]["statut"], "reservee");
-  EXPECT_TRUE(banc.etat.mutations.empty());
+  EXPECT_EQ(banc.etat.mutations.size(), 3u);  // until acknowledged
   EXPECT_FALSE(banc.etat.invitations_modifiees);
 
-  // After the pull the owner's lists win again and nothing is re-applied.
+  // After the pull the owner's lists win again and what it handed is not re-applied.
   appliquerSnapshot(banc.etat, snapshot);
   EXPECT_TRUE(banc.etat.invitations.empty());
   EXPECT_EQ(tablesDe(banc)["projets_vie"].size(), 2u);
@@ -1247,6 +1247,113 @@ TEST(ApiSnapshot, FichesDuProprietaireSansSnapshotComplet) {
   EXPECT_EQ(tablesDe(banc)["projets_vie"].size(), 2u);
 }
 
+// The invitations the owner pushes while a join is not pulled yet are merged by code: an
+// invitation made at once after another was joined reaches the server, and a later state of
+// each code wins whichever side holds it.
+TEST(ApiSnapshot, InvitationsFusionneesParCodeAvantLeTirage) {
+  Banc banc;
+  const std::uint64_t dans15Min = T0 + 900'000;
+  Json snapshot = snapshotDeBase();
+  snapshot["invitations"] = {invitation("111111", "paul", "active", dans15Min),
+                             invitation("222222", "nina", "active", dans15Min),
+                             invitation("333333", "marie", "active", dans15Min)};
+  appliquerSnapshot(banc.etat, snapshot);
+  for (const char* code : {"111111", "222222", "333333"})
+    ASSERT_EQ(banc.poster("/api/wifi/rejoindre", {{"code", code}}).code, 200) << code;
+
+  // Built before the owner's pull: a new code, 111111 as it was, 222222 cancelled, 333333 forgotten.
+  snapshot["invitations"] = {invitation("444444", "lea", "active", dans15Min),
+                             invitation("111111", "paul", "active", dans15Min),
+                             invitation("222222", "nina", "annulee", dans15Min)};
+  appliquerSnapshot(banc.etat, snapshot);
+  const auto statuts = [&] {
+    std::vector<std::string> r;
+    for (const auto& i : banc.etat.invitations) r.push_back(wifi::texte(i, "code") + " " + wifi::texte(i, "statut"));
+    return r;
+  };
+  EXPECT_EQ(statuts(), (std::vector<std::string>{"444444 active", "111111 reservee", "222222 annulee",
+                                                 "333333 reservee"}));
+  EXPECT_EQ(banc.poster("/api/wifi/rejoindre", {{"code", "444444"}}).code, 200);
+  EXPECT_EQ(banc.poster("/api/wifi/rejoindre", {{"code", "222222"}}).json,
+            refus("Cette invitation a été annulée."));
+
+  // Once pulled, the owner's list is the list again.
+  EXPECT_EQ(tirerMutations(banc.etat, banc.maintenant)["invitations_maj"].size(), 4u);
+  snapshot["invitations"] = {invitation("444444", "lea", "reservee", dans15Min)};
+  appliquerSnapshot(banc.etat, snapshot);
+  EXPECT_EQ(statuts(), std::vector<std::string>{"444444 reservee"});
+}
+
+// A pull hands every pending operation with the number of the last one; operations leave
+// only when a later pull acknowledges a number a pull handed, and the state file is written
+// then. One step per row, in order, on one state.
+TEST(ApiTirage, AcquittementParCurseur) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+  int numero = 0;
+  const struct {
+    const char* cas;
+    int nouvelles;  // operations accepted before the pull
+    std::optional<std::uint64_t> acquitter;
+    bool disquePlein;
+    std::vector<std::string> remises;
+    std::uint64_t curseur;
+    int ecritures;  // state-file writes made by the pull
+  } etapes[] = {
+      {"nothing pending", 0, std::nullopt, false, {}, 0, 0},
+      {"two pending", 2, std::nullopt, false, {"op-1", "op-2"}, 2, 0},
+      {"a pull without acknowledgement hands them again", 0, std::nullopt, false, {"op-1", "op-2"}, 2, 0},
+      {"acknowledged, the next one handed", 1, 2, false, {"op-3"}, 3, 1},
+      {"a number past what was handed drops only what was handed", 1, 99, false, {"op-4"}, 4, 1},
+      {"the acknowledgement cannot be written: kept", 0, 4, true, {"op-4"}, 4, 1},
+      {"written at the next pull", 0, 4, false, {}, 4, 1},
+      {"an old number changes nothing", 0, 2, false, {}, 4, 0},
+  };
+  for (const auto& e : etapes) {
+    SCOPED_TRACE(e.cas);
+    for (int i = 0; i < e.nouvelles; ++i) {
+      const std::string op = "op-" + std::to_string(++numero);
+      ASSERT_EQ(banc.muter(jeton, {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", op},
+                                   {"record", {{"id", op}}}})
+                    .code,
+                200);
+    }
+    banc.disquePlein = e.disquePlein;
+    const int avant = banc.ecritures;
+    const Json tire = tirerMutations(banc.etat, e.acquitter, banc.services);
+    std::vector<std::string> remises;
+    for (const auto& m : tire["mutations"]) remises.push_back(m["op_uuid"]);
+    EXPECT_EQ(remises, e.remises);
+    EXPECT_EQ(tire["curseur"], e.curseur);
+    EXPECT_EQ(banc.ecritures - avant, e.ecritures);
+    // What the file would hold: every operation not acknowledged.
+    EXPECT_EQ(Json::parse(contenuFichierEtat(banc.etat))["mutations"].size(), e.remises.size());
+  }
+}
+
+// Numbers go on across a restart, and a number from before it acknowledges nothing until a
+// pull of the new process has handed the operations again.
+TEST(ApiTirage, CurseurApresRedemarrage) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+  for (const char* op : {"a", "b", "c"})
+    banc.muter(jeton, {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", op}, {"record", {{"id", op}}}});
+  EXPECT_EQ(tirerMutations(banc.etat, std::nullopt, banc.services)["curseur"], 3u);
+  tirerMutations(banc.etat, 1, banc.services);  // the owner stored "a" only, then the program ended
+  const std::string fichier = contenuFichierEtat(banc.etat);
+
+  Banc redemarre;
+  fusionnerFichierEtat(redemarre.etat, fichier, redemarre.maintenant);
+  EXPECT_EQ(tirerMutations(redemarre.etat, 3, redemarre.services)["mutations"].size(), 2u) << "3 was not handed here";
+  const std::string jetonApres = redemarre.connecter("paul");
+  redemarre.muter(jetonApres,
+                  {{"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", "d"}, {"record", {{"id", "d"}}}});
+  const Json tire = tirerMutations(redemarre.etat, 3, redemarre.services);
+  ASSERT_EQ(tire["mutations"].size(), 1u);
+  EXPECT_EQ(tire["mutations"][0]["op_uuid"], "d");
+  EXPECT_EQ(tire["curseur"], 4u);
+}
+
 TEST(ApiStatut, ObjetsDuProprietaire) {
   Banc banc;
   const std::string jeton = banc.connecter("marie");
@@ -1271,7 +1378,8 @@ TEST(ApiStatut, ObjetsDuProprietaire) {
       R"({"actif":false,"ip":"192.168.1.20","port":47821,"url_base":"","sessions":[)" + session + R"(],"revision":1})");
   EXPECT_EQ(
       tirerMutations(banc.etat, banc.maintenant).dump(),
-      R"({"mutations":[],"comptes_maj":null,"invitations_maj":null,"sessions":[)" + session + R"(],"revision":1})");
+      R"({"mutations":[],"comptes_maj":null,"invitations_maj":null,"sessions":[)" + session +
+          R"(],"revision":1,"curseur":0})");
 }
 
 TEST(ApiFichierEtat, AllerRetourEtRevocation) {
@@ -1291,6 +1399,7 @@ TEST(ApiFichierEtat, AllerRetourEtRevocation) {
   EXPECT_NE(fichier.find(R"(],"applied_op_uuids":["op-1"],"revision":2,"mutations":[{"op_uuid":"op-1","type":"delete",)"),
             std::string::npos)
       << fichier;
+  EXPECT_TRUE(fichier.ends_with(R"(],"mutations_acquittees":0})")) << fichier;
 
   // A restart: a fresh state, the owner's first push, then the file.
   Banc redemarre;
@@ -1312,7 +1421,7 @@ TEST(ApiFichierEtat, AllerRetourEtRevocation) {
   ASSERT_EQ(tirees.size(), 1u);
   EXPECT_EQ(tirees[0]["op_uuid"], "op-1");
   fusionnerFichierEtat(redemarre.etat, fichier, redemarre.maintenant);
-  EXPECT_TRUE(redemarre.etat.mutations.empty());
+  EXPECT_EQ(redemarre.etat.mutations.size(), 1u);
   // The owner revokes by the handle shown in the status, after the restart as before it.
   const Json sessions = objetStatut(redemarre.etat, true, redemarre.maintenant)["sessions"];
   ASSERT_EQ(sessions.size(), 2u);

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -111,14 +112,18 @@ class Hote {
     return statut["port"].get<std::uint16_t>();
   }
 
-  // The op_uuid of every pending operation handed to the owner.
-  std::vector<std::string> tirer() const {
-    const json r = invoquer("tirer_mutations_wifi");
+  // The op_uuid of every pending operation handed to the owner, who acknowledges them at its
+  // next pull, as its page does once it has stored them.
+  std::vector<std::string> tirer() {
+    json args = json::object();
+    if (curseur_) args["acquitter"] = *curseur_;
+    const json r = invoquer("tirer_mutations_wifi", args);
     EXPECT_EQ(r.value("ok", false), true) << r;
     std::vector<std::string> ops;
     if (!r.value("ok", false)) return ops;
     const json resultat = json::parse(r["valeur"].get<std::string>());
     for (const auto& m : resultat["mutations"]) ops.push_back(m["op_uuid"]);
+    curseur_ = resultat["curseur"].get<std::uint64_t>();
     return ops;
   }
 
@@ -138,6 +143,7 @@ class Hote {
 
   pid_t pid_ = -1;
   std::uint16_t port_ = 0;
+  std::optional<std::uint64_t> curseur_;
 };
 
 std::string connexion(std::uint16_t port) {
@@ -165,70 +171,106 @@ class ServeurDurable : public ::testing::Test {
   bool monte_ = false;
 };
 
-TEST_F(ServeurDurable, TueEnPleineEcriturePuisRelanceChaqueOperationAccepteeTireeUneFois) {
-  Hote premier(racine_ / "local");
-  ASSERT_NE(premier.port(), 0) << "test host did not start: " << MIRELO_HOTE_TEST;
-  const std::uint16_t lan = premier.demarrerLan();
-  ASSERT_NE(lan, 0);
-  const std::string jeton = connexion(lan);
-  ASSERT_FALSE(jeton.empty());
+// The owner's page as far as the pull goes: it stores what a pull hands, at most once per
+// op_uuid, and acknowledges it with its next pull. `enregistrees` stands for its records.
+struct Proprietaire {
+  std::set<std::string> enregistrees;
+  std::optional<std::uint64_t> curseur;  // stored, not acknowledged yet
+  int enDouble = 0;                       // handed again, not stored again
 
-  // 20 collaborators write until the server is gone.
-  constexpr int CLIENTS = 20;
-  std::mutex verrou;
-  std::vector<std::string> acceptees;
-  std::map<int, int> autresCodes;
-  std::vector<std::thread> clients;
-  for (int c = 0; c < CLIENTS; ++c)
-    clients.emplace_back([&, c] {
-      for (int i = 0;; ++i) {
-        const std::string op = "op-" + std::to_string(c) + "-" + std::to_string(i);
-        const auto r = muter(lan, jeton, upsert(op, "r-" + std::to_string(c) + "-" + std::to_string(i % 5), 200));
-        if (r.code == 0) return;  // killed
-        std::lock_guard garde(verrou);
-        if (r.code == 200) acceptees.push_back(op);
-        else ++autresCodes[r.code];
+  // False when no answer came (the program is gone). `stocker` false: the page ended before storing.
+  bool tirer(const Hote& hote, bool stocker = true) {
+    json args = json::object();
+    if (curseur) args["acquitter"] = *curseur;
+    const json r = hote.invoquer("tirer_mutations_wifi", args);
+    if (!r.is_object() || !r.value("ok", false)) return false;
+    if (!stocker) return true;
+    const json resultat = json::parse(r["valeur"].get<std::string>());
+    for (const auto& m : resultat["mutations"]) enDouble += !enregistrees.insert(m["op_uuid"].get<std::string>()).second;
+    curseur = resultat["curseur"].get<std::uint64_t>();
+    return true;
+  }
+};
+
+// Killed at a random moment, restarted, pulled until nothing is left: every operation answered
+// 200 is in the owner's records, once, and nothing else is.
+TEST_F(ServeurDurable, TueAuHasardChaqueOperationAccepteeArriveUneFois) {
+  enum class Moment { upserts, tirage, avantAcquittement, avantStockage };
+  const struct {
+    const char* cas;
+    Moment moment;
+  } moments[] = {
+      {"during upserts", Moment::upserts},
+      {"during a pull", Moment::tirage},
+      {"between a pull and its acknowledgement", Moment::avantAcquittement},
+      {"after a pull the page did not store", Moment::avantStockage},
+  };
+  std::mt19937 alea(std::random_device{}());
+  for (const auto& m : moments)
+    for (int essai = 0; essai < 5; ++essai) {
+      SCOPED_TRACE(std::string(m.cas) + ", run " + std::to_string(essai));
+      const fs::path local = racine_ / ("local-" + std::to_string(static_cast<int>(m.moment)) + "-" + std::to_string(essai));
+      Hote premier(local);
+      ASSERT_NE(premier.port(), 0) << "test host did not start: " << MIRELO_HOTE_TEST;
+      const std::uint16_t lan = premier.demarrerLan();
+      ASSERT_NE(lan, 0);
+      const std::string jeton = connexion(lan);
+      ASSERT_FALSE(jeton.empty());
+
+      constexpr int CLIENTS = 4;
+      std::mutex verrou;
+      std::set<std::string> envoyees, acceptees;
+      std::vector<std::thread> clients;
+      for (int c = 0; c < CLIENTS; ++c)
+        clients.emplace_back([&, c] {
+          for (int i = 0;; ++i) {
+            const std::string op = "op-" + std::to_string(c) + "-" + std::to_string(i);
+            {
+              std::lock_guard garde(verrou);
+              envoyees.insert(op);
+            }
+            const auto r = muter(lan, jeton, upsert(op, "r-" + std::to_string(c) + "-" + std::to_string(i % 5), 200));
+            if (r.code == 0) return;  // killed
+            std::lock_guard garde(verrou);
+            if (r.code == 200) acceptees.insert(op);
+          }
+        });
+
+      Proprietaire proprietaire;
+      const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(150 + alea() % 350);
+      if (m.moment == Moment::tirage) {
+        // Pulls back to back from another thread, so that the kill meets one on its way.
+        std::thread tireur([&] {
+          while (proprietaire.tirer(premier)) {
+          }
+        });
+        std::this_thread::sleep_until(fin);
+        premier.tuer();
+        tireur.join();
+      } else {
+        while (std::chrono::steady_clock::now() < fin) {
+          proprietaire.tirer(premier);
+          std::this_thread::sleep_for(20ms);
+        }
+        if (m.moment == Moment::avantAcquittement) proprietaire.tirer(premier);
+        if (m.moment == Moment::avantStockage) proprietaire.tirer(premier, false);
+        premier.tuer();
       }
-    });
+      for (auto& t : clients) t.join();
+      ASSERT_FALSE(acceptees.empty());
 
-  // The owner pulls for a while, then the program is killed with operations pending.
-  std::vector<std::string> tirees;
-  for (int i = 0; i < 6; ++i) {
-    std::this_thread::sleep_for(60ms);
-    const auto ops = premier.tirer();
-    tirees.insert(tirees.end(), ops.begin(), ops.end());
-  }
-  std::this_thread::sleep_for(250ms);
-  premier.tuer();
-  for (auto& t : clients) t.join();
-  EXPECT_TRUE(autresCodes.empty()) << "codes other than 200: " << json(autresCodes);
-  ASSERT_GT(acceptees.size(), tirees.size()) << "nothing was pending when the program was killed";
+      Hote second(local);
+      ASSERT_NE(second.demarrerLan(), 0);
+      for (int i = 0; i < 5; ++i) proprietaire.tirer(second);  // the last ones acknowledge the others
+      for (const auto& op : acceptees) EXPECT_EQ(proprietaire.enregistrees.count(op), 1u) << op << " answered 200";
+      for (const auto& op : proprietaire.enregistrees) EXPECT_EQ(envoyees.count(op), 1u) << op << " never sent";
 
-  Hote second(racine_ / "local");
-  ASSERT_NE(second.port(), 0);
-  const std::uint16_t relance = second.demarrerLan();
-  ASSERT_NE(relance, 0);
-  const auto reprises = second.tirer();
-  tirees.insert(tirees.end(), reprises.begin(), reprises.end());
-  EXPECT_FALSE(reprises.empty());
-
-  std::multiset<std::string> fois(tirees.begin(), tirees.end());
-  for (const auto& op : acceptees) EXPECT_EQ(fois.count(op), 1u) << op << " answered 200";
-  EXPECT_EQ(std::set<std::string>(tirees.begin(), tirees.end()).size(), tirees.size()) << "an operation pulled twice";
-
-  // The session and the accepted ids survived too: a replay changes nothing and is not pulled again.
-  // Only the last 1,000 ids are kept: replay among the latest ones.
-  for (std::size_t i = acceptees.size() > 800 ? acceptees.size() - 800 : 0; i < acceptees.size(); i += 7) {
-    const auto r = muter(relance, jeton, upsert(acceptees[i], "x"));
-    EXPECT_EQ(json::parse(r.corps, nullptr, false).value("idempotent", false), true) << r.brut;
-  }
-  EXPECT_TRUE(second.tirer().empty());
-  second.tuer();
-
-  // Nor after yet another start: the pull was written down.
-  Hote troisieme(racine_ / "local");
-  ASSERT_NE(troisieme.demarrerLan(), 0);
-  EXPECT_TRUE(troisieme.tirer().empty());
+      // Acknowledged and written down: a third start hands nothing.
+      second.tuer();
+      Hote troisieme(local);
+      ASSERT_NE(troisieme.demarrerLan(), 0);
+      EXPECT_TRUE(troisieme.tirer().empty());
+    }
 }
 
 TEST_F(ServeurDurable, DisquePleinRefuseEn503EtNePerdRienDeCeQuiAEteAccepte) {

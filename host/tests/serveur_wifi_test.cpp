@@ -568,6 +568,8 @@ TEST_F(ServeurWifi, CommandesTirageEtRevocation) {
       {"demarrer_serveur_wifi", {{"port", 0}, {"snapshotJson", json::object()}}},
       {"maj_snapshot_wifi", json::object()},
       {"revoquer_session_wifi", {{"token", 12}}},
+      {"tirer_mutations_wifi", {{"acquitter", "3"}}},
+      {"tirer_mutations_wifi", {{"acquitter", -1}}},
   };
   for (const auto& c : refusees) {
     const auto r = invoquer(c.commande, c.args, ctx);
@@ -600,7 +602,12 @@ TEST_F(ServeurWifi, CommandesTirageEtRevocation) {
   ASSERT_EQ(tirage["mutations"].size(), 1u);
   EXPECT_EQ(tirage["mutations"][0]["op_uuid"], "op-1");
   ASSERT_EQ(tirage["sessions"].size(), 1u);
-  EXPECT_TRUE(json::parse(invoquer("tirer_mutations_wifi", {}, ctx).valeur.get<std::string>())["mutations"].empty());
+  // Handed again until acknowledged.
+  const auto tirer = [&](const json& args) {
+    return json::parse(invoquer("tirer_mutations_wifi", args, ctx).valeur.get<std::string>())["mutations"].size();
+  };
+  EXPECT_EQ(tirer({{"acquitter", nullptr}}), 1u);
+  EXPECT_EQ(tirer({{"acquitter", tirage["curseur"]}}), 0u);
 
   const auto revoquee = invoquer("revoquer_session_wifi", {{"token", tirage["sessions"][0]["token"]}}, ctx);
   ASSERT_TRUE(revoquee.ok) << revoquee.erreur;

@@ -2,7 +2,14 @@
 // file on one device and merged on another; records changed on both sides to the same version are
 // queued as conflicts for the user.
 import { ecrirePlusieurs, lireTout, lireToutEnsemble } from '../core/base';
-import { appliquerTombstones, CLE_TOMBSTONES, type FicheModule, type Tombstone } from '../core/fiches';
+import {
+  appliquerTombstones,
+  CLE_TOMBSTONES,
+  type FicheModule,
+  lireTombstones,
+  marquerDonneesModifiees,
+  type Tombstone,
+} from '../core/fiches';
 import { encoderBase64, enregistrerFichier } from '../core/hote/fichiers';
 import { maintenant } from '../core/horloge';
 import { identiteApplication } from '../core/identite';
@@ -163,9 +170,12 @@ export async function importerPaquetSync(
   const total = recues.reduce((n, l) => n + (l?.length ?? 0), 0);
   const compte = { ajoutes: 0, remplaces: 0, supprimes: 0 };
   const conflits: ConflitSync[] = [];
+  let tombstonesModifies = false;
   try {
     if (Array.isArray(tombstones) && tombstones.length > 0) {
+      const avant = JSON.stringify(await lireTombstones());
       compte.supprimes = await appliquerTombstones(tombstones as Tombstone[], utilisateur);
+      tombstonesModifies = JSON.stringify(await lireTombstones()) !== avant;
     }
     let fait = 0;
     for (const [i, m] of MODULES.entries()) {
@@ -184,6 +194,8 @@ export async function importerPaquetSync(
   } finally {
     // Conflicts of the stores merged before a failure still wait for the user.
     ajouterConflits(conflits);
+    // These writes leave no journal entry: the mark tells the LAN relay that the data changed.
+    if (tombstonesModifies || compte.ajoutes + compte.remplaces > 0) await marquerDonneesModifiees().catch(() => {});
   }
   const message =
     `Synchronisation : ${compte.ajoutes} ajouté(s), ${compte.remplaces} mis à jour, ` +

@@ -43,6 +43,16 @@ export interface FicheModule extends Valeurs {
 
 export const CLE_TOMBSTONES = 'tombstones_sync';
 export const MAX_TOMBSTONES = 2000;
+/** op_uuids of the collaborators' operations applied here, oldest first, the last 5,000 kept. */
+export const CLE_OPERATIONS_APPLIQUEES = 'operations_wifi_appliquees';
+export const MAX_OPERATIONS_APPLIQUEES = 5000;
+/** Raised by writes that leave no journal entry (sync package imports), so that they are seen as changes. */
+export const CLE_MARQUE_DONNEES = 'marque_donnees';
+
+/** An operation a collaborator made, as the LAN server relays it. */
+export type OperationRelayee =
+  | { op_uuid: string; type: 'upsert'; table: string; record: Valeurs }
+  | { op_uuid: string; type: 'delete'; table: string; id: string };
 
 function verifierTable(table: string): void {
   if (!moduleParTable(table)) throw new Error(`Table inconnue : ${table}`);
@@ -146,22 +156,70 @@ export async function enregistrerFiches(
       if (!(erreur instanceof JournalDejaAvance)) throw erreur;
     }
   }
+  return (await ecrireApresLecture(table, demandes, utilisateur, formation, instant, nouvelles)) as FicheModule[];
+}
+
+// Reads what the writes depend on, then writes, in one transaction. With `opRelayee`, an
+// operation id already in the applied list writes nothing (null); otherwise it joins the list.
+function ecrireApresLecture(
+  table: string,
+  demandes: readonly Demande[],
+  utilisateur: string,
+  formation: boolean,
+  instant: string,
+  nouvelles: boolean,
+  opRelayee?: string,
+): Promise<FicheModule[] | null> {
   return transactionEcriture([table, 'journal', 'meta'], async (tx) => {
     const store = tx.objectStore(table);
-    const [lus, tombstones, dernierLu] = await Promise.all([
+    const [lus, tombstones, dernierLu, appliquees] = await Promise.all([
       Promise.all(
         demandes.map((d) => (estAbsent(d.valeurs.id) ? undefined : (store.get(d.id) as Promise<FicheModule | undefined>))),
       ),
       formation || nouvelles ? undefined : lireTombstonesDans(tx),
       formation ? undefined : dernierJournalBrut(tx),
+      opRelayee === undefined ? undefined : lireAppliqueesDans(tx),
     ]);
+    if (opRelayee !== undefined && appliquees?.includes(opRelayee)) return null;
     const { fiches, ecritures, ecrites } = ecrireDemandes(tx, table, demandes, lus, dernierLu, utilisateur, formation, instant);
     if (tombstones) {
       const restants = tombstones.filter((t) => !(t?.table === table && ecrites.has(t?.id)));
       if (restants.length !== tombstones.length) enAttente(ecritures, ecrireTombstonesDans(tx, restants));
     }
+    if (opRelayee !== undefined && appliquees) enAttente(ecritures, ecrireAppliqueesDans(tx, appliquees, opRelayee));
     await Promise.all(ecritures);
     return fiches;
+  });
+}
+
+async function lireAppliqueesDans(tx: TransactionEcriture): Promise<string[]> {
+  const valeur = ((await tx.objectStore('meta').get(CLE_OPERATIONS_APPLIQUEES)) as { valeur?: unknown } | undefined)?.valeur;
+  return Array.isArray(valeur) ? valeur : [];
+}
+
+function ecrireAppliqueesDans(tx: TransactionEcriture, liste: readonly string[], op: string): Promise<unknown> {
+  const valeur = [...liste, op].slice(-MAX_OPERATIONS_APPLIQUEES);
+  return tx.objectStore('meta').put({ cle: CLE_OPERATIONS_APPLIQUEES, valeur });
+}
+
+/**
+ * Applies a collaborator's operation at most once, whatever the server hands again: its op_uuid
+ * joins the applied list in the transaction of the write. The write itself is `enregistrerFiche`'s
+ * or `supprimerFiches`'s. False when it had been applied already.
+ */
+export async function appliquerOperationRelayee(op: OperationRelayee, utilisateur: string): Promise<boolean> {
+  if (op.type === 'delete') return (await supprimerDans(op.table, [op.id], utilisateur, op.op_uuid)) !== null;
+  verifierTable(op.table);
+  const demande: Demande = { valeurs: op.record, id: texteOuNouveau(op.record.id), opUuid: op.op_uuid };
+  const instant = maintenant().toISOString();
+  return (await ecrireApresLecture(op.table, [demande], utilisateur, false, instant, false, op.op_uuid)) !== null;
+}
+
+/** Notes a change of the records that writes no journal entry. */
+export function marquerDonneesModifiees(): Promise<void> {
+  return transactionEcriture(['meta'], async (tx) => {
+    const avant = ((await tx.objectStore('meta').get(CLE_MARQUE_DONNEES)) as { valeur?: unknown } | undefined)?.valeur;
+    await tx.objectStore('meta').put({ cle: CLE_MARQUE_DONNEES, valeur: (typeof avant === 'number' ? avant : 0) + 1 });
   });
 }
 
@@ -222,12 +280,27 @@ function ecrireDemandes(
 /** Deletes the ids (missing ones ignored), tombstones each, one journal entry; returns ids.length. */
 export async function supprimerFiches(table: string, ids: readonly string[], utilisateur: string): Promise<number> {
   if (ids.length === 0) return 0;
+  return (await supprimerDans(table, ids, utilisateur)) ?? 0;
+}
+
+// `supprimerFiches`; with `opRelayee`, null when that operation was applied already.
+async function supprimerDans(
+  table: string,
+  ids: readonly string[],
+  utilisateur: string,
+  opRelayee?: string,
+): Promise<number | null> {
   verifierTable(table);
   const instant = maintenant().toISOString();
   const nouvelles = ids.map((id) => ({ table, id, deleted_at: instant, deleted_by: utilisateur }));
-  await transactionEcriture([table, 'journal', 'meta'], async (tx) => {
-    // Deletions and both reads at once; the writes that need the reads once they are back.
+  return transactionEcriture([table, 'journal', 'meta'], async (tx) => {
     const ecritures: Promise<unknown>[] = [];
+    if (opRelayee !== undefined) {
+      const appliquees = await lireAppliqueesDans(tx);
+      if (appliquees.includes(opRelayee)) return null;
+      enAttente(ecritures, ecrireAppliqueesDans(tx, appliquees, opRelayee));
+    }
+    // Deletions and both reads at once; the writes that need the reads once they are back.
     for (const id of ids) enAttente(ecritures, tx.objectStore(table).delete(id));
     const dernierLu = dernierJournalBrut(tx);
     dernierLu.catch(() => {});
@@ -235,8 +308,8 @@ export async function supprimerFiches(table: string, ids: readonly string[], uti
     enAttente(ecritures, ecrireTombstonesDans(tx, fusionner(tombstones, nouvelles)));
     enAttente(ecritures, ajouterJournalDansTransaction(tx, utilisateur, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`, dernierLu));
     await Promise.all(ecritures);
+    return ids.length;
   });
-  return ids.length;
 }
 
 export async function lireTombstones(): Promise<Tombstone[]> {

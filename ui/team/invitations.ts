@@ -16,7 +16,8 @@ export interface Invitation {
   cree_le: string;
   expire_le: string;
   expire_le_ms: number;
-  statut: 'active' | 'consommee' | 'annulee';
+  // The server adds 'reservee' (code accepted, login to come) and 'expiree'.
+  statut: 'active' | 'reservee' | 'consommee' | 'annulee' | 'expiree';
 }
 
 export type ResultatValidation = { valide: true } | { valide: false; raison: string };
@@ -66,6 +67,26 @@ export function validerInvitation(invitation: Invitation, codeSaisi: string, mai
   }
   if (invitation.code !== codeSaisi.trim()) return { valide: false, raison: "Code d'invitation incorrect." };
   return { valide: true };
+}
+
+// How far an invitation has gone: the server moves it forward (joined, used, expired), the owner
+// may cancel it, and none goes back.
+const RANG_STATUT: Record<string, number> = { active: 0, reservee: 1, expiree: 2, consommee: 3, annulee: 3 };
+const rang = (inv: { statut?: unknown }) => RANG_STATUT[String(inv.statut)] ?? 0;
+
+/**
+ * The owner's list with the server's merged in, code by code: the further state of each code wins
+ * (the owner's on a tie), a code only one side knows is kept; the owner's order, then the server's
+ * other codes; the 30 first kept.
+ */
+export function fusionnerInvitations(locales: readonly Invitation[], recues: readonly Invitation[]): Invitation[] {
+  const parCode = new Map(recues.filter((i) => i && typeof i === 'object').map((i) => [i.code, i]));
+  const resultat = locales.map((locale) => {
+    const recue = parCode.get(locale.code);
+    parCode.delete(locale.code);
+    return recue && rang(recue) > rang(locale) ? recue : locale;
+  });
+  return [...resultat, ...parCode.values()].slice(0, MAX_INVITATIONS);
 }
 
 /** The new invitation first, the 30 newest kept. */

@@ -2,9 +2,11 @@ import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { lire, lireJournal, lireTout, utiliserFabrique } from '../core/base';
-import { enregistrerFiche } from '../core/fiches';
+import { CLE_MARQUE_DONNEES, enregistrerFiche } from '../core/fiches';
+import { importerPaquetSync } from '../backup/paquet';
+import { CLE_INVITATIONS, fusionnerInvitations, type Invitation } from './invitations';
 import type { FichesProprietaire, OperationWifi, ResultatTirage } from '../core/hote/wifi';
-import { CLE_OPERATIONS_EN_ECHEC, construireSnapshot, creerRelais, rejouerOperation } from './relais';
+import { CLE_OPERATIONS_EN_ECHEC, construireSnapshot, creerRelais, ecrireInvitations, rejouerOperation } from './relais';
 
 beforeEach(() => utiliserFabrique(new IDBFactory()));
 
@@ -126,5 +128,94 @@ describe('cycleRelais', () => {
       'tombstones',
     ]);
     expect(snapshot.invitations[0].expire_le_ms).toBe(Date.parse(invitation.expire_le));
+  });
+});
+
+describe('acknowledged pull', () => {
+  const supprime = (id: string, op: string): OperationWifi => ({ op_uuid: op, type: 'delete', table: 'projets_vie', id, utilisateur: 'awa' });
+
+  it('applies an operation once however often the server hands it, deletes included', async () => {
+    const a = upsert('r', 'A');
+    const b = upsert('r', 'B');
+    const d = supprime('s', 'del-s');
+    await enregistrerFiche('projets_vie', { id: 's', titre: 'Existant' }, 'proprio');
+    // Handed again until acknowledged, and again after a later change of the same records.
+    const recreee = upsert('s', 'Recréée');
+    const { relais } = banc([tirage([a, d]), tirage([a, d, b]), tirage([recreee, d, a])]);
+    for (let i = 0; i < 3; i++) await relais.cycle();
+    expect(await lire('projets_vie', 'r')).toMatchObject({ titre: 'B', version_enregistrement: 2 });
+    expect(await lire('projets_vie', 's')).toMatchObject({ titre: 'Recréée' });
+    const journal = await lireJournal<{ utilisateur: string; action: string }>({ sens: 'asc' });
+    expect(journal.filter((e) => e.utilisateur === 'awa').map((e) => e.action)).toEqual([
+      'CREATION',
+      'SUPPRESSION_GROUPEE',
+      'MODIFICATION',
+      'CREATION',
+    ]);
+  });
+
+  it('acknowledges a pull with the next one, only once its operations are committed', async () => {
+    const vus: (number | undefined)[] = [];
+    const tirages = [
+      tirage([upsert('a')], { curseur: 1 }),
+      // An account without an id cannot be stored: the cycle ends before its commit.
+      tirage([upsert('b')], { curseur: 2, comptes_maj: [{ identifiant: 'sans-id' }] }),
+      tirage([upsert('b')], { curseur: 2 }),
+      tirage([], { curseur: 2 }),
+    ];
+    const relais = creerRelais({
+      tirer: async (acquitter) => {
+        vus.push(acquitter);
+        // Whatever is acknowledged is in the owner's store already.
+        if (acquitter !== undefined) expect((await lireTout('projets_vie')).length).toBeGreaterThanOrEqual(acquitter);
+        return tirages.shift() ?? tirage();
+      },
+      pousser: async () => undefined,
+      pousserFiches: async () => false,
+      rejouer: rejouerOperation,
+    });
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    expect(await relais.cycle()).not.toBeNull();
+    expect(await relais.cycle()).toBeNull();
+    expect(await relais.cycle()).not.toBeNull();
+    await relais.cycle();
+    expect(vus).toEqual([undefined, 1, 1, 2]);
+  });
+});
+
+describe('invitations and sync packages', () => {
+  const inv = (code: string, statut: Invitation['statut']) => ({ code, statut }) as Invitation;
+
+  it('merges invitations code by code: the further state wins, the owner on a tie, none is dropped', () => {
+    const locales = [inv('B', 'active'), inv('A', 'active'), inv('C', 'annulee'), inv('D', 'reservee')];
+    const recues = [inv('A', 'reservee'), inv('C', 'reservee'), inv('D', 'reservee'), inv('E', 'consommee')];
+    expect(fusionnerInvitations(locales, recues).map((i) => `${i.code} ${i.statut}`)).toEqual([
+      'B active',
+      'A reservee',
+      'C annulee',
+      'D reservee',
+      'E consommee',
+    ]);
+  });
+
+  it("keeps an invitation made while the server's list was on its way", async () => {
+    await ecrireInvitations([inv('B', 'active'), inv('A', 'active')]);
+    const { relais } = banc([tirage([], { invitations_maj: [inv('A', 'reservee')] as never })]);
+    await relais.cycle();
+    const stockees = (await lire<{ valeur: Invitation[] }>('meta', CLE_INVITATIONS))?.valeur ?? [];
+    expect(stockees.map((i) => `${i.code} ${i.statut}`)).toEqual(['B active', 'A reservee']);
+  });
+
+  it('pushes the records a sync package brought in, which write no journal entry', async () => {
+    const { relais, pousses } = banc([]);
+    await relais.cycle();
+    const paquet = { tables: { projets_vie: [{ id: 'importe', titre: 'Du paquet', version_enregistrement: 1 }] } };
+    await importerPaquetSync(JSON.stringify(paquet), 'proprio');
+    expect(await lire('meta', CLE_MARQUE_DONNEES)).toMatchObject({ valeur: 1 });
+    expect(await relais.cycle()).toMatchObject({ pousse: true });
+    expect(JSON.parse(pousses[1]).tables.projets_vie.map((f: { id: string }) => f.id)).toEqual(['importe']);
+    // The same package again changes nothing: no push.
+    await importerPaquetSync(JSON.stringify(paquet), 'proprio');
+    expect(await relais.cycle()).toMatchObject({ pousse: false });
   });
 });

@@ -1,7 +1,7 @@
 // The owner's relay: hands the LAN server a snapshot of the owner's data, replays the operations
 // collaborators sent, and pushes again when something changed.
 import { lire, lireDernierJournal, lireJournal, lireTout, transactionEcriture } from '../core/base';
-import { enregistrerFiche, lireTombstones, supprimerFiches } from '../core/fiches';
+import { appliquerOperationRelayee, CLE_MARQUE_DONNEES, lireTombstones } from '../core/fiches';
 import { identiteApplication } from '../core/identite';
 import {
   type EtatServeurWifi,
@@ -14,7 +14,7 @@ import {
 } from '../core/hote/wifi';
 import { MODULES } from '../model/definitions';
 import { lireStructure } from '../documents';
-import { CLE_INVITATIONS, type Invitation } from './invitations';
+import { CLE_INVITATIONS, fusionnerInvitations, type Invitation } from './invitations';
 
 /** Operations that failed to replay, kept for the next cycles (in `meta`, so a reload keeps them). */
 export const CLE_OPERATIONS_EN_ECHEC = 'operations_wifi_en_echec';
@@ -29,6 +29,15 @@ export async function lireInvitations(): Promise<Invitation[]> {
 export function ecrireInvitations(liste: readonly Invitation[]): Promise<void> {
   return transactionEcriture(['meta'], async (tx) => {
     await tx.objectStore('meta').put({ cle: CLE_INVITATIONS, valeur: liste });
+  });
+}
+
+/** Merges the server's invitations into the stored ones (fusionnerInvitations), read and written at once. */
+export function fusionnerInvitationsRecues(recues: readonly Invitation[]): Promise<void> {
+  return transactionEcriture(['meta'], async (tx) => {
+    const entree = (await tx.objectStore('meta').get(CLE_INVITATIONS)) as { valeur?: unknown } | undefined;
+    const locales = Array.isArray(entree?.valeur) ? (entree.valeur as Invitation[]) : [];
+    await tx.objectStore('meta').put({ cle: CLE_INVITATIONS, valeur: fusionnerInvitations(locales, recues) });
   });
 }
 
@@ -70,17 +79,19 @@ interface Marque {
 
 /**
  * A cheap mark of what the snapshot holds: every record write or deletion appends a journal entry,
- * so the last entry with the accounts, invitations and identity (all small) tells whether a push
- * is needed without reading every record.
+ * and the writes that do not (a sync package import) raise the data mark, so these with the
+ * accounts, invitations and identity (all small) tell whether a push is needed without reading
+ * every record.
  */
 async function marqueDonnees(): Promise<Marque> {
-  const [journal, comptes, invitations, structure] = await Promise.all([
+  const [journal, comptes, invitations, structure, marque] = await Promise.all([
     lireDernierJournal<{ id?: unknown; hash_courant?: unknown }>(),
     lireTout('comptes'),
     lire('meta', CLE_INVITATIONS),
     lire('parametres', 'structure'),
+    lire('meta', CLE_MARQUE_DONNEES),
   ]);
-  return { journal: journal?.id, reste: JSON.stringify([comptes, invitations, structure]) };
+  return { journal: journal?.id, reste: JSON.stringify([comptes, invitations, structure, marque]) };
 }
 
 const memeMarque = (a: Marque | null, b: Marque | null) =>
@@ -119,22 +130,27 @@ async function fichesRejouees(ops: readonly OperationWifi[], avant: Marque): Pro
   return { operations, tombstones: await lireTombstones() };
 }
 
-/** Replays one pulled operation into the owner's store; false when it is not one the relay knows. */
+/**
+ * Replays one pulled operation into the owner's store, once whatever the server hands again (the
+ * store keeps the applied op_uuids); false when it is not one the relay knows.
+ */
 export async function rejouerOperation(op: OperationWifi): Promise<boolean> {
   const utilisateur = op.utilisateur || 'collab_wifi';
-  if (op.type === 'upsert' && op.record && op.table) {
-    await enregistrerFiche(op.table, op.record, utilisateur, false);
+  if (!op.op_uuid || !op.table) return false;
+  if (op.type === 'upsert' && op.record) {
+    await appliquerOperationRelayee(op, utilisateur);
     return true;
   }
-  if (op.type === 'delete' && op.id && op.table) {
-    await supprimerFiches(op.table, [op.id], utilisateur);
+  if (op.type === 'delete' && op.id) {
+    await appliquerOperationRelayee(op, utilisateur);
     return true;
   }
   return false;
 }
 
 export interface DependancesRelais {
-  tirer: () => Promise<ResultatTirage>;
+  /** `acquitter`: the cursor of the last pull whose operations are all stored here. */
+  tirer: (acquitter?: number) => Promise<ResultatTirage>;
   pousser: (snapshotJson: string) => Promise<unknown>;
   /** False when the host cannot take records alone. */
   pousserFiches: (fiches: FichesProprietaire) => Promise<boolean>;
@@ -170,6 +186,8 @@ export interface Relais {
 export function creerRelais(dep: DependancesRelais = dependancesReelles): Relais {
   let enCours = false;
   let derniereMarque: Marque | null = null;
+  // Set once a pull's operations are committed here; the next pull acknowledges it.
+  let aAcquitter: number | undefined;
 
   async function cycle(forcerPoussee = false): Promise<BilanCycle | null> {
     if (enCours) return null;
@@ -178,13 +196,14 @@ export function creerRelais(dep: DependancesRelais = dependancesReelles): Relais
     let pousse = false;
     let fichesSeules = false;
     try {
-      const tirage = await dep.tirer();
+      const tirage = await dep.tirer(aAcquitter);
       // What the server holds, if nothing changed here since the last push.
       const avant = forcerPoussee || derniereMarque === null ? null : await marqueDonnees();
       // Operations that failed before are older than those just pulled: they go first.
       const anciennes = await lire<{ valeur?: unknown }>('meta', CLE_OPERATIONS_EN_ECHEC);
       const enAttente = [...(Array.isArray(anciennes?.valeur) ? (anciennes.valeur as OperationWifi[]) : [])];
-      const aRejouer = [...enAttente, ...(tirage.mutations ?? [])];
+      // The server hands an operation until it is acknowledged: once in this list is enough.
+      const aRejouer = [...new Map([...enAttente, ...(tirage.mutations ?? [])].map((op) => [op.op_uuid, op])).values()];
       const echecs: OperationWifi[] = [];
       const reussies: OperationWifi[] = [];
       // Each operation on its own: one that fails must not cost the others, which the server already handed over.
@@ -207,7 +226,11 @@ export function creerRelais(dep: DependancesRelais = dependancesReelles): Relais
           for (const compte of tirage.comptes_maj ?? []) await tx.objectStore('comptes').put(compte);
         });
       }
-      if (Array.isArray(tirage.invitations_maj)) await ecrireInvitations(tirage.invitations_maj as unknown as Invitation[]);
+      if (Array.isArray(tirage.invitations_maj)) {
+        await fusionnerInvitationsRecues(tirage.invitations_maj as unknown as Invitation[]);
+      }
+      // Everything the pull handed is stored: the next pull may let the server forget it.
+      if (typeof tirage.curseur === 'number') aAcquitter = tirage.curseur;
 
       const marque = await marqueDonnees();
       pousse = forcerPoussee || !memeMarque(marque, derniereMarque);

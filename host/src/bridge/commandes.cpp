@@ -85,8 +85,14 @@ const std::vector<Commande>& tableCommandes() {
        [](const nlohmann::json& args, ContexteCommandes& ctx) {
          return majFichesWifiCommande(ctx, args.at("deltaJson").get_ref<const std::string&>());
        }},
-      {"tirer_mutations_wifi", {}, [](const nlohmann::json&, ContexteCommandes& ctx) {
-         return tirerMutationsWifiCommande(ctx);
+      // `acquitter` is optional: a page that does not send it acknowledges nothing.
+      {"tirer_mutations_wifi", {}, [](const nlohmann::json& args, ContexteCommandes& ctx) {
+         const auto acquitter = args.find("acquitter");
+         if (acquitter == args.end() || acquitter->is_null()) return tirerMutationsWifiCommande(ctx, std::nullopt);
+         if (!acquitter->is_number_unsigned())
+           return ResultatCommande::echec(prefixe("tirer_mutations_wifi") +
+                                          "argument « acquitter » manquant ou invalide");
+         return tirerMutationsWifiCommande(ctx, acquitter->get<std::uint64_t>());
        }},
       {"revoquer_session_wifi",
        {{"token", TypeArgument::Texte}},

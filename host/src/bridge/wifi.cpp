@@ -60,15 +60,12 @@ ResultatCommande majFichesWifiCommande(ContexteCommandes& ctx, std::string_view 
   return ResultatCommande::succes(texteJson(reponse));
 }
 
-ResultatCommande tirerMutationsWifiCommande(ContexteCommandes& ctx) {
+ResultatCommande tirerMutationsWifiCommande(ContexteCommandes& ctx, std::optional<std::uint64_t> acquitter) {
   std::lock_guard verrou(ctx.runtime.etat->verrou);
-  EtatServeurWifi& etat = ctx.runtime.etat->etat;
-  const bool aRemettre = !etat.mutations.empty();
-  const auto resultat = tirerMutations(etat, ctx.environnementWifi.maintenantMs());
-  // Handed operations leave the file too, or a restart would hand them again. When that
-  // write fails they are handed all the same: the owner is waiting for them now.
-  if (aRemettre) sauverFichierEtat(ctx.environnementWifi, etat);
-  return ResultatCommande::succes(texteJson(resultat));
+  ServicesLan services{ctx.environnementWifi.maintenantMs, nullptr, [&](const EtatServeurWifi& etat) {
+                         return sauverFichierEtat(ctx.environnementWifi, etat);
+                       }};
+  return ResultatCommande::succes(texteJson(tirerMutations(ctx.runtime.etat->etat, acquitter, services)));
 }
 
 // The owner is told the session is revoked only once a restart cannot let it in again.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "bridge/commandes.hpp"
@@ -15,7 +16,8 @@ ResultatCommande etatServeurWifiCommande(ContexteCommandes& ctx);
 ResultatCommande majSnapshotWifiCommande(ContexteCommandes& ctx, std::string_view snapshotJson);
 // A few records the owner just wrote, applied over the server's copy (see appliquerFichesProprietaire).
 ResultatCommande majFichesWifiCommande(ContexteCommandes& ctx, std::string_view deltaJson);
-ResultatCommande tirerMutationsWifiCommande(ContexteCommandes& ctx);
+// Hands the pending operations after acknowledging those up to `acquitter`, when given.
+ResultatCommande tirerMutationsWifiCommande(ContexteCommandes& ctx, std::optional<std::uint64_t> acquitter);
 ResultatCommande revoquerSessionWifiCommande(ContexteCommandes& ctx, std::string_view token);
 
 }  // namespace mirelo

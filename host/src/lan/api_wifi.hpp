@@ -65,9 +65,17 @@ void appliquerFichesProprietaire(EtatServeurWifi& etat, const nlohmann::ordered_
 // The status object; `actif` is the server's running flag.
 nlohmann::ordered_json objetStatut(const EtatServeurWifi& etat, bool actif, std::uint64_t maintenantMs);
 
-// The pull result; empties the pending operations and clears the change flags it reports.
-// The caller writes the state file when operations were handed, so that none is handed twice.
+// The pull result: every pending operation, oldest first, and `curseur`, the number of the
+// last one; it clears the change flags it reports. Operations stay pending (in memory and in
+// the state file) until a later pull acknowledges that number, after the owner has stored them:
+// a pull lost on the way, or a crash before the owner's commit, loses nothing. This one
+// acknowledges nothing and writes nothing.
 nlohmann::ordered_json tirerMutations(EtatServeurWifi& etat, std::uint64_t maintenantMs);
+// The same after dropping the operations up to `acquitter` (when given), as far as a pull of
+// this process handed them; the state file is written then, and when that write fails they
+// stay pending and are handed again.
+nlohmann::ordered_json tirerMutations(EtatServeurWifi& etat, std::optional<std::uint64_t> acquitter,
+                                      ServicesLan& services);
 
 // Marks the session named by its token or its digest revoked; false when no live one was.
 bool revoquerSession(EtatServeurWifi& etat, std::string_view token);

@@ -68,7 +68,14 @@ struct EtatServeurWifi {
   std::vector<nlohmann::ordered_json> invitations;
   std::vector<nlohmann::ordered_json> tombstones;
   std::vector<nlohmann::ordered_json> sessions;
+  // Accepted operations the owner has not acknowledged yet, oldest first. They are numbered
+  // without gaps: the first is number `mutations_acquittees` + 1. A pull hands all of them and
+  // names the last one's number; a later pull acknowledging that number drops them.
   std::vector<nlohmann::ordered_json> mutations;
+  std::uint64_t mutations_acquittees = 0;
+  // The number of the last operation a pull handed (memory only). A snapshot the owner pushes
+  // after a pull holds the operations handed: only the later ones are applied again over it.
+  std::uint64_t mutations_remises = 0;
   std::vector<std::string> applied_op_uuids;
   std::string ip = "127.0.0.1";
   nlohmann::ordered_json structure = nullptr;

@@ -56,7 +56,7 @@ bool revoquerSessionDurablement(EtatServeurWifi& etat, std::string_view token, S
 
 std::string contenuFichierEtat(const EtatServeurWifi& etat) {
   // The pending operations travel in the same write as their ids: after a restart an
-  // operation is either known and still to be pulled, or unknown and applied afresh.
+  // operation is either known and still to be acknowledged, or unknown and applied afresh.
   // Written piece by piece: this runs under the lock for every operation, and copying
   // the pending operations into one value first would cost as much again.
   std::string texte;
@@ -77,6 +77,7 @@ std::string contenuFichierEtat(const EtatServeurWifi& etat) {
   liste("applied_op_uuids", etat.applied_op_uuids);
   texte += ",\"revision\":" + std::to_string(etat.revision);
   liste("mutations", etat.mutations);
+  texte += ",\"mutations_acquittees\":" + std::to_string(etat.mutations_acquittees);
   return texte + "}";
 }
 
@@ -98,6 +99,9 @@ void fusionnerFichierEtat(EtatServeurWifi& etat, std::string_view contenu, std::
           !op.empty() && !dejaLa(op))
         reprises.push_back(operation);
     etat.mutations.insert(etat.mutations.begin(), reprises.begin(), reprises.end());
+    // The numbering goes on from the file's, so that a cursor never names another operation.
+    if (const auto acquittees = wifi::entier(fichier, "mutations_acquittees"))
+      etat.mutations_acquittees = etat.mutations_remises = *acquittees;
   }
 
   if (const auto it = fichier.find("sessions"); it != fichier.end() && it->is_array()) {

@@ -3,6 +3,8 @@
 #include "lan/api_wifi.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <span>
 
 #include "lan/outils_wifi.hpp"
 
@@ -25,6 +27,38 @@ void rejouerOperation(TablesWifi& tables, const Json& operation) {
     if (TableTexte* liste = tables.trouver(table); liste != nullptr && liste->liste)
       tables.retirerParId(*liste, wifi::texte(operation, "id"));
   }
+}
+
+// The operations no pull has handed yet: a push or a delta the owner built after a pull
+// already holds the ones it handed.
+std::span<const Json> nonRemises(const EtatServeurWifi& etat) {
+  const std::uint64_t remises = etat.mutations_remises > etat.mutations_acquittees
+                                    ? etat.mutations_remises - etat.mutations_acquittees
+                                    : 0;
+  return std::span(etat.mutations).subspan(std::min<std::size_t>(remises, etat.mutations.size()));
+}
+
+// Merges the owner's pushed invitations with ours, code by code: the later state of an
+// invitation wins (the owner's on a tie), and a code only one side knows is kept.
+int rangStatut(const Json& invitation) {
+  const std::string statut = wifi::texte(invitation, "statut");
+  if (statut == "consommee" || statut == "annulee") return 3;
+  if (statut == "expiree") return 2;
+  if (statut == "reservee") return 1;
+  return 0;
+}
+
+std::vector<Json> fusionnerInvitations(std::vector<Json> poussees, const std::vector<Json>& nos) {
+  for (const auto& notre : nos) {
+    const std::string code = wifi::texte(notre, "code");
+    const auto meme = std::find_if(poussees.begin(), poussees.end(),
+                                   [&](const Json& p) { return p.is_object() && wifi::texte(p, "code") == code; });
+    if (meme == poussees.end())
+      poussees.push_back(notre);
+    else if (rangStatut(notre) > rangStatut(*meme))
+      *meme = notre;
+  }
+  return poussees;
 }
 
 }  // namespace
@@ -65,8 +99,13 @@ TablesWifi appliquerSnapshotPousse(EtatServeurWifi& etat, SnapshotPousse pousse)
       if (compte == nullptr || !wifi::estVrai(*compte, "actif")) session["revoquee"] = true;
     }
   }
-  if (Json* v = valeur("invitations"); v && v->is_array() && !etat.invitations_modifiees)
-    etat.invitations = std::move(v->get_ref<Json::array_t&>());
+  // Invitations the server changed and the owner has not pulled yet are merged, not lost: an
+  // invitation made meanwhile must reach the server too.
+  if (Json* v = valeur("invitations"); v && v->is_array()) {
+    auto& poussees = v->get_ref<Json::array_t&>();
+    etat.invitations = etat.invitations_modifiees ? fusionnerInvitations(std::move(poussees), etat.invitations)
+                                                  : std::move(poussees);
+  }
 
   // A snapshot built before the owner's last pull still shows the collaborators' changes.
   TablesWifi anciennes;
@@ -76,7 +115,7 @@ TablesWifi appliquerSnapshotPousse(EtatServeurWifi& etat, SnapshotPousse pousse)
     // The answer written for the old tables holds their text: `anciennes` frees it, not the lock's holder.
     etat.texteSnapshot.courant.reset();
     etat.octets_donnees = pousse.octets;
-    for (const auto& operation : etat.mutations) {
+    for (const auto& operation : nonRemises(etat)) {
       rejouerOperation(etat.tables, operation);
       if (const auto record = operation.find("record"); record != operation.end())
         etat.octets_donnees += record->dump().size();
@@ -96,7 +135,7 @@ void appliquerFichesProprietaire(EtatServeurWifi& etat, const Json& delta) {
       if (operation.is_object()) rejouerOperation(etat.tables, operation);
     // Operations accepted since the owner's pull stay on top, as after a full push. The data
     // measure is left as it is: collaborators' upserts of these records were counted already.
-    for (const auto& operation : etat.mutations) rejouerOperation(etat.tables, operation);
+    for (const auto& operation : nonRemises(etat)) rejouerOperation(etat.tables, operation);
   }
   if (const auto tombstones = delta.find("tombstones"); tombstones != delta.end() && tombstones->is_array())
     etat.tombstones = tombstones->get<Json::array_t>();
@@ -112,17 +151,44 @@ Json objetStatut(const EtatServeurWifi& etat, bool actif, std::uint64_t maintena
           {"revision", etat.revision}};
 }
 
+namespace {
+
+// Drops the operations up to `curseur`, as far as a pull handed them, and writes the state file.
+// When that write fails they stay, and the next pull hands them again.
+void acquitterMutations(EtatServeurWifi& etat, std::uint64_t curseur, ServicesLan& services) {
+  const std::uint64_t fin = std::min(curseur, etat.mutations_remises);
+  if (fin <= etat.mutations_acquittees) return;
+  const auto nombre = static_cast<std::ptrdiff_t>(
+      std::min<std::uint64_t>(fin - etat.mutations_acquittees, etat.mutations.size()));
+  std::vector<Json> acquittees(std::make_move_iterator(etat.mutations.begin()),
+                               std::make_move_iterator(etat.mutations.begin() + nombre));
+  etat.mutations.erase(etat.mutations.begin(), etat.mutations.begin() + nombre);
+  etat.mutations_acquittees += static_cast<std::uint64_t>(nombre);
+  if (services.ecrireFichierEtat(etat)) return;
+  etat.mutations.insert(etat.mutations.begin(), std::make_move_iterator(acquittees.begin()),
+                        std::make_move_iterator(acquittees.end()));
+  etat.mutations_acquittees -= static_cast<std::uint64_t>(nombre);
+}
+
+}  // namespace
+
 Json tirerMutations(EtatServeurWifi& etat, std::uint64_t maintenantMs) {
+  etat.mutations_remises = etat.mutations_acquittees + etat.mutations.size();
   Json resultat = {{"mutations", etat.mutations},
                    {"comptes_maj", etat.comptes_modifies ? Json(etat.comptes) : Json(nullptr)},
                    {"invitations_maj", etat.invitations_modifiees ? Json(etat.invitations) : Json(nullptr)},
                    {"sessions", wifi::sessionsActives(etat, maintenantMs)},
-                   {"revision", etat.revision}};
-  etat.mutations.clear();
+                   {"revision", etat.revision},
+                   {"curseur", etat.mutations_remises}};
   etat.comptes_modifies = false;
   etat.premiers_acces_non_tires.clear();
   etat.invitations_modifiees = false;
   return resultat;
+}
+
+Json tirerMutations(EtatServeurWifi& etat, std::optional<std::uint64_t> acquitter, ServicesLan& services) {
+  if (acquitter) acquitterMutations(etat, *acquitter, services);
+  return tirerMutations(etat, services.maintenantMs());
 }
 
 }  // namespace mirelo

@@ -36,7 +36,7 @@ export interface PluginMireloNative {
   stopWifiServer(args: Record<string, never>): Promise<ResultatOk>;
   wifiServerStatus(args: Record<string, never>): Promise<ReponseJsonMobile>;
   updateWifiSnapshot(args: { snapshotJson: string }): Promise<ReponseJsonMobile>;
-  pullWifiMutations(args: Record<string, never>): Promise<ReponseJsonMobile>;
+  pullWifiMutations(args: { acquitter?: number }): Promise<ReponseJsonMobile>;
   revokeWifiSession(args: { token: string }): Promise<ResultatOk>;
 }
 

@@ -43,6 +43,8 @@ export interface ResultatTirage {
   invitations_maj?: Record<string, unknown>[] | null;
   sessions: SessionWifi[];
   revision: number;
+  /** The number of the last operation handed, to acknowledge once they are stored (absent: no acknowledgement). */
+  curseur?: number;
 }
 
 export interface ResultatPousse {
@@ -134,10 +136,15 @@ export function pousserFichesWifi(fiches: FichesProprietaire): Promise<boolean> 
   );
 }
 
-export function tirerMutationsWifi(): Promise<ResultatTirage> {
+/**
+ * The pending operations, after acknowledging those up to `acquitter` (the `curseur` of an earlier
+ * pull whose operations are stored here): the server keeps every operation until acknowledged.
+ */
+export function tirerMutationsWifi(acquitter?: number): Promise<ResultatTirage> {
+  const args = acquitter === undefined ? {} : { acquitter };
   return parHote(
-    async (h) => analyser(await h.invoke('tirer_mutations_wifi', {})),
-    async (p) => analyser((await p.pullWifiMutations({})).json),
+    async (h) => analyser(await h.invoke('tirer_mutations_wifi', args)),
+    async (p) => analyser((await p.pullWifiMutations(args)).json),
     () => ({ mutations: [], sessions: [], revision: 0 }),
   );
 }
