@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   verifier(requete->methode == reference->methode && requete->chemin == reference->chemin &&
            requete->requete == reference->requete && requete->jeton == reference->jeton &&
            requete->corps == reference->corps && requete->enTeteReplie == reference->enTeteReplie &&
-           requete->hote == reference->hote && requete->tropVolumineuse == reference->tropVolumineuse);
+           requete->hote == reference->hote && requete->tropVolumineuse == reference->tropVolumineuse &&
+           requete->refusCadrage == reference->refusCadrage);
   verifier(texteUtf8Valide(requete->chemin) == requete->chemin);
   verifier(requete->corps.size() <= TAILLE_MAX_CORPS_HTTP);
   verifier(!requete->jeton || !requete->jeton->empty());

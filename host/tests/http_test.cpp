@@ -134,24 +134,58 @@ TEST(HttpLecture, LinesEndingInBareLineFeedsAreRead) {
 }
 
 TEST(HttpEntetes, ContentLengthValues) {
-  const std::vector<std::pair<std::string, std::uint64_t>> cas = {
+  const std::vector<std::pair<std::string, std::optional<std::uint64_t>>> cas = {
       {"12", 12},
-      {"+12", 12},
       {"007", 7},
-      {"1a", 0},
-      {"-1", 0},
-      {"", 0},
-      {"+", 0},
-      {"++1", 0},
-      {"1 2", 0},
-      {"0x10", 0},
-      {"4194304", 4194304},
+      {"+12", std::nullopt},
+      {"1a", std::nullopt},
+      {"-1", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"1 2", std::nullopt},
+      {"0x10", std::nullopt},
       {"4194305", 4194305},
       {"18446744073709551615", 18446744073709551615u},
-      {"18446744073709551616", 0},
-      {"99999999999999999999999", 0},
+      {"18446744073709551616", 18446744073709551615u},  // too large: over any limit
+      {"99999999999999999999999", 18446744073709551615u},
   };
   for (const auto& [valeur, attendu] : cas) EXPECT_EQ(longueurContenu(valeur), attendu) << valeur;
+}
+
+// Requests two readers could frame differently are refused before their body is read.
+TEST(HttpEntetes, AmbiguousFramingIsRefused) {
+  using namespace std::string_literals;
+  const std::string cible9k = "/" + std::string(8192, 'a');
+  const struct {
+    std::string octets;
+    int refus;  // -1: closed without an answer
+  } cas[] = {
+      {"POST /x HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc", 0},
+      {"POST /x HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 30\r\n\r\nabc", 400},
+      {"POST /x HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\nabc", 400},
+      {"POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\nabc", 400},
+      {"POST /x HTTP/1.1\r\nContent-Length: +3\r\n\r\nabc", 400},
+      {"POST /x HTTP/1.1\r\nContent-Length: 3x\r\n\r\nabc", 400},
+      {"POST /x HTTP/1.1\r\nContent-Length:\r\n\r\nabc", 400},
+      {"GET /x HTTP/1.1\r\nHost: a:1\r\nHost: a:1\r\n\r\n", 400},
+      {"GET /x\0 HTTP/1.1\r\nHost: a\r\n\r\n"s, 400},
+      {"GET /x HTTP/1.1\r\nX-A: b\0c\r\n\r\n"s, 400},
+      {"GET /x HTTP/1.0\r\n\r\n", 0},
+      {"GET /x HTTP/2.0\r\n\r\n", 505},
+      {"GET /x http/1.1\r\n\r\n", 505},
+      {"GET /x\r\n\r\n", 505},
+      {"GET " + cible9k.substr(0, 8192) + " HTTP/1.1\r\n\r\n", 0},
+      {"GET " + cible9k + " HTTP/1.1\r\n\r\n", 414},
+      {"GET /x HTTP/1.1\r\nX: " + std::string(70000, 'x') + "\r\n\r\n", -1},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.octets.substr(0, 80));
+    const auto r = lire(c.octets);
+    ASSERT_EQ(r.has_value(), c.refus >= 0);
+    if (!r) continue;
+    EXPECT_EQ(r->refusCadrage, c.refus);
+    if (c.refus != 0) EXPECT_EQ(r->corps, "");
+  }
 }
 
 TEST(HttpEntetes, BearerToken) {
@@ -179,9 +213,9 @@ TEST(HttpEntetes, NamesAreTrimmedAndLowerCasedAndTheLastOneWins) {
   const std::string donnees = "0123456789";
   const std::vector<Cas> cas = {
       {"", std::nullopt, ""},
-      {"CONTENT-LENGTH:  +5 \r\n", std::nullopt, "01234"},
+      {"CONTENT-LENGTH:  5 \r\n", std::nullopt, "01234"},
       {" content-length : 3\r\n", std::nullopt, "012"},
-      {"Content-Length: 4\r\nContent-Length: 2\r\n", std::nullopt, "01"},
+      {"Content-Length: 4\r\nContent-Length: 2\r\n", std::nullopt, ""},  // refused, see AmbiguousFramingIsRefused
       {"Content-Length: 4\r\nContent-Length: 1a\r\n", std::nullopt, ""},
       {"AUTHORIZATION: bearer x\r\n", "x", ""},
       {"Authorization: Bearer x\r\nAuthorization: Bearer \r\n", std::nullopt, ""},

@@ -363,50 +363,121 @@ std::size_t nombreDeFils() {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), {}));
 }
 
-TEST_F(ServeurWifi, ConnexionsBorneesEnToutEtParAdresse) {
+// A connection that has sent part of its headers, from the source address; -1 when it cannot be made.
+int connexionLente(std::uint16_t port, const char* source) {
+  const int s = connecter(port, source);
+  if (s >= 0) envoyer(s, "GET / HTTP/1.1\r\n");
+  return s;
+}
+
+// True when the answer to GET /api/wifi/info from the source address is 200 and came within a second.
+bool servieEnUneSeconde(std::uint16_t port, const char* source) {
+  const auto debut = Horloge::now();
+  const auto r = echanger(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n", false, source);
+  return r.code == 200 && Horloge::now() - debut < 1s;
+}
+
+TEST_F(ServeurWifi, LesConnexionsLentesDeQuelquesAdressesNeBloquentPasLesAutres) {
   auto& ctx = nouveauContexte();
   const auto port = demarrer(ctx, portEphemere())["port"].get<std::uint16_t>();
   const std::size_t filsAvant = nombreDeFils();
 
-  // Slow peers: headers never finished. From 127.0.0.1, only 16 are kept.
+  // 16 per address are kept; the 17th from the same address is closed at once.
   std::vector<int> lents;
-  for (int i = 0; i < 80; ++i) {
-    const int s = connecter(port, "127.0.0.1");
-    ASSERT_GE(s, 0);
-    envoyer(s, "GET / HTTP/1.1\r\n");
-    lents.push_back(s);
-  }
-  for (int i = 0; i < 80; ++i) EXPECT_EQ(fermeePar(lents[i], i < 16 ? 50ms : 1000ms), i >= 16) << i;
-
-  // Another address is still served, and served at once.
-  const auto debut = Horloge::now();
-  const int frais = connecter(port, "127.0.0.2");
-  ASSERT_GE(frais, 0);
-  envoyer(frais, "GET /api/wifi/info HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
-  EXPECT_EQ(analyser(lireJusquaFin(frais)).code, 200);
-  EXPECT_LT(Horloge::now() - debut, 1s);
-  close(frais);
-
-  // 64 connections in all: three more addresses fill the rest, then anyone is closed at once.
-  for (const char* source : {"127.0.0.3", "127.0.0.4", "127.0.0.5"})
-    for (int i = 0; i < 16; ++i) {
-      const int s = connecter(port, source);
+  for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+    for (int i = 0; i < 17; ++i) {
+      const int s = connexionLente(port, source);
       ASSERT_GE(s, 0);
-      envoyer(s, "GET / HTTP/1.1\r\n");
       lents.push_back(s);
     }
-  std::this_thread::sleep_for(100ms);
-  const int refuse = connecter(port, "127.0.0.6");
-  ASSERT_GE(refuse, 0);
-  // Once the listener has handed out the 48 before it, each to a new thread: slow under a sanitizer on a busy machine.
-  EXPECT_TRUE(fermeePar(refuse, 10'000ms));
-  close(refuse);
-  EXPECT_LE(nombreDeFils(), filsAvant + 64) << "one thread per connection served, no more";
+  for (std::size_t i = 0; i < lents.size(); ++i) EXPECT_EQ(fermeePar(lents[i], i % 17 < 16 ? 20ms : 2000ms), i % 17 == 16) << i;
 
-  // Freed places are taken again.
+  // Someone else is served, at once, and the slow ones cost no thread each.
+  EXPECT_TRUE(servieEnUneSeconde(port, "127.0.0.6"));
+  EXPECT_LE(nombreDeFils(), filsAvant + 16) << "no thread per connection";
   for (const int s : lents) close(s);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(echanger(port, requete("GET", "/api/wifi/info")).code, 200);
+
+  // The refused ones are reported to the owner, one event per address.
+  arreterEtAttendre(ctx);
+  const auto evenements = ctx.runtime.etat->journal.lire();
+  const auto saturations = std::count_if(evenements.begin(), evenements.end(), [](const auto& e) {
+    return e.type == "saturation" && e.detail.starts_with("1 connexion refusée");
+  });
+  EXPECT_EQ(saturations, 4);
+}
+
+TEST_F(ServeurWifi, AuTotalLaPlusAncienneConnexionInactiveDuPlusGrosDetenteurCedeSaPlace) {
+  // 1,024 connections on each side of the loopback and some more: the test raises its own limit.
+  rlimit limite{};
+  getrlimit(RLIMIT_NOFILE, &limite);
+  if (limite.rlim_cur < 4096) {
+    limite.rlim_cur = std::min<rlim_t>(4096, limite.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limite);
+    getrlimit(RLIMIT_NOFILE, &limite);
+  }
+  if (limite.rlim_cur < 4096) GTEST_SKIP() << "descriptor limit " << limite.rlim_cur << ", below 4096";
+
+  auto& ctx = nouveauContexte();
+  const auto port = demarrer(ctx, portEphemere())["port"].get<std::uint16_t>();
+
+  // 127.0.2.1 holds 16, 72 other addresses 14 each: 1,024 in all, the total.
+  std::vector<int> gros, autres;
+  for (int i = 0; i < 16; ++i) gros.push_back(connexionLente(port, "127.0.2.1"));
+  std::this_thread::sleep_for(100ms);  // admitted first: the oldest
+  for (int a = 0; a < 72; ++a) {
+    const std::string source = "127.0.3." + std::to_string(a + 1);
+    for (int i = 0; i < 14; ++i) autres.push_back(connexionLente(port, source.c_str()));
+  }
+  ASSERT_TRUE(std::all_of(gros.begin(), gros.end(), [](int s) { return s >= 0; }));
+  ASSERT_TRUE(std::all_of(autres.begin(), autres.end(), [](int s) { return s >= 0; }));
+
+  // Each newcomer is admitted and answered; the biggest holder's oldest gives way, one at a time.
+  EXPECT_TRUE(servieEnUneSeconde(port, "127.0.4.1"));
+  EXPECT_TRUE(fermeePar(gros[0], 2000ms));
+  EXPECT_FALSE(fermeePar(gros[1], 20ms));
+  // The place freed by the answered one is taken without closing anyone; the next one closes again.
+  const int nouveau = connexionLente(port, "127.0.4.2");
+  EXPECT_FALSE(fermeePar(gros[1], 200ms));
+  EXPECT_TRUE(servieEnUneSeconde(port, "127.0.4.3"));
+  EXPECT_TRUE(fermeePar(gros[1], 2000ms));
+  EXPECT_FALSE(fermeePar(nouveau, 20ms));
+  for (std::size_t i = 2; i < gros.size(); ++i) EXPECT_FALSE(fermeePar(gros[i], 0ms)) << i;
+  EXPECT_EQ(std::count_if(autres.begin(), autres.end(), [](int s) { return fermeePar(s, 0ms); }), 0);
+
+  close(nouveau);
+  for (const int s : gros) close(s);
+  for (const int s : autres) close(s);
+}
+
+// Without a session a body may not pass 16 KiB: refused from the headers alone, before it is sent.
+TEST_F(ServeurWifi, GrosCorpsSansSessionRefuseAvantLecture) {
+  auto& ctx = nouveauContexte();
+  const auto port = demarrer(ctx, portEphemere(), snapshotAvecCompte().dump())["port"].get<std::uint16_t>();
+  const std::string jeton = connexion(port);
+  ASSERT_FALSE(jeton.empty());
+  const std::string corps = "{}" + std::string(1024 * 1024 - 2, ' ');
+  const struct {
+    std::string autorisation;
+    bool refuse;
+  } cas[] = {{"", true}, {"Authorization: Bearer " + std::string(64, 'f') + "\r\n", true},
+             {"Authorization: Bearer " + jeton + "\r\n", false}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.autorisation);
+    const int s = connecter(port);
+    ASSERT_GE(s, 0);
+    envoyer(s, "POST /api/wifi/mutate HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" +
+                   c.autorisation + "Content-Length: " + std::to_string(corps.size()) + "\r\n\r\n");
+    if (c.refuse) {
+      EXPECT_EQ(analyser(lireJusquaFin(s)).code, 413);
+    } else {
+      EXPECT_FALSE(fermeePar(s, 300ms)) << "waits for the body";
+      envoyer(s, corps);
+      const int code = analyser(lireJusquaFin(s)).code;
+      EXPECT_NE(code, 413);
+      EXPECT_NE(code, 0);
+    }
+    close(s);
+  }
 }
 
 TEST_F(ServeurWifi, RequeteAuCompteGouttesFermeeApresDixSecondes) {

@@ -27,7 +27,6 @@ constexpr std::size_t PROFONDEUR_MAX_CORPS = 64;
 constexpr std::size_t MAX_VALEURS_CORPS = 4'096;
 constexpr std::size_t MAX_CLES_OBJET_CORPS = 1'000;
 // Only a push of records carries more than a few short fields: a record up to 1 MiB.
-constexpr std::uint64_t TAILLE_MAX_CORPS_SANS_SESSION = 16 * 1024;
 constexpr std::uint64_t TAILLE_MAX_ENREGISTREMENT = 1024 * 1024;
 constexpr std::uint64_t TAILLE_MAX_CORPS_MUTATION = TAILLE_MAX_ENREGISTREMENT + TAILLE_MAX_CORPS_SANS_SESSION;
 // Collaborators cannot grow the server's copy of the data past this; the owner's pushes are not capped.

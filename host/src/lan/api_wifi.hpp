@@ -20,6 +20,10 @@ namespace mirelo {
 // True when the method and the decoded path name an endpoint (both exact).
 bool estRouteApi(std::string_view methode, std::string_view chemin);
 
+// The largest body of a request without a valid session, whatever its endpoint: the server
+// holds a longer one to it until the bearer token is checked, before reading it.
+inline constexpr std::uint64_t TAILLE_MAX_CORPS_SANS_SESSION = 16 * 1024;
+
 // The largest body the endpoint takes; a longer one gets 413.
 std::uint64_t tailleMaxCorpsApi(std::string_view chemin);
 

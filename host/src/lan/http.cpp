@@ -58,35 +58,25 @@ const char* raison(int code) {
     case 405: return "Method Not Allowed";
     case 409: return "Conflict";
     case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
     case 421: return "Misdirected Request";
     case 429: return "Too Many Requests";
     case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
     default: return "Internal Server Error";
   }
 }
 
-// Appends one read of at most TAILLE_LECTURE_HTTP bytes; false when the read
-// failed or the stream ended.
-bool lireEncore(const FonctionLecture& lire, std::string& tampon) {
-  const std::size_t avant = tampon.size();
-  tampon.resize(avant + TAILLE_LECTURE_HTTP);
-  const std::ptrdiff_t n = lire(tampon.data() + avant, TAILLE_LECTURE_HTTP);
-  const std::size_t lus = n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), TAILLE_LECTURE_HTTP) : 0;
-  tampon.resize(avant + lus);
-  return lus > 0;
-}
-
 }  // namespace
 
-std::uint64_t longueurContenu(std::string_view valeur) {
-  if (valeur.starts_with('+')) valeur.remove_prefix(1);
-  if (valeur.empty()) return 0;
+std::optional<std::uint64_t> longueurContenu(std::string_view valeur) {
+  if (valeur.empty()) return std::nullopt;
   std::uint64_t n = 0;
   for (char c : valeur) {
-    if (c < '0' || c > '9') return 0;
+    if (c < '0' || c > '9') return std::nullopt;
     const auto chiffre = static_cast<std::uint64_t>(c - '0');
-    if (n > (UINT64_MAX - chiffre) / 10) return 0;
-    n = n * 10 + chiffre;
+    n = n > (UINT64_MAX - chiffre) / 10 ? UINT64_MAX : n * 10 + chiffre;
   }
   return n;
 }
@@ -155,20 +145,43 @@ std::string decoderChemin(std::string_view brut) {
   return texteUtf8Valide(octets);
 }
 
-std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire, const LimiteCorps& limite) {
-  // The header block, with its blank line, must end within TAILLE_MAX_ENTETES_HTTP
-  // bytes whatever the sizes of the reads.
-  std::string tampon;
-  std::size_t fin = std::string::npos;
-  while (tampon.size() <= TAILLE_MAX_ENTETES_HTTP) {
-    const std::size_t dejaVu = tampon.size() < FIN_ENTETES.size() ? 0 : tampon.size() - (FIN_ENTETES.size() - 1);
-    if (!lireEncore(lire, tampon)) return std::nullopt;
-    fin = tampon.find(FIN_ENTETES, dejaVu);
-    if (fin != std::string::npos) break;
+LecteurRequete::Etape LecteurRequete::ajouter(std::string_view octets) {
+  if (etape_ == Etape::encore && !entetesLus()) {
+    // The header block, with its blank line, must end within TAILLE_MAX_ENTETES_HTTP bytes.
+    const std::size_t dejaVu = tampon_.size() < FIN_ENTETES.size() ? 0 : tampon_.size() - (FIN_ENTETES.size() - 1);
+    const std::size_t pris = std::min(octets.size(), TAILLE_MAX_ENTETES_HTTP + 1 - tampon_.size());
+    tampon_.append(octets.substr(0, pris));
+    const std::size_t fin = tampon_.find(FIN_ENTETES, dejaVu);
+    if (fin == std::string::npos)
+      return etape_ = tampon_.size() > TAILLE_MAX_ENTETES_HTTP ? Etape::fermer : Etape::encore;
+    if (fin + FIN_ENTETES.size() > TAILLE_MAX_ENTETES_HTTP) return etape_ = Etape::fermer;
+    finEntetes_ = fin;
+    utilises_ = fin + FIN_ENTETES.size();
+    // What follows the blank line, in the buffer and in this input, is the body's beginning.
+    std::string suite = tampon_.substr(utilises_);
+    suite.append(octets.substr(pris));
+    tampon_.resize(utilises_);
+    etape_ = lireEntetes();
+    tampon_.clear();
+    if (etape_ == Etape::limite) ajouter(suite);
+    return etape_;
   }
-  if (fin == std::string::npos || fin + FIN_ENTETES.size() > TAILLE_MAX_ENTETES_HTTP) return std::nullopt;
+  if (etape_ != Etape::limite && etape_ != Etape::encore) return etape_;
+  // The body, never more than announced; before its limit is known it waits in the buffer.
+  std::string& corps = etape_ == Etape::limite ? tampon_ : requete_.corps;
+  const std::uint64_t manque = longueur_ - std::min<std::uint64_t>(longueur_, corps.size());
+  const std::size_t pris = static_cast<std::size_t>(std::min<std::uint64_t>(octets.size(), manque));
+  corps.append(octets.substr(0, pris));
+  if (etape_ == Etape::encore) {
+    utilises_ += pris;
+    if (corps.size() >= longueur_) etape_ = Etape::complete;
+  }
+  return etape_;
+}
 
-  const std::string entetes = texteUtf8Valide(std::string_view(tampon).substr(0, fin));
+LecteurRequete::Etape LecteurRequete::lireEntetes() {
+  const std::string_view brut(tampon_.data(), finEntetes_);
+  const std::string entetes = texteUtf8Valide(brut);
   std::vector<std::string_view> lignes;
   for (std::size_t debut = 0;;) {
     const std::size_t lf = entetes.find('\n', debut);
@@ -180,16 +193,23 @@ std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire, const Limite
   }
 
   const auto motsRequete = mots(lignes.front());
-  if (motsRequete.size() < 2) return std::nullopt;
+  if (motsRequete.size() < 2) return Etape::fermer;
 
-  RequeteHttp requete;
+  RequeteHttp& requete = requete_;
   requete.methode = std::string(motsRequete[0]);
   const std::string_view cible = motsRequete[1];
   const std::size_t interrogation = cible.find('?');
   requete.chemin = decoderChemin(cible.substr(0, interrogation));
   if (interrogation != std::string_view::npos) requete.requete = std::string(cible.substr(interrogation + 1));
 
-  std::uint64_t longueur = 0;
+  // Requests another reader on the way could frame differently are refused, their body unread.
+  const std::string_view version = motsRequete.size() > 2 ? motsRequete[2] : std::string_view{};
+  if (brut.find('\0') != std::string_view::npos) requete.refusCadrage = 400;
+  else if (version != "HTTP/1.1" && version != "HTTP/1.0") requete.refusCadrage = 505;
+  else if (cible.size() > TAILLE_MAX_CIBLE_HTTP) requete.refusCadrage = 414;
+
+  std::optional<std::uint64_t> longueur;
+  bool transfert = false, hoteVu = false;
   for (std::size_t i = 1; i < lignes.size(); ++i) {
     // A line folded onto the previous one would be read differently by a proxy than here.
     if (lignes[i].starts_with(' ') || lignes[i].starts_with('\t')) requete.enTeteReplie = true;
@@ -198,21 +218,59 @@ std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire, const Limite
     const std::string nom = minuscules(rogner(lignes[i].substr(0, deuxPoints)));
     const std::string_view valeur = rogner(lignes[i].substr(deuxPoints + 1));
     if (nom == "authorization") requete.jeton = jetonBearer(valeur);
-    else if (nom == "content-length") longueur = longueurContenu(valeur);
-    else if (nom == "host") requete.hote = std::string(valeur);
-    else if (nom == "if-none-match") requete.siAucuneCorrespondance = std::string(valeur);
+    else if (nom == "content-length") {
+      const auto n = longueurContenu(valeur);
+      if (!n || (longueur && *longueur != *n)) requete.refusCadrage = requete.refusCadrage ? requete.refusCadrage : 400;
+      longueur = n;
+    } else if (nom == "transfer-encoding") transfert = true;
+    else if (nom == "host") {
+      if (hoteVu && !requete.refusCadrage) requete.refusCadrage = 400;
+      hoteVu = true;
+      requete.hote = std::string(valeur);
+    } else if (nom == "if-none-match") requete.siAucuneCorrespondance = std::string(valeur);
     else if (nom == "accept-encoding") requete.accepteGzip = accepteGzip(valeur);
   }
+  if (transfert && longueur && !requete.refusCadrage) requete.refusCadrage = 400;
+  if (requete.refusCadrage) return Etape::complete;
+  longueur_ = longueur.value_or(0);
+  return Etape::limite;
+}
 
-  if (longueur > (limite ? limite(requete.chemin) : TAILLE_MAX_CORPS_HTTP)) {
-    requete.tropVolumineuse = true;
-    return requete;
+LecteurRequete::Etape LecteurRequete::limiter(std::uint64_t limiteCorps) {
+  if (etape_ != Etape::limite) return etape_;
+  if (longueur_ > limiteCorps) {
+    requete_.tropVolumineuse = true;
+    tampon_.clear();
+    return etape_ = Etape::complete;
   }
-  requete.corps = tampon.substr(fin + FIN_ENTETES.size());
-  while (requete.corps.size() < longueur)
-    if (!lireEncore(lire, requete.corps)) break;  // what arrived is the body
-  if (requete.corps.size() > longueur) requete.corps.resize(longueur);
-  return requete;
+  requete_.corps = std::move(tampon_);
+  tampon_.clear();
+  utilises_ += requete_.corps.size();
+  return etape_ = requete_.corps.size() >= longueur_ ? Etape::complete : Etape::encore;
+}
+
+LecteurRequete::Etape LecteurRequete::terminer() {
+  if (etape_ == Etape::encore) etape_ = entetesLus() ? Etape::complete : Etape::fermer;
+  return etape_;
+}
+
+std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire, const LimiteCorps& limite) {
+  LecteurRequete lecteur;
+  std::string bloc(TAILLE_LECTURE_HTTP, '\0');
+  for (;;) {
+    switch (lecteur.etape()) {
+      case LecteurRequete::Etape::fermer: return std::nullopt;
+      case LecteurRequete::Etape::complete: return std::move(lecteur.requete());
+      case LecteurRequete::Etape::limite:
+        lecteur.limiter(limite ? limite(lecteur.requete().chemin) : TAILLE_MAX_CORPS_HTTP);
+        continue;
+      case LecteurRequete::Etape::encore: break;
+    }
+    const std::ptrdiff_t n = lire(bloc.data(), bloc.size());
+    // A stream that ends within the headers is closed; within the body, what arrived is the body.
+    if (n <= 0) lecteur.terminer();
+    else lecteur.ajouter(std::string_view(bloc.data(), std::min<std::size_t>(static_cast<std::size_t>(n), bloc.size())));
+  }
 }
 
 std::string enTeteReponse(const ReponseHttp& reponse) {

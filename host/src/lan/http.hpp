@@ -22,6 +22,7 @@ namespace mirelo {
 inline constexpr std::size_t TAILLE_LECTURE_HTTP = 4096;
 inline constexpr std::size_t TAILLE_MAX_ENTETES_HTTP = 65535;
 inline constexpr std::uint64_t TAILLE_MAX_CORPS_HTTP = 4 * 1024 * 1024;
+inline constexpr std::size_t TAILLE_MAX_CIBLE_HTTP = 8192;
 
 struct RequeteHttp {
   std::string methode;
@@ -35,6 +36,9 @@ struct RequeteHttp {
   bool tropVolumineuse = false;       // announced a body over the limit; nothing of it was read
   std::string siAucuneCorrespondance{};  // the If-None-Match header, "" when none
   bool accepteGzip = false;           // Accept-Encoding names gzip with a non-zero weight
+  // Not 0 when the request cannot be framed without doubt (400), names another protocol
+  // version (505) or a target too long (414): answered with this code, its body left unread.
+  int refusCadrage = 0;
 };
 
 struct ReponseHttp {
@@ -61,12 +65,50 @@ using FonctionLecture = std::function<std::ptrdiff_t(char* tampon, std::size_t n
 // The largest body taken for a decoded path.
 using LimiteCorps = std::function<std::uint64_t(std::string_view chemin)>;
 
-// Reads one request; nullopt when the connection must be closed without an answer.
-// A body announced longer than the limit (TAILLE_MAX_CORPS_HTTP by default) is not read.
+// Reads one request as its bytes arrive, without any I/O: the server feeds it what its
+// socket gives, lireRequete what a read function gives.
+class LecteurRequete {
+ public:
+  enum class Etape {
+    encore,    // more bytes are needed
+    fermer,    // close the connection without an answer
+    limite,    // the headers are read: the body waits for its limit (limiter)
+    complete,  // requete() is ready
+  };
+
+  // Takes the next bytes; in the `limite` step they wait for the limit like the body's first bytes.
+  Etape ajouter(std::string_view octets);
+  // Sets the largest body taken: one announced longer is not read (tropVolumineuse).
+  Etape limiter(std::uint64_t limiteCorps);
+  // The peer ended its stream: during the body, what arrived is the body.
+  Etape terminer();
+
+  Etape etape() const { return etape_; }
+  bool entetesLus() const { return finEntetes_ != std::string::npos; }
+  std::uint64_t longueurAnnoncee() const { return longueur_; }
+  // Bytes taken into the request (headers and body); the rest of the input is not part of it.
+  std::size_t utilises() const { return utilises_; }
+  RequeteHttp& requete() { return requete_; }
+
+ private:
+  Etape lireEntetes();
+
+  Etape etape_ = Etape::encore;
+  std::string tampon_;  // the header block as it arrives, then the body's first bytes until its limit is set
+  std::size_t finEntetes_ = std::string::npos;
+  std::uint64_t longueur_ = 0;
+  std::size_t utilises_ = 0;
+  RequeteHttp requete_;
+};
+
+// Reads one request through the read function; nullopt when the connection must be closed
+// without an answer. A body announced longer than the limit (TAILLE_MAX_CORPS_HTTP by default) is not read.
 std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire, const LimiteCorps& limite = nullptr);
 
 // Pieces of the reader, public for the tests, the fuzz target and the API.
-std::uint64_t longueurContenu(std::string_view valeur);  // 0 when not a decimal number
+// Plain decimal digits; nullopt for anything else (a sign, a space inside, nothing at all).
+// A number too large for 64 bits reads as the largest one.
+std::optional<std::uint64_t> longueurContenu(std::string_view valeur);
 std::optional<std::string> jetonBearer(std::string_view valeur);
 std::string decoderChemin(std::string_view brut);  // "%xx" and "+", then UTF-8 with replacements
 std::string texteUtf8Valide(std::string_view octets);  // invalid sequences replaced by U+FFFD

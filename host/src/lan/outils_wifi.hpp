@@ -50,6 +50,9 @@ struct ControleSession {
   Json* compte = nullptr;
   std::string erreur;
 };
+// True when the bearer token would pass verifierSession now; changes nothing, so that a
+// request can be judged from its headers before its body is read.
+bool sessionOuverte(const EtatServeurWifi& etat, const std::optional<std::string>& jeton, std::uint64_t maintenantMs);
 ControleSession verifierSession(EtatServeurWifi& etat, const std::optional<std::string>& jeton,
                                 std::uint64_t maintenantMs);
 

@@ -119,6 +119,13 @@ bool hoteAutorise(std::string_view hote, std::uint16_t port) {
 }
 
 ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte) {
+  // Before anything else: no part of such a request is trusted, not even its Host.
+  switch (requete.refusCadrage) {
+    case 0: break;
+    case 414: return reponseTexte(414, "URI Too Long");
+    case 505: return reponseTexte(505, "HTTP Version Not Supported");
+    default: return reponseTexte(400, "Bad Request");
+  }
   if (!hoteAutorise(requete.hote, contexte.port)) return refus(421, "Hôte non reconnu.");
   if (requete.enTeteReplie) return reponseTexte(400, "Bad Request");
   if (requete.methode == "OPTIONS") return reponseTexte(204, "");

@@ -3,27 +3,26 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
+#include <asio.hpp>
 #include <nlohmann/json.hpp>
 
 #include "lan/api_wifi.hpp"
 #include "lan/fichier_etat.hpp"
+#include "lan/outils_wifi.hpp"
 #include "platform/adresse_lan.hpp"
 #include "platform/aleatoire.hpp"
 #include "platform/dossiers.hpp"
@@ -33,17 +32,27 @@ namespace mirelo {
 namespace {
 
 using namespace std::chrono_literals;
+using Horloge = std::chrono::steady_clock;
 
-constexpr auto ATTENTE_CONNEXION = 30ms;  // also how soon a cleared flag stops the listener
+constexpr auto ATTENTE_CONNEXION = 30ms;  // how soon a cleared flag stops the listener
 constexpr auto PAUSE_APRES_ERREUR = 60ms;
-constexpr timeval DELAI_SOCKET{5, 0};     // timeout of each write of a connection; reads wait as long
-// A peer that trickles its request in keeps a connection only this long.
+// A peer that trickles its request in keeps a connection only this long, and no read waits longer than
+// DELAI_LECTURE. An answer has DELAI_REQUETE, and one more second for each 32 KiB.
+constexpr auto DELAI_LECTURE = 5s;
 constexpr auto DELAI_ENTETES = 10s;
 constexpr auto DELAI_REQUETE = 30s;
-// Beyond these, a new connection is closed at once: one peer cannot take the others' place.
-constexpr std::size_t MAX_CONNEXIONS = 64;
+// The rest of a refused body is read and dropped this long, each read waiting at most DELAI_VIDAGE_LECTURE.
+constexpr auto DELAI_VIDAGE = 2s;
+constexpr auto DELAI_VIDAGE_LECTURE = 200ms;
+// One peer address holds at most this many connections; a new one past it is closed at once.
 constexpr std::size_t MAX_CONNEXIONS_PAR_ADRESSE = 16;
+// In all, within the process's descriptor limit less what the owner's files need.
+constexpr std::size_t MAX_CONNEXIONS = 1024;
+constexpr rlim_t RESERVE_DESCRIPTEURS = 64;
+// Threads that answer complete requests (they may wait for the state lock); the sockets are the loop's.
+constexpr unsigned NOMBRE_TRAVAILLEURS = 8;
 constexpr unsigned NOMBRE_PORTS_ESSAYES = 10;
+constexpr std::size_t TAILLE_BLOC_LECTURE = 65536;
 
 std::string texteErreur(int code) { return std::generic_category().message(code); }
 
@@ -68,239 +77,386 @@ int ouvrirEcoute(std::uint16_t port, std::string& erreur) {
   return s;
 }
 
-// An answer has 30 s, and one more second for each 32 KiB: a peer that reads a byte now
-// and then cannot hold its thread for ever.
-std::chrono::steady_clock::time_point limiteEnvoi(std::size_t octets) {
-  return std::chrono::steady_clock::now() + DELAI_REQUETE + std::chrono::seconds(octets / (32 * 1024));
-}
-
-void envoyerTout(int s, std::string_view octets, std::chrono::steady_clock::time_point limite, int drapeaux = 0) {
-  while (!octets.empty() && std::chrono::steady_clock::now() < limite) {
-    const ssize_t n = send(s, octets.data(), octets.size(), MSG_NOSIGNAL | drapeaux);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // write failures are ignored
-    octets.remove_prefix(static_cast<std::size_t>(n));
+// How many connections are kept in all: MAX_CONNEXIONS, or fewer when the descriptor limit
+// less the owner's reserve is lower. A soft limit too low for them is first raised towards the hard one.
+std::size_t plafondConnexions() {
+  rlimit limite{};
+  if (getrlimit(RLIMIT_NOFILE, &limite) != 0) return MAX_CONNEXIONS;
+  const rlim_t voulu = MAX_CONNEXIONS + 2 * RESERVE_DESCRIPTEURS;
+  if (limite.rlim_cur != RLIM_INFINITY && limite.rlim_cur < voulu) {
+    rlimit plus = limite;
+    plus.rlim_cur = limite.rlim_max == RLIM_INFINITY ? voulu : std::min(limite.rlim_max, voulu);
+    if (setrlimit(RLIMIT_NOFILE, &plus) == 0) limite = plus;
   }
+  if (limite.rlim_cur == RLIM_INFINITY) return MAX_CONNEXIONS;
+  if (limite.rlim_cur <= RESERVE_DESCRIPTEURS + 1) return 1;
+  return static_cast<std::size_t>(std::min<rlim_t>(MAX_CONNEXIONS, limite.rlim_cur - RESERVE_DESCRIPTEURS - 1));
 }
 
-// The peer's IPv4 address in dotted form, "" when the socket cannot say.
-std::string adresseDuPair(int s) {
-  sockaddr_in pair{};
-  socklen_t taille = sizeof pair;
-  char texte[INET_ADDRSTRLEN] = {};
-  if (getpeername(s, reinterpret_cast<sockaddr*>(&pair), &taille) != 0 ||
-      inet_ntop(AF_INET, &pair.sin_addr, texte, sizeof texte) == nullptr)
-    return "";
-  return texte;
-}
+class Serveur;
 
-// A body left unread would make the close reset the connection, and the client
-// would lose the answer: read and drop it for a short while.
-void viderAvantFermeture(int s) {
-  shutdown(s, SHUT_WR);
-  constexpr timeval DELAI_VIDAGE{0, 200'000};
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &DELAI_VIDAGE, sizeof DELAI_VIDAGE);
-  char tampon[16384];
-  const auto fin = std::chrono::steady_clock::now() + 2s;
-  while (std::chrono::steady_clock::now() < fin && recv(s, tampon, sizeof tampon, 0) > 0) {
-  }
-}
-
-// Reads of one request: each waits at most 5 s, and all of them end within
-// DELAI_ENTETES until the blank line after the headers, DELAI_REQUETE in all.
-class LectureAvecDelais {
+// One accepted connection: one request, one answer. Everything here runs on the loop's thread,
+// except the request's answer, which a worker computes while the connection waits for it.
+class Connexion : public std::enable_shared_from_this<Connexion> {
  public:
-  explicit LectureAvecDelais(int s) : s_(s), debut_(std::chrono::steady_clock::now()) {}
+  Connexion(Serveur& serveur, asio::ip::tcp::socket socket, std::uint32_t adresse);
+  void commencer();
+  void fermer();
 
-  std::ptrdiff_t operator()(char* tampon, std::size_t n) {
-    const auto limite = debut_ + (entetesLues_ ? DELAI_REQUETE : DELAI_ENTETES);
-    const auto reste = std::chrono::ceil<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
-    if (reste.count() <= 0) return -1;
-    pollfd attente{s_, POLLIN, 0};
-    int pret;
-    const auto delai = std::chrono::seconds(DELAI_SOCKET.tv_sec);
-    do pret = poll(&attente, 1, static_cast<int>(std::min<std::chrono::milliseconds>(reste, delai).count()));
-    while (pret < 0 && errno == EINTR);
-    if (pret <= 0) return -1;
-    ssize_t lus;
-    do lus = recv(s_, tampon, n, 0);
-    while (lus < 0 && errno == EINTR);
-    if (lus > 0 && !entetesLues_) {
-      fin_.append(tampon, static_cast<std::size_t>(lus));
-      entetesLues_ = fin_.find("\r\n\r\n") != std::string::npos;
-      fin_.erase(0, fin_.size() > 3 ? fin_.size() - 3 : 0);
-    }
-    return lus;
-  }
+  const std::uint32_t adresse;
+  // Its place among its address's connections without a complete request, oldest first.
+  bool inactive = false;
+  std::list<Connexion*>::iterator place;
 
  private:
-  int s_;
-  std::chrono::steady_clock::time_point debut_;
-  bool entetesLues_ = false;
-  std::string fin_;  // the last bytes read, to find the end of the headers across reads
+  enum class Phase { lecture, verification, traitement, ecriture, vidage };
+
+  Horloge::time_point limite() const;
+  void surveiller();
+  void attendreLecture();
+  void lire();
+  void avancer(LecteurRequete::Etape etape);
+  void fixerLimite();
+  void traiter();
+  void ecrire(std::optional<ReponseHttp> reponse);
+  void vider();
+
+  Serveur& serveur_;
+  asio::ip::tcp::socket socket_;
+  asio::steady_timer delai_;
+  Phase phase_ = Phase::lecture;
+  bool fermee_ = false;
+  LecteurRequete lecteur_;
+  Horloge::time_point debut_, derniereLecture_, limiteEcriture_, debutVidage_;
+  ReponseHttp reponse_;
+  std::string enTete_;
 };
 
-// One request, one answer; the caller closes the socket. Blocking (on Linux an accepted socket does
-// not inherit O_NONBLOCK from the listener), with 5-second write timeouts.
-void servirConnexion(int s, ContexteServeur& contexte) {
-  try {
-    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &DELAI_SOCKET, sizeof DELAI_SOCKET);
-    auto requete = lireRequete(LectureAvecDelais(s), tailleMaxCorpsApi);
-    if (requete) {
-      requete->adressePair = adresseDuPair(s);
-      // HEAD gets the headers of GET and no body; MSG_MORE lets the headers and the body leave together.
-      const ReponseHttp reponse = repondre(*requete, contexte);
-      const std::size_t taille = tailleCorps(reponse);
-      const bool avecCorps = requete->methode != "HEAD" && taille > 0;
-      const auto limite = limiteEnvoi(avecCorps ? taille : 0);
-      envoyerTout(s, enTeteReponse(reponse), limite, avecCorps ? MSG_MORE : 0);
-      if (avecCorps) {
-        envoyerTout(s, reponse.corps, limite, reponse.suite.empty() ? 0 : MSG_MORE);
-        for (std::size_t i = 0; i < reponse.suite.size(); ++i)
-          envoyerTout(s, reponse.suite[i].vue, limite, i + 1 < reponse.suite.size() ? MSG_MORE : 0);
-      }
-      if (requete->tropVolumineuse) viderAvantFermeture(s);
-    }
-  } catch (...) {
-    // Nothing may leave the thread: the connection is closed without an answer.
-  }
-}
+// The listening socket, the connections and the workers of one start.
+class Serveur {
+ public:
+  Serveur(std::shared_ptr<EcouteWifi> ecoute, std::uint64_t generation, std::shared_ptr<ContexteServeur> contexte)
+      : contexte(std::move(contexte)), ecoute_(std::move(ecoute)), generation_(generation) {}
 
-// The connections of one listener, counted by peer address, and the threads that
-// serve them: a thread that is done waits for the next connection, and there are
-// never more threads than connections.
-struct Connexions {
-  std::mutex verrou;
-  std::condition_variable signal;
-  std::deque<std::pair<int, in_addr_t>> enAttente;
-  std::unordered_map<in_addr_t, std::size_t> parAdresse;
-  std::size_t total = 0;  // waiting or being served
-  std::size_t fils = 0;    // threads started, never more than MAX_CONNEXIONS
-  std::size_t filsLibres = 0;
-  bool fin = false;
-
-  // Counts the connection in, or false when a limit is reached.
-  bool admettre(in_addr_t adresse) {
-    auto& n = parAdresse[adresse];
-    if (total >= MAX_CONNEXIONS || n >= MAX_CONNEXIONS_PAR_ADRESSE) {
-      if (n == 0) parAdresse.erase(adresse);
-      return false;
-    }
-    ++n;
-    ++total;
-    return true;
-  }
-  void liberer(in_addr_t adresse) {
-    --total;
-    if (--parAdresse[adresse] == 0) parAdresse.erase(adresse);
-  }
-};
-
-void servirConnexions(std::shared_ptr<Connexions> connexions, std::shared_ptr<ContexteServeur> contexte) {
-  std::unique_lock verrou(connexions->verrou);
-  for (;;) {
-    ++connexions->filsLibres;
-    connexions->signal.wait(verrou, [&] { return connexions->fin || !connexions->enAttente.empty(); });
-    --connexions->filsLibres;
-    if (connexions->enAttente.empty()) return;
-    const auto [client, adresse] = connexions->enAttente.front();
-    connexions->enAttente.pop_front();
-    verrou.unlock();
-    servirConnexion(client, *contexte);
-    // Its place is given back before the peer sees the close: a client that connects again
-    // at once is not turned away as if the connection still counted.
-    verrou.lock();
-    connexions->liberer(adresse);
-    verrou.unlock();
-    close(client);
-    verrou.lock();
-  }
-}
-
-// A worker's stack: a request needs a few dozen KiB (bodies are at most 64 levels deep and
-// the owner's data is written out on the command thread), and the default 8 MiB stacks
-// cost page faults and cache misses on every new thread.
-constexpr std::size_t PILE_FIL_CONNEXIONS = 256 * 1024;
-
-struct ArgumentsFil {
-  std::shared_ptr<Connexions> connexions;
-  std::shared_ptr<ContexteServeur> contexte;
-};
-
-// Starts a detached worker with a small stack; false when the system has no thread to spare.
-bool lancerFilConnexions(const std::shared_ptr<Connexions>& connexions,
-                         const std::shared_ptr<ContexteServeur>& contexte) {
-  pthread_attr_t attributs;
-  if (pthread_attr_init(&attributs) != 0) return false;
-  pthread_attr_setstacksize(&attributs, PILE_FIL_CONNEXIONS);
-  pthread_attr_setdetachstate(&attributs, PTHREAD_CREATE_DETACHED);
-  auto* arguments = new ArgumentsFil{connexions, contexte};
-  pthread_t fil;
-  const int code = pthread_create(
-      &fil, &attributs,
-      [](void* brut) -> void* {
-        std::unique_ptr<ArgumentsFil> a(static_cast<ArgumentsFil*>(brut));
-        servirConnexions(std::move(a->connexions), std::move(a->contexte));
-        return nullptr;
-      },
-      arguments);
-  pthread_attr_destroy(&attributs);
-  if (code != 0) delete arguments;
-  return code == 0;
-}
-
-// Hands an admitted connection to a waiting thread, or to a new one.
-void confier(const std::shared_ptr<Connexions>& connexions, const std::shared_ptr<ContexteServeur>& contexte,
-             int client, in_addr_t adresse) {
-  std::lock_guard verrou(connexions->verrou);
-  if (!connexions->admettre(adresse)) {
-    close(client);
-    return;
-  }
-  connexions->enAttente.emplace_back(client, adresse);
-  // A thread just done with its connection is not free yet but soon will be: at the cap, the
-  // connection waits for it (at most 64 are admitted, so one of the 64 threads is bound to come).
-  if (connexions->filsLibres < connexions->enAttente.size() && connexions->fils < MAX_CONNEXIONS) {
-    if (lancerFilConnexions(connexions, contexte)) {
-      ++connexions->fils;
-    } else if (connexions->total == connexions->enAttente.size()) {
-      // No thread to spare: a running one takes it when done, or it is dropped when none runs.
-      connexions->enAttente.pop_back();
-      connexions->liberer(adresse);
-      close(client);
+  // Serves until the flag is cleared and the requests already taken are answered.
+  void executer(int s) {
+    asio::error_code erreur;
+    accepteur_.assign(asio::ip::tcp::v4(), s, erreur);
+    if (erreur) {
+      close(s);
+      ecoute_->socketsOuverts.fetch_sub(1);
       return;
     }
+    accepter();
+    sonder();
+    for (;;) {
+      try {
+        io.run();
+        break;
+      } catch (...) {
+        // A handler that failed (only an allocation can) loses its connection; the loop goes on.
+      }
+    }
+    travailleurs.join();
   }
-  connexions->signal.notify_one();
+
+  // Gives the connection's place back.
+  void liberer(Connexion& connexion) {
+    plusInactive(connexion);
+    --total_;
+    const auto it = adresses_.find(connexion.adresse);
+    if (--it->second.nombre == 0 && it->second.refusees == 0) adresses_.erase(it);
+  }
+
+  // The connection has its request: it can no longer be closed to make room.
+  void plusInactive(Connexion& connexion) {
+    if (!connexion.inactive) return;
+    adresses_[connexion.adresse].inactives.erase(connexion.place);
+    connexion.inactive = false;
+  }
+
+  asio::io_context io{1};
+  asio::thread_pool travailleurs{NOMBRE_TRAVAILLEURS};
+  std::shared_ptr<ContexteServeur> contexte;
+  std::vector<char> bloc = std::vector<char>(TAILLE_BLOC_LECTURE);  // every read lands here first
+
+ private:
+  struct ParAdresse {
+    std::size_t nombre = 0;
+    std::list<Connexion*> inactives;  // without a complete request, oldest first
+    std::size_t refusees = 0;         // since the last report to the owner
+  };
+
+  bool actif() const { return ecoute_->enMarche.load() && ecoute_->generation.load() == generation_; }
+
+  void accepter() {
+    accepteur_.async_accept([this](const asio::error_code& erreur, asio::ip::tcp::socket socket) {
+      if (!accepteur_.is_open()) return;
+      if (!erreur) {
+        admettre(std::move(socket));
+        return accepter();
+      }
+      // Out of descriptors or another passing failure: a short pause, then accept again.
+      pause_.expires_after(PAUSE_APRES_ERREUR);
+      pause_.async_wait([this](const asio::error_code&) {
+        if (accepteur_.is_open()) accepter();
+      });
+    });
+  }
+
+  void admettre(asio::ip::tcp::socket socket) {
+    asio::error_code erreur;
+    const auto pair = socket.remote_endpoint(erreur);
+    if (erreur || !pair.address().is_v4()) return;
+    const std::uint32_t adresse = pair.address().to_v4().to_uint();
+    if (adresses_[adresse].nombre >= MAX_CONNEXIONS_PAR_ADRESSE || (total_ >= plafond_ && !evincer())) {
+      ++adresses_[adresse].refusees;
+      return;  // the socket closes as it goes
+    }
+    auto connexion = std::make_shared<Connexion>(*this, std::move(socket), adresse);
+    auto& place = adresses_[adresse];
+    ++place.nombre;
+    ++total_;
+    place.inactives.push_back(connexion.get());
+    connexion->place = std::prev(place.inactives.end());
+    connexion->inactive = true;
+    connexion->commencer();
+  }
+
+  // At the total, room for one more: the oldest connection without a complete request of the
+  // address that holds the most goes. False when every connection is being answered.
+  bool evincer() {
+    std::pair<const std::uint32_t, ParAdresse>* choisie = nullptr;
+    for (auto& entree : adresses_)
+      if (!entree.second.inactives.empty() && (!choisie || entree.second.nombre > choisie->second.nombre))
+        choisie = &entree;
+    if (choisie == nullptr) return false;
+    ++choisie->second.refusees;
+    choisie->second.inactives.front()->fermer();
+    return true;
+  }
+
+  // Watches the flag; once a minute tells the owner which addresses had connections refused.
+  void sonder() {
+    sonde_.expires_after(ATTENTE_CONNEXION);
+    sonde_.async_wait([this](const asio::error_code&) {
+      if (!actif()) return arreter();
+      if (Horloge::now() - dernierBilan_ >= 1min) rapporterRefus();
+      sonder();
+    });
+  }
+
+  void rapporterRefus() {
+    dernierBilan_ = Horloge::now();
+    for (auto it = adresses_.begin(); it != adresses_.end();) {
+      auto& place = it->second;
+      if (place.refusees > 0) {
+        const std::string nombre = std::to_string(place.refusees);
+        contexte->etat->journal.noter(
+            {contexte->services.maintenantMs(), "saturation", asio::ip::address_v4(it->first).to_string(), "",
+             place.refusees == 1 ? "1 connexion refusée en une minute (trop de connexions ouvertes)."
+                                 : nombre + " connexions refusées en une minute (trop de connexions ouvertes)."});
+        place.refusees = 0;
+      }
+      it = place.nombre == 0 ? adresses_.erase(it) : std::next(it);
+    }
+  }
+
+  // The port is given back at once; connections without a complete request are closed, the others answered.
+  void arreter() {
+    asio::error_code erreur;
+    accepteur_.close(erreur);
+    pause_.cancel();
+    ecoute_->socketsOuverts.fetch_sub(1);
+    std::vector<Connexion*> inactives;
+    for (auto& [adresse, place] : adresses_) inactives.insert(inactives.end(), place.inactives.begin(), place.inactives.end());
+    for (Connexion* connexion : inactives) connexion->fermer();
+    rapporterRefus();
+  }
+
+  std::shared_ptr<EcouteWifi> ecoute_;
+  const std::uint64_t generation_;
+  asio::ip::tcp::acceptor accepteur_{io};
+  asio::steady_timer sonde_{io}, pause_{io};
+  const std::size_t plafond_ = plafondConnexions();
+  std::size_t total_ = 0;
+  std::unordered_map<std::uint32_t, ParAdresse> adresses_;
+  Horloge::time_point dernierBilan_ = Horloge::now();
+};
+
+Connexion::Connexion(Serveur& serveur, asio::ip::tcp::socket socket, std::uint32_t adresse)
+    : adresse(adresse),
+      serveur_(serveur),
+      socket_(std::move(socket)),
+      delai_(serveur.io),
+      debut_(Horloge::now()),
+      derniereLecture_(debut_) {}
+
+void Connexion::commencer() {
+  asio::error_code erreur;
+  socket_.non_blocking(true, erreur);
+  surveiller();
+  attendreLecture();
 }
 
-// Accepts until the flag is cleared or a newer start takes over, then closes the socket.
+// When the connection is closed if nothing happens first; the workers' time is not the peer's.
+Horloge::time_point Connexion::limite() const {
+  switch (phase_) {
+    case Phase::lecture:
+      return std::min(debut_ + (lecteur_.entetesLus() ? DELAI_REQUETE : DELAI_ENTETES),
+                      derniereLecture_ + DELAI_LECTURE);
+    case Phase::ecriture: return limiteEcriture_;
+    case Phase::vidage: return std::min(debutVidage_ + DELAI_VIDAGE, derniereLecture_ + DELAI_VIDAGE_LECTURE);
+    case Phase::verification:
+    case Phase::traitement: break;
+  }
+  return Horloge::now() + 24h;
+}
+
+// One wait at a time: a phase whose limit comes sooner cancels it, and the wait starts again from the new limit.
+void Connexion::surveiller() {
+  delai_.expires_at(limite());
+  delai_.async_wait([soi = shared_from_this()](const asio::error_code&) {
+    if (soi->fermee_) return;
+    if (Horloge::now() >= soi->limite()) return soi->fermer();
+    soi->surveiller();
+  });
+}
+
+void Connexion::attendreLecture() {
+  socket_.async_wait(asio::ip::tcp::socket::wait_read, [soi = shared_from_this()](const asio::error_code& erreur) {
+    if (soi->fermee_) return;
+    if (erreur) return soi->fermer();
+    soi->lire();
+  });
+}
+
+void Connexion::lire() {
+  asio::error_code erreur;
+  const std::size_t lus = socket_.read_some(asio::buffer(serveur_.bloc), erreur);
+  if (erreur == asio::error::would_block || erreur == asio::error::try_again) return attendreLecture();
+  derniereLecture_ = Horloge::now();
+  if (erreur && erreur != asio::error::eof) return fermer();
+  if (phase_ == Phase::vidage) return erreur ? fermer() : attendreLecture();
+  avancer(erreur ? lecteur_.terminer() : lecteur_.ajouter(std::string_view(serveur_.bloc.data(), lus)));
+}
+
+void Connexion::avancer(LecteurRequete::Etape etape) {
+  switch (etape) {
+    case LecteurRequete::Etape::encore: return attendreLecture();
+    case LecteurRequete::Etape::fermer: return fermer();
+    case LecteurRequete::Etape::limite: return fixerLimite();
+    case LecteurRequete::Etape::complete: return traiter();
+  }
+}
+
+// Past what anyone may send, a body is taken only with a session: its token is checked by a
+// worker, under the state lock, before a byte of the body is read.
+void Connexion::fixerLimite() {
+  const RequeteHttp& requete = lecteur_.requete();
+  const std::uint64_t avecSession = tailleMaxCorpsApi(requete.chemin);
+  const std::uint64_t sansSession = std::min(avecSession, TAILLE_MAX_CORPS_SANS_SESSION);
+  if (!requete.jeton || lecteur_.longueurAnnoncee() <= sansSession)
+    return avancer(lecteur_.limiter(sansSession));
+  if (avecSession <= sansSession) return avancer(lecteur_.limiter(avecSession));
+  phase_ = Phase::verification;
+  delai_.cancel();
+  asio::post(serveur_.travailleurs, [soi = shared_from_this(), jeton = requete.jeton, avecSession, sansSession,
+                                     garde = asio::make_work_guard(serveur_.io)] {
+    bool ouverte = false;
+    try {
+      EtatPartage& partage = *soi->serveur_.contexte->etat;
+      const std::uint64_t maintenant = soi->serveur_.contexte->services.maintenantMs();
+      std::lock_guard verrou(partage.verrou);
+      ouverte = wifi::sessionOuverte(partage.etat, jeton, maintenant);
+    } catch (...) {
+      // Judged without a session.
+    }
+    asio::post(soi->serveur_.io, [soi, limite = ouverte ? avecSession : sansSession] {
+      if (soi->fermee_) return;
+      soi->phase_ = Phase::lecture;
+      soi->derniereLecture_ = Horloge::now();
+      soi->delai_.cancel();
+      soi->avancer(soi->lecteur_.limiter(limite));
+    });
+  });
+}
+
+void Connexion::traiter() {
+  phase_ = Phase::traitement;
+  serveur_.plusInactive(*this);
+  delai_.cancel();
+  asio::error_code erreur;
+  const auto pair = socket_.remote_endpoint(erreur);
+  if (!erreur) lecteur_.requete().adressePair = pair.address().to_string();
+  asio::post(serveur_.travailleurs, [soi = shared_from_this(), garde = asio::make_work_guard(serveur_.io)] {
+    std::optional<ReponseHttp> reponse;
+    try {
+      reponse = repondre(soi->lecteur_.requete(), *soi->serveur_.contexte);
+    } catch (...) {
+      // Closed without an answer.
+    }
+    asio::post(soi->serveur_.io, [soi, reponse = std::move(reponse)]() mutable { soi->ecrire(std::move(reponse)); });
+  });
+}
+
+// Headers and body leave in one gathered write; the body is sent from where it is kept.
+void Connexion::ecrire(std::optional<ReponseHttp> reponse) {
+  if (fermee_) return;
+  if (!reponse) return fermer();
+  reponse_ = std::move(*reponse);
+  const std::size_t taille = tailleCorps(reponse_);
+  const bool avecCorps = lecteur_.requete().methode != "HEAD" && taille > 0;  // HEAD: the headers of GET
+  enTete_ = enTeteReponse(reponse_);
+  std::vector<asio::const_buffer> morceaux{asio::buffer(enTete_)};
+  if (avecCorps) {
+    morceaux.push_back(asio::buffer(reponse_.corps));
+    for (const auto& morceau : reponse_.suite) morceaux.push_back(asio::buffer(morceau.vue.data(), morceau.vue.size()));
+  }
+  // 30 s, and one more second for each 32 KiB: a peer that reads a byte now and then cannot keep it for ever.
+  limiteEcriture_ = Horloge::now() + DELAI_REQUETE + std::chrono::seconds(avecCorps ? taille / (32 * 1024) : 0);
+  phase_ = Phase::ecriture;
+  delai_.cancel();
+  asio::async_write(socket_, morceaux, [soi = shared_from_this()](const asio::error_code& erreur, std::size_t) {
+    if (soi->fermee_) return;
+    const RequeteHttp& requete = soi->lecteur_.requete();
+    if (!erreur && (requete.tropVolumineuse || requete.refusCadrage != 0)) return soi->vider();
+    soi->fermer();
+  });
+}
+
+// A body left unread would make the close reset the connection, and the client would lose
+// the answer: it is read and dropped for a short while.
+void Connexion::vider() {
+  asio::error_code erreur;
+  socket_.shutdown(asio::ip::tcp::socket::shutdown_send, erreur);
+  phase_ = Phase::vidage;
+  debutVidage_ = derniereLecture_ = Horloge::now();
+  delai_.cancel();
+  attendreLecture();
+}
+
+// Its place is given back before the peer sees the close: a client that connects again at
+// once is not turned away as if the connection still counted.
+void Connexion::fermer() {
+  if (fermee_) return;
+  fermee_ = true;
+  serveur_.liberer(*this);
+  asio::error_code erreur;
+  socket_.close(erreur);
+  delai_.cancel();
+}
+
 void ecouter(int s, std::shared_ptr<EcouteWifi> ecoute, std::uint64_t generation,
              std::shared_ptr<ContexteServeur> contexte) {
-  const auto connexions = std::make_shared<Connexions>();
-  const auto actif = [&] { return ecoute->enMarche.load() && ecoute->generation.load() == generation; };
-  while (actif()) {
-    // Waiting in poll rather than sleeping answers a new connection at once.
-    pollfd attente{s, POLLIN, 0};
-    const int pret = poll(&attente, 1, static_cast<int>(ATTENTE_CONNEXION.count()));
-    if (pret < 0 && errno != EINTR) std::this_thread::sleep_for(PAUSE_APRES_ERREUR);
-    if (pret <= 0) continue;
-    sockaddr_in pair{};
-    socklen_t taille = sizeof pair;
-    const int client = accept4(s, reinterpret_cast<sockaddr*>(&pair), &taille, SOCK_CLOEXEC);
-    if (client < 0) {
-      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) std::this_thread::sleep_for(PAUSE_APRES_ERREUR);
-      continue;
-    }
-    confier(connexions, contexte, client, pair.sin_addr.s_addr);
+  try {
+    Serveur(ecoute, generation, std::move(contexte)).executer(s);
+  } catch (const std::system_error&) {
+    // No worker thread could be made: nothing listens.
+    close(s);
+    ecoute->enMarche.store(false);
+    ecoute->socketsOuverts.fetch_sub(1);
   }
-  close(s);
-  {
-    std::lock_guard verrou(connexions->verrou);
-    connexions->fin = true;  // threads end once the connections already taken are served
-  }
-  connexions->signal.notify_all();
-  ecoute->socketsOuverts.fetch_sub(1);
 }
 
 ServicesLan servicesLan(const EnvironnementWifi& env) {

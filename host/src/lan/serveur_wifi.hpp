@@ -1,9 +1,10 @@
-// The LAN server's sockets and threads: start, stop and status, one listener
-// thread per start and worker threads that each serve one connection at a time,
-// reused, never more than the connections admitted (at most 64, 16 per peer
-// address). A request has 10 s for its headers and 30 s in all; its answer 30 s
-// and one more second per 32 KiB. The rules live elsewhere (lan/http.hpp reads
-// and routes, lan/api_wifi.hpp answers the API).
+// The LAN server's sockets and threads: start, stop and status. One event-loop thread per
+// start owns every socket (accepting, reading, writing, timeouts); a few worker threads
+// answer complete requests. At most 16 connections per peer address and 1,024 in all:
+// past the total, the oldest connection without a complete request of the address that
+// holds the most is closed for the new one. A request has 10 s for its headers, 30 s in all
+// and 5 s between reads; its answer 30 s and one more second per 32 KiB. The rules live
+// elsewhere (lan/http.hpp reads and routes, lan/api_wifi.hpp answers the API).
 #pragma once
 
 #include <cstdint>

@@ -141,6 +141,19 @@ Json sessionsActives(const EtatServeurWifi& etat, std::uint64_t maintenantMs) {
   return liste;
 }
 
+bool sessionOuverte(const EtatServeurWifi& etat, const std::optional<std::string>& jeton, std::uint64_t maintenantMs) {
+  if (!jeton || jeton->empty()) return false;
+  const std::string empreinte = sha256Hex(*jeton);
+  for (const auto& session : etat.sessions) {
+    if (!egauxTempsConstant(texte(session, "token_sha256"), empreinte)) continue;
+    if (!sessionActive(session, maintenantMs)) return false;
+    const auto compte = std::find_if(etat.comptes.begin(), etat.comptes.end(),
+                                     [&](const Json& c) { return texte(c, "id") == texte(session, "compte_id"); });
+    return compte != etat.comptes.end() && estVrai(*compte, "actif");
+  }
+  return false;
+}
+
 ControleSession verifierSession(EtatServeurWifi& etat, const std::optional<std::string>& jeton,
                                 std::uint64_t maintenantMs) {
   if (!jeton || jeton->empty()) return {nullptr, "Jeton de session manquant."};
