@@ -133,16 +133,9 @@ async function fichesRejouees(ops: readonly OperationWifi[], avant: Marque): Pro
  */
 export async function rejouerOperation(op: OperationWifi): Promise<boolean> {
   const utilisateur = op.utilisateur || 'collab_wifi';
-  if (!op.op_uuid || !op.table) return false;
-  if (op.type === 'upsert' && op.record) {
-    await appliquerOperationRelayee(op, utilisateur);
-    return true;
-  }
-  if (op.type === 'delete' && op.id) {
-    await appliquerOperationRelayee(op, utilisateur);
-    return true;
-  }
-  return false;
+  if (!op.op_uuid || !op.table || !(op.type === 'upsert' ? op.record : op.type === 'delete' && op.id)) return false;
+  await appliquerOperationRelayee(op, utilisateur);
+  return true;
 }
 
 export interface DependancesRelais {
