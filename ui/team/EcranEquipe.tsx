@@ -28,7 +28,7 @@ import {
   validerInvitation,
 } from './invitations';
 import { urlQr } from './qr';
-import { construireSnapshot, ecrireInvitations, lireInvitations } from './relais';
+import { construireSnapshot, lireInvitations, modifierInvitations } from './relais';
 
 export interface PropsEcranEquipe {
   acteur: Pick<Compte, 'identifiant' | 'nom_complet'>;
@@ -134,7 +134,7 @@ export function EcranEquipe(p: PropsEcranEquipe) {
       baseAdresse,
       maintenant().getTime(),
     );
-    await ecrireInvitations(ajouterInvitation(await lireInvitations(), inv));
+    await modifierInvitations((liste) => ajouterInvitation(liste, inv));
     setInvitation(inv);
     return inv;
   }
@@ -193,7 +193,7 @@ export function EcranEquipe(p: PropsEcranEquipe) {
     if (!trouvee) return setMessage('Aucun code d\'invitation correspondant trouvé sur cet appareil maître.');
     const v = validerInvitation(trouvee, code, maintenant().getTime());
     if (!v.valide) return setMessage(v.raison);
-    await ecrireInvitations(liste.map((i) => (i.code === code ? { ...i, statut: 'consommee' as const } : i)));
+    await modifierInvitations((l) => l.map((i) => (i.code === code ? { ...i, statut: 'consommee' as const } : i)));
     await ajouterJournal(trouvee.identifiant, 'INVITATION_VALIDEE', code, '15min_ok');
     setCodeSaisi('');
     if (actif) await p.onPousser();

@@ -6,7 +6,7 @@ import { CLE_MARQUE_DONNEES, enregistrerFiche } from '../core/fiches';
 import { importerPaquetSync } from '../backup/paquet';
 import { CLE_INVITATIONS, fusionnerInvitations, type Invitation } from './invitations';
 import type { FichesProprietaire, OperationWifi, ResultatTirage } from '../core/hote/wifi';
-import { CLE_OPERATIONS_EN_ECHEC, construireSnapshot, creerRelais, ecrireInvitations, rejouerOperation } from './relais';
+import { CLE_OPERATIONS_EN_ECHEC, construireSnapshot, creerRelais, modifierInvitations, rejouerOperation } from './relais';
 
 beforeEach(() => utiliserFabrique(new IDBFactory()));
 
@@ -199,7 +199,7 @@ describe('invitations and sync packages', () => {
   });
 
   it("keeps an invitation made while the server's list was on its way", async () => {
-    await ecrireInvitations([inv('B', 'active'), inv('A', 'active')]);
+    await modifierInvitations(() => [inv('B', 'active'), inv('A', 'active')]);
     const { relais } = banc([tirage([], { invitations_maj: [inv('A', 'reservee')] as never })]);
     await relais.cycle();
     const stockees = (await lire<{ valeur: Invitation[] }>('meta', CLE_INVITATIONS))?.valeur ?? [];

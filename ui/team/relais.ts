@@ -26,18 +26,15 @@ export async function lireInvitations(): Promise<Invitation[]> {
   return Array.isArray(entree?.valeur) ? (entree.valeur as Invitation[]) : [];
 }
 
-export function ecrireInvitations(liste: readonly Invitation[]): Promise<void> {
-  return transactionEcriture(['meta'], async (tx) => {
-    await tx.objectStore('meta').put({ cle: CLE_INVITATIONS, valeur: liste });
-  });
-}
-
-/** Merges the server's invitations into the stored ones (fusionnerInvitations), read and written at once. */
-export function fusionnerInvitationsRecues(recues: readonly Invitation[]): Promise<void> {
+/**
+ * Changes the stored invitations in one transaction: a list the relay merges meanwhile is not
+ * overwritten by one read before it.
+ */
+export function modifierInvitations(changer: (liste: Invitation[]) => Invitation[]): Promise<void> {
   return transactionEcriture(['meta'], async (tx) => {
     const entree = (await tx.objectStore('meta').get(CLE_INVITATIONS)) as { valeur?: unknown } | undefined;
-    const locales = Array.isArray(entree?.valeur) ? (entree.valeur as Invitation[]) : [];
-    await tx.objectStore('meta').put({ cle: CLE_INVITATIONS, valeur: fusionnerInvitations(locales, recues) });
+    const liste = Array.isArray(entree?.valeur) ? (entree.valeur as Invitation[]) : [];
+    await tx.objectStore('meta').put({ cle: CLE_INVITATIONS, valeur: changer(liste) });
   });
 }
 
@@ -136,16 +133,9 @@ async function fichesRejouees(ops: readonly OperationWifi[], avant: Marque): Pro
  */
 export async function rejouerOperation(op: OperationWifi): Promise<boolean> {
   const utilisateur = op.utilisateur || 'collab_wifi';
-  if (!op.op_uuid || !op.table) return false;
-  if (op.type === 'upsert' && op.record) {
-    await appliquerOperationRelayee(op, utilisateur);
-    return true;
-  }
-  if (op.type === 'delete' && op.id) {
-    await appliquerOperationRelayee(op, utilisateur);
-    return true;
-  }
-  return false;
+  if (!op.op_uuid || !op.table || !(op.type === 'upsert' ? op.record : op.type === 'delete' && op.id)) return false;
+  await appliquerOperationRelayee(op, utilisateur);
+  return true;
 }
 
 export interface DependancesRelais {
@@ -227,7 +217,8 @@ export function creerRelais(dep: DependancesRelais = dependancesReelles): Relais
         });
       }
       if (Array.isArray(tirage.invitations_maj)) {
-        await fusionnerInvitationsRecues(tirage.invitations_maj as unknown as Invitation[]);
+        const recues = tirage.invitations_maj as unknown as Invitation[];
+        await modifierInvitations((locales) => fusionnerInvitations(locales, recues));
       }
       // Everything the pull handed is stored: the next pull may let the server forget it.
       if (typeof tirage.curseur === 'number') aAcquitter = tirage.curseur;
