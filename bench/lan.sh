@@ -4,7 +4,8 @@
 # the main script at 1, 8 and 64 connections, the same script served by nginx in turns; then, from the
 # bench executable, snapshot push and read of 10,000 records, a fresh request
 # among 200 idle connections and 20 clients sending upserts (each accepted one
-# must be in the next pull). Prints "name: value unit" lines.
+# must be in the next pull), and how a collaborator fares under connection floods. Prints
+# "name: value unit" lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dossier=${MIRELO_BUILD:-build}
@@ -112,6 +113,8 @@ for t in (1, 2, 3):
         print(f"lan_main_script_c{c}_socket_errors_turn{t}: {erreurs.group(1)}")
 PY
 done
+# Collaborator answers and server memory under connection floods (slow and idle connections).
+"$banc" inonder "$port" "$serveur"
 kill "$serveur" "$nginx" 2>/dev/null || true
 wait 2>/dev/null || true
 serveur=""
