@@ -6,7 +6,8 @@
 # among 200 idle connections and 20 clients sending upserts (each accepted one
 # must be in the next pull), then a team on 10,000 records (10 gzip pollers and an
 # upsert every 0.3 s): the owner's status command p50/p99 and the upsert rate with
-# and without the pollers. Prints "name: value unit" lines.
+# and without the pollers, and how a collaborator fares under connection floods.
+# Prints "name: value unit" lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dossier=${MIRELO_BUILD:-build}
@@ -114,6 +115,8 @@ for t in (1, 2, 3):
         print(f"lan_main_script_c{c}_socket_errors_turn{t}: {erreurs.group(1)}")
 PY
 done
+# Collaborator answers and server memory under connection floods (slow and idle connections).
+"$banc" inonder "$port" "$serveur"
 kill "$serveur" "$nginx" 2>/dev/null || true
 wait 2>/dev/null || true
 serveur=""

@@ -1,5 +1,7 @@
 // The real LAN server on loopback, for bench/lan.sh.
 //   mirelo_bench_lan servir FICHIER   starts it, writes its port to FICHIER, runs until killed
+//   mirelo_bench_lan inonder PORT PID collaborator answers and server memory (PID) under
+//                                     connection floods against a running server
 //   mirelo_bench_lan mesurer          prints "name: value unit" lines: snapshot push and read
 //                                     of 10,000 records, a fresh request among 200 idle
 //                                     connections, 20 clients sending upserts, the lock
@@ -9,12 +11,15 @@
 // The address probe is replaced by 127.0.0.1: nothing leaves the machine.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -428,6 +433,137 @@ void mesurerEquipe() {
   mirelo::invoquer("arreter_serveur_wifi", {}, ctx);
 }
 
+// ---- connection floods against a running server (its port and process id): a collaborator
+// from an address of its own asks GET /api/wifi/info every 100 ms while attackers hold
+// connections from a few addresses and open new ones as soon as the server closes theirs.
+
+// A connection from the source address, its connect and each send bounded by a second; -1 when refused.
+int connecterBorne(std::uint16_t port, const std::string& source) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return -1;
+  const timeval delai{1, 0};
+  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &delai, sizeof delai);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+  sockaddr_in adresse{};
+  adresse.sin_family = AF_INET;
+  adresse.sin_port = htons(port);
+  adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      connect(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+// True when the request is answered 200 within a second.
+bool repondueEnUneSeconde(std::uint16_t port, const std::string& source) {
+  const auto limite = Horloge::now() + 1s;
+  const int s = connecterBorne(port, source);
+  if (s < 0) return false;
+  const std::string demande = "GET /api/wifi/info HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  std::string recu;
+  bool ok = send(s, demande.data(), demande.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(demande.size());
+  while (ok) {
+    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Horloge::now()).count();
+    pollfd p{s, POLLIN, 0};
+    if (reste <= 0 || poll(&p, 1, static_cast<int>(reste)) <= 0) break;
+    char bloc[4096];
+    const ssize_t n = recv(s, bloc, sizeof bloc, 0);
+    if (n <= 0) break;
+    recu.append(bloc, static_cast<std::size_t>(n));
+  }
+  close(s);
+  return ok && recu.starts_with("HTTP/1.1 200 ") && Horloge::now() <= limite;
+}
+
+std::size_t rssKio(int pid) {
+  std::ifstream statut("/proc/" + std::to_string(pid) + "/status");
+  for (std::string ligne; std::getline(statut, ligne);)
+    if (ligne.starts_with("VmRSS:")) return std::stoul(ligne.substr(6));
+  return 0;
+}
+
+// `parAdresse` connections from each of `adresses` addresses 127.0.5.1…, either idle or sending one
+// header byte per second, each reopened as soon as the server closes it; meanwhile the collaborator asks.
+void inonder(std::uint16_t port, int pid, const char* nom, int adresses, int parAdresse, bool lentes) {
+  struct Attaquant {
+    std::string source;
+    int s = -1;
+    std::size_t envoyes = 0;
+  };
+  std::vector<Attaquant> attaquants;
+  for (int a = 0; a < adresses; ++a)
+    for (int i = 0; i < parAdresse; ++i) attaquants.push_back({"127.0.5." + std::to_string(a + 1)});
+  std::atomic<bool> fin{false};
+  std::size_t rssMax = 0;
+  std::thread attaque([&] {
+    const std::string entetes = "GET / HTTP/1.1\r\nX-Lent: " + std::string(4096, 'x');
+    auto prochainOctet = Horloge::now();
+    while (!fin.load()) {
+      std::vector<pollfd> attente;
+      for (auto& a : attaquants) {
+        if (a.s < 0) {
+          a.s = connecterBorne(port, a.source);
+          a.envoyes = 0;
+        }
+        if (a.s >= 0) attente.push_back({a.s, POLLIN, 0});
+      }
+      poll(attente.data(), attente.size(), 50);
+      for (auto& a : attaquants)
+        if (a.s >= 0) {
+          char c;
+          const ssize_t n = recv(a.s, &c, 1, MSG_DONTWAIT);
+          if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            close(a.s);
+            a.s = -1;
+          }
+        }
+      if (lentes && Horloge::now() >= prochainOctet) {
+        prochainOctet += 1s;
+        for (auto& a : attaquants)
+          if (a.s >= 0 && send(a.s, entetes.data() + a.envoyes++ % entetes.size(), 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+            close(a.s);
+            a.s = -1;
+          }
+      }
+    }
+    for (auto& a : attaquants)
+      if (a.s >= 0) close(a.s);
+  });
+  std::this_thread::sleep_for(2s);  // the flood in place
+  int reussies = 0, essais = 0;
+  const auto finMesure = Horloge::now() + 15s;
+  while (Horloge::now() < finMesure) {
+    const auto debut = Horloge::now();
+    reussies += repondueEnUneSeconde(port, "127.0.6.1");
+    ++essais;
+    rssMax = std::max(rssMax, rssKio(pid));
+    std::this_thread::sleep_until(debut + 100ms);
+  }
+  fin.store(true);
+  attaque.join();
+  std::printf("lan_flood_%s_collaborator_answered_within_1s: %.1f %% (%d of %d)\n", nom, 100.0 * reussies / essais,
+              reussies, essais);
+  std::printf("lan_flood_%s_server_rss_max: %.1f MiB\n", nom, static_cast<double>(rssMax) / 1024.0);
+}
+
+void mesurerInondations(std::uint16_t port, int pid) {
+  // The attackers' sockets and the server's would pass a default limit of 1,024 descriptors.
+  rlimit limite{};
+  getrlimit(RLIMIT_NOFILE, &limite);
+  limite.rlim_cur = std::min<rlim_t>(limite.rlim_max, 8192);
+  setrlimit(RLIMIT_NOFILE, &limite);
+  std::printf("lan_server_rss_idle: %.1f MiB\n", static_cast<double>(rssKio(pid)) / 1024.0);
+  inonder(port, pid, "64_slow_from_4", 4, 16, true);
+  std::this_thread::sleep_for(1s);
+  inonder(port, pid, "2000_idle_from_40", 40, 50, false);
+  std::this_thread::sleep_for(1s);
+  inonder(port, pid, "2000_idle_from_125", 125, 16, false);
+}
+
 void servir(const char* fichierPort) {
   auto ctx = contexte();
   const std::uint16_t port = demarrer(ctx, snapshot(1).dump());
@@ -442,6 +578,10 @@ void servir(const char* fichierPort) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "servir" && argc == 3) servir(argv[2]);
+  if (mode == "inonder" && argc == 4) {
+    mesurerInondations(static_cast<std::uint16_t>(std::stoi(argv[2])), std::stoi(argv[3]));
+    return 0;
+  }
   if (mode == "mesurer" && argc == 2) {
     mesurer();
     mesurerEquipe();
@@ -451,6 +591,6 @@ int main(int argc, char** argv) {
     mesurerEquipe();
     return 0;
   }
-  std::fprintf(stderr, "usage: mirelo_bench_lan servir FICHIER | mesurer | equipe\n");
+  std::fprintf(stderr, "usage: mirelo_bench_lan servir FICHIER | mesurer | equipe | inonder PORT PID\n");
   return 2;
 }

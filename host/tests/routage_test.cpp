@@ -258,5 +258,21 @@ TEST(RoutageApi, BodiesOverTheLimitsAre413) {
   }
 }
 
+TEST(RoutageCadrage, RefusedFramingIsAnsweredBeforeAnythingElse) {
+  auto ctx = contexte();
+  const struct {
+    int refus;
+    std::string ligne;
+  } cas[] = {{400, "HTTP/1.1 400 Bad Request\r\n"},
+             {414, "HTTP/1.1 414 URI Too Long\r\n"},
+             {505, "HTTP/1.1 505 HTTP Version Not Supported\r\n"}};
+  for (const auto& c : cas) {
+    RequeteHttp r = requete("POST /api/wifi/login HTTP/1.1");
+    r.hote = "ailleurs.example:80";  // would be 421 otherwise
+    r.refusCadrage = c.refus;
+    EXPECT_TRUE(ecrireReponse(repondre(r, ctx)).starts_with(c.ligne)) << c.refus;
+  }
+}
+
 }  // namespace
 }  // namespace mirelo
