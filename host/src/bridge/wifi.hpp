@@ -1,5 +1,6 @@
 // The host commands that drive the LAN server: start, stop, status, snapshot
-// push, pull of the collaborators' operations and revocation of a session.
+// push, pull of the collaborators' operations, revocation of a session and the
+// server's events.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +18,8 @@ ResultatCommande majSnapshotWifiCommande(ContexteCommandes& ctx, std::string_vie
 ResultatCommande majFichesWifiCommande(ContexteCommandes& ctx, std::string_view deltaJson);
 ResultatCommande tirerMutationsWifiCommande(ContexteCommandes& ctx);
 ResultatCommande revoquerSessionWifiCommande(ContexteCommandes& ctx, std::string_view token);
+// The server's recent events (lock-outs, floods refused, failed writes, revocations, starts
+// and stops) as a JSON list, oldest first.
+ResultatCommande journalServeurWifiCommande(ContexteCommandes& ctx);
 
 }  // namespace mirelo

@@ -27,9 +27,10 @@ std::uint64_t tailleMaxCorpsApi(std::string_view chemin);
 // object for anything else or nesting too deep, nullopt past the value or key limits (413).
 std::optional<nlohmann::ordered_json> lireCorpsApi(std::string_view corps);
 
-// Answers an endpoint request (estRouteApi holds) with its body already parsed.
+// Answers an endpoint request (estRouteApi holds) with its body already parsed. Lock-outs,
+// floods refused and failed state-file writes are noted in the journal when there is one.
 ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, const nlohmann::ordered_json& corps,
-                       ServicesLan& services);
+                       ServicesLan& services, JournalServeurWifi* journal = nullptr);
 // Operations answered together, each with its body already parsed: applied in turn, then
 // the state file is written once for all of them. An acceptance (or a conflict, which shows
 // data of the group) is answered only once that write is on disk; when it fails, every
@@ -40,9 +41,10 @@ struct OperationGroupee {
   ReponseHttp reponse;
 };
 void traiterOperationsGroupees(EtatServeurWifi& etat, std::vector<OperationGroupee>& operations,
-                               ServicesLan& services);
+                               ServicesLan& services, JournalServeurWifi* journal = nullptr);
 // The same, reading the body first: for callers that do not mind holding the lock meanwhile.
-ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLan& services);
+ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLan& services,
+                       JournalServeurWifi* journal = nullptr);
 
 // Takes the snapshot by value: callers move a parsed snapshot in and its tables are not copied.
 // `octetsTexte` is the length of the text it was parsed from, the measure of the data it holds.

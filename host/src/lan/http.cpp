@@ -58,6 +58,7 @@ const char* raison(int code) {
     case 405: return "Method Not Allowed";
     case 409: return "Conflict";
     case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
     case 421: return "Misdirected Request";
     case 429: return "Too Many Requests";
     case 503: return "Service Unavailable";
@@ -202,6 +203,8 @@ std::optional<RequeteHttp> lireRequete(const FonctionLecture& lire, const Limite
     else if (nom == "host") requete.hote = std::string(valeur);
     else if (nom == "if-none-match") requete.siAucuneCorrespondance = std::string(valeur);
     else if (nom == "accept-encoding") requete.accepteGzip = accepteGzip(valeur);
+    else if (nom == "origin") requete.origine = std::string(valeur);
+    else if (nom == "content-type") requete.typeContenu = std::string(valeur);
   }
 
   if (longueur > (limite ? limite(requete.chemin) : TAILLE_MAX_CORPS_HTTP)) {
@@ -221,6 +224,8 @@ std::string enTeteReponse(const ReponseHttp& reponse) {
   r += "Content-Length: " + std::to_string(tailleCorps(reponse)) + "\r\n";
   if (!reponse.etag.empty()) r += "ETag: " + reponse.etag + "\r\n";
   if (reponse.gzip) r += "Content-Encoding: gzip\r\nVary: Accept-Encoding\r\n";
+  if (reponse.reessayerApresS > 0 || reponse.code == 429 || reponse.code == 503)
+    r += "Retry-After: " + std::to_string(std::max<std::uint32_t>(reponse.reessayerApresS, 1)) + "\r\n";
   r += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
   return r;
 }
