@@ -24,12 +24,13 @@ describe('server events on the team screen', () => {
     expect(momentEvenement(local(13, 23, 59, 59), MAINTENANT)).toBe('13/12/2026 23:59:59');
   });
 
-  test('newest first, in French, with the address and account when there is one', () => {
+  test('newest first, in French, with the address and the account when there are', () => {
     render(
       <EvenementsServeur
         maintenantMs={MAINTENANT}
         evenements={[
           evenement(local(13, 23, 0, 0), 'demarrage', 'Partage Wi-Fi local démarré sur http://192.168.1.20:47820'),
+          evenement(local(14, 21, 29, 0), 'saturation', '40 demandes refusées', '192.168.1.32'),
           evenement(local(14, 21, 29, 5), 'blocage', 'Connexion refusée 30 s après 5 échecs', '192.168.1.31', 'marie'),
         ]}
       />,
@@ -37,8 +38,9 @@ describe('server events on the team screen', () => {
     expect(screen.getByRole('heading', { name: 'Événements du serveur' })).not.toBeNull();
     const lignes = within(screen.getByTestId('table-evenements-serveur')).getAllByRole('row').slice(1);
     expect(lignes.map((l) => [...l.querySelectorAll('td')].map((c) => c.textContent))).toEqual([
-      ['21:29:05', 'Blocage', '192.168.1.31', 'marie', 'Connexion refusée 30 s après 5 échecs'],
-      ['13/12/2026 23:00:00', 'Démarrage', '—', '—', 'Partage Wi-Fi local démarré sur http://192.168.1.20:47820'],
+      ['21:29:05', 'Blocage', 'Connexion refusée 30 s après 5 échecsAdresse 192.168.1.31 · compte marie'],
+      ['21:29:00', 'Demandes refusées', '40 demandes refuséesAdresse 192.168.1.32'],
+      ['13/12/2026 23:00:00', 'Démarrage', 'Partage Wi-Fi local démarré sur http://192.168.1.20:47820'],
     ]);
   });
 
@@ -48,7 +50,7 @@ describe('server events on the team screen', () => {
     cleanup();
 
     const nombreux = Array.from({ length: 200 }, (_, i) =>
-      evenement(MAINTENANT - (200 - i) * 1000, 'saturation', `n° ${i}`, '192.168.1.40'),
+      evenement(MAINTENANT - (200 - i) * 1000, 'saturation', `n° ${i}`),
     );
     render(<EvenementsServeur maintenantMs={MAINTENANT} evenements={nombreux} />);
     const details = within(screen.getByTestId('table-evenements-serveur'))

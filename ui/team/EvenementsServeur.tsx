@@ -1,4 +1,5 @@
 // What the LAN server refused or did, for the owner: the newest first, at local times.
+import './equipe.css';
 import type { EvenementServeurWifi } from '../core/hote/wifi';
 
 /** Kept short: the server holds more, the owner needs the latest. */
@@ -23,6 +24,10 @@ export function momentEvenement(ms: number, maintenantMs: number): string {
     : `${d.toLocaleDateString('fr-FR')} ${heure(d)}`;
 }
 
+/** "Adresse 192.168.1.31 · compte marie", either part left out when empty. */
+const origine = (e: EvenementServeurWifi) =>
+  [e.adresse && `Adresse ${e.adresse}`, e.compte && `compte ${e.compte}`].filter(Boolean).join(' · ');
+
 export interface PropsEvenementsServeur {
   /** Oldest first, as the host lists them. */
   evenements: readonly EvenementServeurWifi[];
@@ -35,15 +40,13 @@ export function EvenementsServeur({ evenements, maintenantMs }: PropsEvenementsS
   return (
     <>
       <h3 id="titre-evenements-serveur">Événements du serveur</h3>
-      {/* Focusable so that a keyboard can scroll the table on narrow windows. */}
+      {/* Three columns fit a phone; focusable so that a keyboard can scroll it on narrower ones. */}
       <div class="mirelo-table-defilante" tabIndex={0} role="region" aria-labelledby="titre-evenements-serveur">
-        <table class="mirelo-table" data-testid="table-evenements-serveur">
+        <table class="mirelo-table mirelo-evenements-serveur" data-testid="table-evenements-serveur">
           <thead>
             <tr>
               <th>Heure</th>
               <th>Événement</th>
-              <th>Adresse</th>
-              <th>Compte</th>
               <th>Détail</th>
             </tr>
           </thead>
@@ -54,9 +57,10 @@ export function EvenementsServeur({ evenements, maintenantMs }: PropsEvenementsS
                   <time dateTime={new Date(e.horodatage_ms).toISOString()}>{momentEvenement(e.horodatage_ms, maintenantMs)}</time>
                 </td>
                 <td>{LIBELLES[e.type] ?? e.type}</td>
-                <td class="mirelo-mono">{e.adresse || '—'}</td>
-                <td>{e.compte || '—'}</td>
-                <td>{e.detail}</td>
+                <td>
+                  {e.detail}
+                  {(e.adresse || e.compte) && <div class="mirelo-evenements-origine">{origine(e)}</div>}
+                </td>
               </tr>
             ))}
           </tbody>
