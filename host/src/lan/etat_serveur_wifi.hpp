@@ -103,7 +103,7 @@ struct EtatServeurWifi {
       std::uint64_t bloqueJusquaMs = 0;
     };
     // Salt reads and logins with an unknown identifier, limited per address as a token
-    // bucket kept as the time it is full again (see api_wifi.cpp).
+    // bucket kept as the time it is full again (see tentatives_wifi.cpp).
     struct Seau {
       std::uint64_t pleinAMs = 0;  // 0: full
       Signalement refus;
