@@ -4,6 +4,7 @@
 // from the QR code on screen by zbarimg.
 // Run: node e2e/equipe.mjs [part of a test name]
 import assert from 'node:assert/strict';
+import { request } from 'node:http';
 import { demarrerHote, executerAvecHote, lancerChromium } from './banc.mjs';
 import { ouvrirApplication, titreTableauDeBord } from './outils-coquille.mjs';
 import {
@@ -23,6 +24,29 @@ import { attendreMessage, ouvrirModule, remplirFormulaire } from './outils-modul
 const HOSTILE = '<img src=x onerror="window.__pirate=1">';
 
 const hote = await demarrerHote();
+
+/** A login posted to the LAN server on loopback from the given source address; its status. */
+function loginDepuis(source, port, corps) {
+  const texte = JSON.stringify(corps);
+  return new Promise((fini, echec) => {
+    const requete = request(
+      {
+        host: '127.0.0.1',
+        port,
+        localAddress: source,
+        method: 'POST',
+        path: '/api/wifi/login',
+        headers: { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(texte) },
+      },
+      (reponse) => {
+        reponse.resume();
+        reponse.on('end', () => fini(reponse.statusCode));
+      },
+    );
+    requete.on('error', echec);
+    requete.end(texte);
+  });
+}
 
 const essais = [
   [
@@ -244,6 +268,41 @@ const essais = [
       } finally {
         await operateur.close();
         await lecteur.close();
+        await proprietaire.close();
+      }
+    },
+  ],
+  [
+    "the owner sees a stranger's lock-out among the server's events, at desktop and phone widths",
+    async () => {
+      const proprietaire = await lancerChromium();
+      try {
+        const { page: maitre, erreurs, urlBase } = await proprietaireQuiPartage(hote, proprietaire);
+        await creerCollaborateur(maitre, { nom: 'Awa Diallo', identifiant: 'awa', role: 'operateur' });
+        const port = Number(new URL(urlBase).port);
+        const faux = { identifiant: 'awa', pin_hash_hex: '0'.repeat(64), mot_de_passe_hash_hex: '0'.repeat(64) };
+        for (let i = 0; i < 5; i++) assert.equal(await loginDepuis('127.0.0.2', port, faux), 401);
+        assert.equal(await loginDepuis('127.0.0.2', port, faux), 429);
+
+        const table = maitre.getByTestId('table-evenements-serveur');
+        const blocage = table.locator('tbody tr').filter({ hasText: '127.0.0.2' });
+        await blocage.waitFor({ timeout: 10_000 });
+        assert.deepEqual(
+          (await blocage.locator('td').allInnerTexts()).slice(1),
+          ['Blocage', 'Connexion refusée 30 s après 5 échecs\nAdresse 127.0.0.2 · compte awa'],
+        );
+        assert.match(await blocage.locator('td').first().innerText(), /^\d{2}:\d{2}:\d{2}$/);
+        assert.equal(await table.locator('tbody tr').first().innerText(), await blocage.innerText(), 'newest first');
+
+        // The whole table fits the window on a desktop and on a phone, without scrolling sideways.
+        for (const [largeur, hauteur] of [[1200, 800], [390, 844]]) {
+          await maitre.setViewportSize({ width: largeur, height: hauteur });
+          await table.scrollIntoViewIfNeeded();
+          const boite = await table.boundingBox();
+          assert.ok(boite.x >= 0 && boite.x + boite.width <= largeur, `table within ${largeur} × ${hauteur}: ${JSON.stringify(boite)}`);
+        }
+        assert.deepEqual(erreurs, [], 'owner page errors');
+      } finally {
         await proprietaire.close();
       }
     },

@@ -84,6 +84,7 @@ struct Reponse {
   int code;
   Json json;
   std::string texte;
+  std::uint32_t reessayerApresS = 0;
 };
 
 struct Banc {
@@ -94,6 +95,7 @@ struct Banc {
   std::string adresse = "192.168.1.20";  // the peer of every request
   bool disquePlein = false;
   ServicesLan services;
+  JournalServeurWifi journal;
 
   Banc() {
     services.maintenantMs = [this] { return maintenant; };
@@ -111,9 +113,9 @@ struct Banc {
     EXPECT_TRUE(estRouteApi(methode, chemin)) << chemin;
     RequeteHttp lue{methode, chemin, requete, jeton, corps};
     lue.adressePair = adresse;
-    const ReponseHttp reponse = traiterApi(etat, lue, services);
+    const ReponseHttp reponse = traiterApi(etat, lue, services, &journal);
     const std::string corps = corpsComplet(reponse);
-    return {reponse.code, Json::parse(corps), corps};
+    return {reponse.code, Json::parse(corps), corps, reponse.reessayerApresS};
   }
   Reponse poster(const std::string& chemin, const Json& corps, std::optional<std::string> jeton = std::nullopt) {
     return appeler("POST", chemin, corps.dump(), std::move(jeton));
@@ -453,6 +455,11 @@ TEST(ApiMutation, FichierEtatNonEcritRefuseEtNeGardeRien) {
     const Reponse refusee = banc.muter(jeton, operation);
     EXPECT_EQ(refusee.code, 503) << operation;
     EXPECT_EQ(refusee.texte, R"({"ok":false,"erreur":"Enregistrement impossible sur l'appareil maître."})");
+    EXPECT_GT(refusee.reessayerApresS, 0u);
+    const auto evenements = banc.journal.lire();
+    ASSERT_EQ(evenements.size(), 1u);
+    EXPECT_EQ(evenements[0].type, "indisponible");
+    EXPECT_EQ(evenements[0].detail, "Fichier d'état non écrit : 1 opération refusée");
     // Nothing of it stays: neither its id, the pending operation, the revision nor the data.
     EXPECT_EQ(contenuFichierEtat(banc.etat), fichier);
     EXPECT_EQ(tablesDe(banc), tables);
@@ -1535,15 +1542,29 @@ Json tropDeTentatives(int secondes) {
   return refus("Trop de tentatives. Réessayez dans " + std::to_string(secondes) + " secondes.");
 }
 
-TEST(ApiTentatives, LoginsBloquesParCompteAvecAttenteDoublee) {
+std::vector<std::vector<std::string>> evenementsDe(const Banc& banc) {
+  std::vector<std::vector<std::string>> lignes;
+  for (const auto& e : banc.journal.lire()) lignes.push_back({e.type, e.adresse, e.compte, e.detail});
+  return lignes;
+}
+
+TEST(ApiTentatives, LoginsBloquesPourUnCompteDepuisUneAdresseAvecAttenteDoublee) {
   Banc banc;
   for (int i = 0; i < 5; ++i) EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("marie", false)).code, 401) << i;
-  // Locked for 30 s: even the right credentials are refused, and a refusal does not count.
+  // Locked for 30 s from this address: even the right credentials are refused, and a refusal does not count.
   EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("marie", false)).json, tropDeTentatives(30));
   const Reponse bloque = banc.poster("/api/wifi/login", loginDe("marie", true));
   EXPECT_EQ(bloque.code, 429);
   EXPECT_EQ(bloque.json, tropDeTentatives(30));
+  EXPECT_EQ(bloque.reessayerApresS, 30u);
+  EXPECT_EQ(evenementsDe(banc), (std::vector<std::vector<std::string>>{
+                                    {"blocage", "192.168.1.20", "marie", "Connexion refusée 30 s après 5 échecs"}}));
   EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("paul", true)).code, 200) << "another account is served";
+  // Marie herself, from her own device, is not locked out by the stranger.
+  banc.adresse = "192.168.1.21";
+  EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("marie", false)).code, 401);
+  EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("marie", true)).code, 200);
+  banc.adresse = "192.168.1.20";
   banc.maintenant += 29'001;
   EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("marie", true)).json, tropDeTentatives(1));
   banc.maintenant += 999;
@@ -1577,6 +1598,9 @@ TEST(ApiTentatives, CodesFauxBloquesParAdresse) {
   const Reponse bloque = banc.poster("/api/wifi/rejoindre", {{"code", "482913"}});
   EXPECT_EQ(bloque.code, 429);
   EXPECT_EQ(bloque.json, tropDeTentatives(900));
+  EXPECT_EQ(bloque.reessayerApresS, 900u);
+  EXPECT_EQ(evenementsDe(banc), (std::vector<std::vector<std::string>>{
+                                    {"blocage", "192.168.1.20", "", "10 codes d'invitation faux : adresse refusée 15 min"}}));
   EXPECT_EQ(banc.etat.invitations[0]["statut"], "active");
 
   banc.adresse = "192.168.1.21";
@@ -1593,6 +1617,78 @@ TEST(ApiTentatives, CodesFauxBloquesParAdresse) {
   for (int i = 0; i < 9; ++i) lent.poster("/api/wifi/rejoindre", {{"code", "000000"}});
   lent.maintenant += 900'000;
   for (int i = 0; i < 9; ++i) EXPECT_EQ(lent.poster("/api/wifi/rejoindre", {{"code", "000000"}}).code, 404) << i;
+}
+
+TEST(ApiTentatives, AdresseRefuseeApresEchecsSurPlusDeVingtComptes) {
+  const auto u = [](int i) {
+    std::string identifiant = "u";
+    return identifiant += std::to_string(i);
+  };
+  const auto bancAvecComptes = [&](Banc& banc) {
+    for (int i = 0; i < 21; ++i) banc.etat.comptes.push_back(compte(u(i), "operateur"));
+  };
+  Banc banc;
+  bancAvecComptes(banc);
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(banc.poster("/api/wifi/login", loginDe(u(i), false)).code, 401) << i;
+  EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("marie", true)).code, 200) << "20 accounts: still served";
+  // The 21st account within 15 minutes: this address gets no login for 15 minutes, whatever it sends.
+  EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("u20", false)).code, 401);
+  const Reponse refusee = banc.poster("/api/wifi/login", loginDe("marie", true));
+  EXPECT_EQ(refusee.json, tropDeTentatives(900));
+  EXPECT_EQ(refusee.reessayerApresS, 900u);
+  EXPECT_EQ(evenementsDe(banc).back(),
+            (std::vector<std::string>{"blocage", "192.168.1.20", "", "Échecs de connexion sur 21 comptes : adresse refusée 15 min"}));
+  banc.adresse = "192.168.1.21";
+  EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("marie", true)).code, 200) << "other addresses are served";
+  banc.adresse = "192.168.1.20";
+  banc.maintenant += 899'999;
+  EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("marie", true)).json, tropDeTentatives(1));
+  banc.maintenant += 1;
+  EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("marie", true)).code, 200);
+
+  // Failures further apart than 15 minutes do not add up.
+  Banc lent;
+  bancAvecComptes(lent);
+  for (int i = 0; i < 20; ++i) lent.poster("/api/wifi/login", loginDe(u(i), false));
+  lent.maintenant += 900'000;
+  EXPECT_EQ(lent.poster("/api/wifi/login", loginDe("u20", false)).code, 401);
+  EXPECT_EQ(lent.poster("/api/wifi/login", loginDe("marie", true)).code, 200);
+}
+
+// Salt reads and logins with an unknown identifier: 10 a second per address, bursts of 30.
+TEST(ApiTentatives, SelEtIdentifiantsInconnusLimitesParAdresse) {
+  Banc banc;
+  const auto sel = [&](const std::string& identifiant) {
+    return banc.appeler("GET", "/api/wifi/salt", "", std::nullopt, "identifiant=" + identifiant).code;
+  };
+  const auto inconnu = [&] { return banc.poster("/api/wifi/login", loginDe("personne", true)).code; };
+  for (int i = 0; i < 15; ++i) {
+    EXPECT_EQ(sel("marie"), 200) << i;
+    EXPECT_EQ(inconnu(), 401) << i;
+  }
+  EXPECT_EQ(banc.poster("/api/wifi/login", loginDe("paul", true)).code, 200) << "a known account takes nothing";
+  const Reponse refusee = banc.appeler("GET", "/api/wifi/salt", "", std::nullopt, "identifiant=marie");
+  EXPECT_EQ(refusee.json, tropDeTentatives(1));
+  EXPECT_EQ(refusee.reessayerApresS, 1u);
+  EXPECT_EQ(inconnu(), 429);
+  banc.maintenant += 99;
+  EXPECT_EQ(sel("personne"), 429);
+  banc.maintenant += 1;  // 100 ms: one more
+  EXPECT_EQ(sel("personne"), 404);
+  EXPECT_EQ(sel("personne"), 429);
+  banc.adresse = "192.168.1.21";
+  EXPECT_EQ(sel("marie"), 200) << "each address has its own allowance";
+
+  // Refusals are noted at most once a minute, with their count.
+  banc.adresse = "192.168.1.20";
+  banc.maintenant += 60'000;
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(sel("marie"), 200) << "full again";
+  EXPECT_EQ(sel("marie"), 429);
+  EXPECT_EQ(evenementsDe(banc),
+            (std::vector<std::vector<std::string>>{
+                {"saturation", "192.168.1.20", "", "1 demande d'identifiant refusée : plus de 10 par seconde"},
+                {"saturation", "192.168.1.20", "", "4 demandes d'identifiant refusées en 1 min : plus de 10 par seconde"}}));
 }
 
 TEST(ApiRoles, DroitsSelonLeRole) {

@@ -382,12 +382,30 @@ TEST(HttpReponse, ReasonPhrases) {
   const std::vector<std::pair<int, std::string>> cas = {
       {200, "OK"},           {204, "No Content"},  {304, "Not Modified"},  {400, "Bad Request"},
       {401, "Unauthorized"}, {403, "Forbidden"},   {404, "Not Found"},
-      {405, "Method Not Allowed"}, {409, "Conflict"}, {429, "Too Many Requests"},
+      {405, "Method Not Allowed"}, {409, "Conflict"}, {415, "Unsupported Media Type"}, {429, "Too Many Requests"},
       {500, "Internal Server Error"}, {418, "Internal Server Error"},
   };
   for (const auto& [code, raison] : cas) {
     const std::string ligne = "HTTP/1.1 " + std::to_string(code) + " " + raison + "\r\n";
     EXPECT_TRUE(ecrireReponse(reponseTexte(code, "")).starts_with(ligne)) << code;
+  }
+}
+
+TEST(HttpReponse, RetryAfterOnEvery429And503) {
+  const struct {
+    int code;
+    std::uint32_t secondes;
+    std::string entete;  // "" when none is sent
+  } cas[] = {
+      {429, 30, "Retry-After: 30\r\n"}, {429, 0, "Retry-After: 1\r\n"}, {503, 5, "Retry-After: 5\r\n"},
+      {503, 0, "Retry-After: 1\r\n"},   {200, 0, ""},                    {401, 0, ""},
+  };
+  for (const auto& c : cas) {
+    ReponseHttp r = reponseTexte(c.code, "");
+    r.reessayerApresS = c.secondes;
+    const std::string tete = ecrireReponse(r, false);
+    if (c.entete.empty()) EXPECT_EQ(tete.find("Retry-After"), std::string::npos) << tete;
+    else EXPECT_NE(tete.find(c.entete), std::string::npos) << tete;
   }
 }
 

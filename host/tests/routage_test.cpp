@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <random>
 
 #include "lan/http.hpp"
@@ -272,6 +273,65 @@ TEST(RoutageCadrage, RefusedFramingIsAnsweredBeforeAnythingElse) {
     r.refusCadrage = c.refus;
     EXPECT_TRUE(ecrireReponse(repondre(r, ctx)).starts_with(c.ligne)) << c.refus;
   }
+}
+
+// A page of another site, opened in a collaborator's browser, can reach the server: its
+// requests are refused before anything is counted or changed; scripts send neither header.
+TEST(RoutageApi, ForeignOriginAndNonJsonBodiesAreRefusedFirst) {
+  auto ctx = contexte();
+  auto& etat = ctx.etat->etat;
+  etat.comptes = {{{"id", "c-awa"}, {"identifiant", "awa"}, {"pin_hash_hex", std::string(64, 'a')}, {"actif", true}}};
+  etat.invitations = {{{"code", "482913"}, {"collaborateur_id", "c-awa"}, {"statut", "active"}}};
+  const struct {
+    std::string entetes;
+    int code;
+  } cas[] = {
+      {"", 200},
+      {"\r\nOrigin: http://192.168.1.20:47820", 200},
+      {"\r\nOrigin: HTTP://192.168.1.20:47820", 200},
+      {"\r\nContent-Type: application/json", 200},
+      {"\r\nContent-Type: Application/JSON ; charset=utf-8", 200},
+      {"\r\nOrigin: http://attacker.example", 403},
+      {"\r\nOrigin: null", 403},
+      {"\r\nOrigin: http://192.168.1.20:47821", 403},
+      {"\r\nOrigin: https://192.168.1.20:47820", 403},
+      {"\r\nOrigin: http://attacker.example\r\nContent-Type: application/json", 403},
+      {"\r\nContent-Type: text/plain", 415},
+      {"\r\nContent-Type: text/plain;charset=UTF-8", 415},
+      {"\r\nContent-Type: application/x-www-form-urlencoded", 415},
+      {"\r\nContent-Type: application/jsonx", 415},
+      {"\r\nContent-Type: ", 415},
+  };
+  const std::map<int, std::string> messages = {
+      {403, R"({"ok":false,"erreur":"Origine non autorisée."})"},
+      {415, R"({"ok":false,"erreur":"Type de contenu non pris en charge : envoyez du JSON."})"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.entetes);
+    etat.invitations[0]["statut"] = "active";
+    etat.invitations_modifiees = false;
+    const auto rejoindre = repondre(requete("POST /api/wifi/rejoindre HTTP/1.1" + c.entetes, R"({"code":"482913"})"), ctx);
+    EXPECT_EQ(rejoindre.code, c.code);
+    const auto login = repondre(
+        requete("POST /api/wifi/login HTTP/1.1" + c.entetes, R"({"identifiant":"awa","pin_hash_hex":"faux"})"), ctx);
+    EXPECT_EQ(login.code, c.code == 200 ? 401 : c.code);
+    if (c.code == 200) continue;
+    EXPECT_EQ(rejoindre.corps, messages.at(c.code));
+    EXPECT_EQ(etat.invitations[0]["statut"], "active") << "the join changed nothing";
+    EXPECT_FALSE(etat.invitations_modifiees);
+  }
+  // Only the accepted rows counted a failed login.
+  EXPECT_EQ(etat.tentatives.logins.at({"awa", ""}).echecs, 5u);
+
+  // GET endpoints: another site's Origin is refused before the salt allowance is touched;
+  // a Content-Type on a GET does not matter.
+  etat.tentatives = {};
+  EXPECT_EQ(repondre(requete("GET /api/wifi/salt?identifiant=awa HTTP/1.1\r\nOrigin: http://a.example"), ctx).code, 403);
+  EXPECT_EQ(repondre(requete("HEAD /api/wifi/salt?identifiant=awa HTTP/1.1\r\nOrigin: http://a.example"), ctx).code, 403);
+  EXPECT_TRUE(etat.tentatives.demandes.empty());
+  EXPECT_EQ(repondre(requete("GET /api/wifi/salt?identifiant=awa HTTP/1.1\r\nContent-Type: text/plain"), ctx).code, 200);
+  const auto refus = ecrireReponse(repondre(requete("POST /api/wifi/login HTTP/1.1\r\nContent-Type: text/plain", "{}"), ctx));
+  EXPECT_TRUE(refus.starts_with("HTTP/1.1 415 Unsupported Media Type\r\n")) << refus;
 }
 
 }  // namespace

@@ -627,6 +627,52 @@ TEST_F(ServeurWifi, OperationsSimultaneesAccepteesSeulementUneFoisEcrites) {
   EXPECT_EQ(tirees(), static_cast<std::size_t>(clients * parClient));
 }
 
+// Wrong logins from one address lock out that address only; requests that another site's page
+// could send from a collaborator's browser are refused without spending anyone's tries.
+TEST_F(ServeurWifi, UnInconnuNeBloquePasLeCollaborateur) {
+  auto& ctx = nouveauContexte();
+  const auto port = demarrer(ctx, portEphemere(), snapshotAvecCompte().dump())["port"].get<std::uint16_t>();
+  const std::string faux =
+      json{{"identifiant", "awa"}, {"pin_hash_hex", std::string(64, 'f')}, {"mot_de_passe_hash_hex", MDP}}.dump();
+  const struct {
+    std::string entetes;
+    int code;
+  } etrangeres[] = {
+      {"Content-Type: text/plain\r\n", 415},
+      {"Origin: http://attacker.example\r\nContent-Type: application/json\r\n", 403},
+  };
+  for (const auto& e : etrangeres)
+    for (int i = 0; i < 5; ++i) {
+      const auto r = echanger(port,
+                              "POST /api/wifi/login HTTP/1.1\r\n" + e.entetes +
+                                  "Content-Length: " + std::to_string(faux.size()) + "\r\n\r\n" + faux,
+                              false, "127.0.0.2");
+      EXPECT_EQ(r.code, e.code) << r.brut;
+    }
+  // None of those counted: five wrong logins still get as far as the PIN check.
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(echanger(port, requete("POST", "/api/wifi/login", faux), false, "127.0.0.2").code, 401) << i;
+  const auto bloque = echanger(port, requete("POST", "/api/wifi/login", LOGIN), false, "127.0.0.2");
+  EXPECT_EQ(bloque.code, 429);
+  EXPECT_NE(bloque.entetes.find("Retry-After: 30\r\n"), std::string::npos) << bloque.entetes;
+  EXPECT_EQ(echanger(port, requete("POST", "/api/wifi/login", LOGIN), false, "127.0.0.3").code, 200);
+
+  // The owner sees the start and the lock-out, without any secret.
+  const auto resultat = invoquer("journal_serveur_wifi", {}, ctx);
+  ASSERT_TRUE(resultat.ok) << resultat.erreur;
+  const std::string texte = resultat.valeur.get<std::string>();
+  const json journal = json::parse(texte);
+  ASSERT_EQ(journal.size(), 2u) << texte;
+  EXPECT_EQ(journal[0]["type"], "demarrage");
+  EXPECT_EQ(journal[0]["detail"], "Partage Wi-Fi local démarré sur http://127.0.0.1:" + std::to_string(port));
+  EXPECT_EQ(journal[1]["type"], "blocage");
+  EXPECT_EQ(journal[1]["adresse"], "127.0.0.2");
+  EXPECT_EQ(journal[1]["compte"], "awa");
+  EXPECT_GT(journal[1]["horodatage_ms"].get<std::uint64_t>(), 0u);
+  EXPECT_EQ(texte.find(PIN), std::string::npos);
+  EXPECT_EQ(texte.find(std::string(64, 'f')), std::string::npos);
+}
+
 TEST_F(ServeurWifi, CommandesTirageEtRevocation) {
   auto& ctx = nouveauContexte();
 
@@ -685,7 +731,17 @@ TEST_F(ServeurWifi, CommandesTirageEtRevocation) {
   EXPECT_EQ(revoquee.valeur, nullptr);
   EXPECT_TRUE(statutDe(invoquer("etat_serveur_wifi", {}, ctx))["sessions"].empty());
   EXPECT_EQ(echanger(port, requete("POST", "/api/wifi/mutate", operation, jeton)).code, 401);
+  ASSERT_TRUE(invoquer("revoquer_session_wifi", {{"token", tirage["sessions"][0]["token"]}}, ctx).ok);
   EXPECT_EQ(invoquer("arreter_serveur_wifi", {}, ctx).valeur, nullptr);
+  invoquer("arreter_serveur_wifi", {}, ctx);
+
+  // The owner's list: one start, the revocation of a live session, one stop.
+  const json journal = json::parse(invoquer("journal_serveur_wifi", {}, ctx).valeur.get<std::string>());
+  std::vector<std::string> types;
+  for (const auto& e : journal) types.push_back(e["type"]);
+  EXPECT_EQ(types, (std::vector<std::string>{"demarrage", "revocation", "arret"})) << journal;
+  EXPECT_EQ(journal[1]["compte"], "awa");
+  EXPECT_EQ(journal[1]["detail"], "Appareil « Test » révoqué par le propriétaire");
 }
 
 }  // namespace

@@ -121,4 +121,32 @@ describe('team screen', () => {
     await waitFor(() => expect(ecran.message()).toBe('Appareil « awa (Téléphone) » déconnecté et révoqué immédiatement.'));
     expect(onEtatWifi).toHaveBeenCalledWith(expect.objectContaining({ sessions: [] }));
   });
+
+  test('while sharing is on, lists the server events, read again with each status', async () => {
+    let evenements = [{ horodatage_ms: Date.now(), type: 'demarrage', adresse: '', compte: '', detail: 'Partage démarré' }];
+    const invoke = vi.fn(async (commande: string) => (commande === 'journal_serveur_wifi' ? JSON.stringify(evenements) : 'null'));
+    vi.stubGlobal('__MIRELO__', { core: { invoke } });
+    const actif: EtatServeurWifi = { ...etatServeurArrete, actif: true, url_base: 'http://192.168.1.20:47820', sessions: [] };
+    const ecran = (etatWifi: EtatServeurWifi) => (
+      <EcranEquipe
+        acteur={{ identifiant: 'proprietaire', nom_complet: 'Jean Mbemba' }}
+        indicatif="+242"
+        etatWifi={etatWifi}
+        onEtatWifi={() => {}}
+        operationsEnEchec={0}
+        versionComptes={0}
+        onPousser={async () => {}}
+        onCycle={async () => {}}
+      />
+    );
+    const { rerender } = render(ecran(actif));
+    await waitFor(() => expect(screen.getByTestId('table-evenements-serveur').textContent).toContain('Partage démarré'));
+
+    evenements = [...evenements, { horodatage_ms: Date.now(), type: 'blocage', adresse: '192.168.1.31', compte: 'awa', detail: 'Connexion refusée 30 s après 5 échecs' }];
+    rerender(ecran({ ...actif, revision: 1 }));
+    await waitFor(() => expect(screen.getByTestId('table-evenements-serveur').textContent).toContain('192.168.1.31'));
+
+    rerender(ecran({ ...etatServeurArrete, sessions: [] }));
+    await waitFor(() => expect(screen.queryByTestId('table-evenements-serveur')).toBeNull());
+  });
 });

@@ -10,7 +10,9 @@ import {
   arreterServeurWifi,
   demarrerServeurWifi,
   type EtatServeurWifi,
+  type EvenementServeurWifi,
   etatServeurArrete,
+  lireJournalServeurWifi,
   revoquerSessionWifi,
   type SessionWifi,
 } from '../core/hote/wifi';
@@ -19,6 +21,7 @@ import { identiteApplication } from '../core/identite';
 import { ajouterJournal } from '../core/journal';
 import { libelleRole, ROLE_COLLABORATEUR_DEFAUT, ROLES_COLLABORATEUR } from '../model/roles';
 import { basculerActif, creerCollaborateur } from './equipe';
+import { EvenementsServeur } from './EvenementsServeur';
 import {
   ajouterInvitation,
   creerInvitation,
@@ -71,11 +74,24 @@ export function EcranEquipe(p: PropsEcranEquipe) {
     nomWifi: 'Wi-Fi Équipe',
   });
   const [codeSaisi, setCodeSaisi] = useState('');
+  const [evenements, setEvenements] = useState<readonly EvenementServeurWifi[]>([]);
 
   const recharger = () => lireComptes().then(setComptes, (e) => setMessage(texteErreur(e)));
   useEffect(() => {
     recharger();
   }, [p.versionComptes]);
+  // Read again with every status the relay brings while sharing is on.
+  useEffect(() => {
+    if (!actif) {
+      setEvenements([]);
+      return undefined;
+    }
+    let vivant = true;
+    lireJournalServeurWifi().then((liste) => vivant && setEvenements(liste));
+    return () => {
+      vivant = false;
+    };
+  }, [p.etatWifi]);
   // The link on display follows the server's address.
   useEffect(() => {
     setInvitation((inv) => inv && { ...inv, lien_local: lienInvitation(baseAdresse, inv.code) });
@@ -278,6 +294,7 @@ export function EcranEquipe(p: PropsEcranEquipe) {
                 </table>
               </div>
             )}
+            <EvenementsServeur evenements={evenements} maintenantMs={maintenant().getTime()} />
           </>
         )}
       </div>

@@ -99,6 +99,9 @@ const std::vector<Commande>& tableCommandes() {
        [](const nlohmann::json& args, ContexteCommandes& ctx) {
          return revoquerSessionWifiCommande(ctx, args.at("token").get_ref<const std::string&>());
        }},
+      {"journal_serveur_wifi", {}, [](const nlohmann::json&, ContexteCommandes& ctx) {
+         return journalServeurWifiCommande(ctx);
+       }},
   };
   return table;
 }

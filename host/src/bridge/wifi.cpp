@@ -1,24 +1,40 @@
 #include "bridge/wifi.hpp"
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "lan/api_wifi.hpp"
 #include "lan/http.hpp"
+#include "lan/outils_wifi.hpp"
 #include "lan/serveur_wifi.hpp"
 
 namespace mirelo {
 
+namespace {
+
+void noter(ContexteCommandes& ctx, const char* type, std::string compte, std::string detail) {
+  ctx.runtime.etat->journal.noter({ctx.environnementWifi.maintenantMs(), type, "", std::move(compte), std::move(detail)});
+}
+
+}  // namespace
+
 ResultatCommande demarrerServeurWifiCommande(ContexteCommandes& ctx, std::uint16_t port,
                                              std::string_view snapshotJson) {
+  const bool dejaEnMarche = ctx.runtime.ecoute->enMarche.load();
   auto resultat = demarrerServeurWifi(ctx.runtime, ctx.actifs, ctx.environnementWifi, port, snapshotJson);
   if (!resultat.ok) return ResultatCommande::echec(std::move(resultat.texte));
+  if (!dejaEnMarche) {
+    const auto statut = nlohmann::ordered_json::parse(resultat.texte, nullptr, false);
+    noter(ctx, "demarrage", "", "Partage Wi-Fi local démarré sur " + statut.value("url_base", std::string()));
+  }
   return ResultatCommande::succes(std::move(resultat.texte));
 }
 
 ResultatCommande arreterServeurWifiCommande(ContexteCommandes& ctx) {
+  if (ctx.runtime.ecoute->enMarche.load()) noter(ctx, "arret", "", "Partage Wi-Fi local arrêté");
   arreterServeurWifi(ctx.runtime);
   return ResultatCommande::succes(nullptr);
 }
@@ -73,9 +89,27 @@ ResultatCommande revoquerSessionWifiCommande(ContexteCommandes& ctx, std::string
   ServicesLan services{ctx.environnementWifi.maintenantMs, ctx.environnementWifi.nouveauJeton,
                        [&](const EtatServeurWifi& etat) { return sauverFichierEtat(ctx.environnementWifi, etat); }};
   std::lock_guard verrou(ctx.runtime.etat->verrou);
+  // The owner names a session by the handle the status lists; only a live one is worth a note.
+  std::optional<std::pair<std::string, std::string>> revoquee;
+  for (const auto& session : wifi::sessionsActives(ctx.runtime.etat->etat, ctx.environnementWifi.maintenantMs()))
+    if (!token.empty() && session.value("token", "") == token)
+      revoquee = {session.value("identifiant", ""), session.value("device_label", "")};
   if (!revoquerSessionDurablement(ctx.runtime.etat->etat, token, services))
     return ResultatCommande::echec(MESSAGE_ENREGISTREMENT_IMPOSSIBLE);
+  if (revoquee)
+    noter(ctx, "revocation", revoquee->first, "Appareil « " + revoquee->second + " » révoqué par le propriétaire");
   return ResultatCommande::succes(nullptr);
+}
+
+ResultatCommande journalServeurWifiCommande(ContexteCommandes& ctx) {
+  nlohmann::ordered_json liste = nlohmann::ordered_json::array();
+  for (const auto& e : ctx.runtime.etat->journal.lire())
+    liste.push_back({{"horodatage_ms", e.horodatage_ms},
+                     {"type", e.type},
+                     {"adresse", e.adresse},
+                     {"compte", e.compte},
+                     {"detail", e.detail}});
+  return ResultatCommande::succes(texteJson(liste));
 }
 
 }  // namespace mirelo

@@ -1,5 +1,6 @@
 // The host commands that drive the LAN server: start, stop, status, snapshot
-// push, pull of the collaborators' operations and revocation of a session.
+// push, pull of the collaborators' operations, revocation of a session and the
+// server's events.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +20,8 @@ ResultatCommande majFichesWifiCommande(ContexteCommandes& ctx, std::string_view 
 // Hands the pending operations after acknowledging those up to `acquitter`, when given.
 ResultatCommande tirerMutationsWifiCommande(ContexteCommandes& ctx, std::optional<std::uint64_t> acquitter);
 ResultatCommande revoquerSessionWifiCommande(ContexteCommandes& ctx, std::string_view token);
+// The server's recent events (lock-outs, floods refused, failed writes, revocations, starts
+// and stops) as a JSON list, oldest first.
+ResultatCommande journalServeurWifiCommande(ContexteCommandes& ctx);
 
 }  // namespace mirelo

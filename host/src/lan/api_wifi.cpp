@@ -10,6 +10,7 @@
 
 #include "lan/outils_wifi.hpp"
 #include "lan/sha256.hpp"
+#include "lan/tentatives_wifi.hpp"
 
 namespace mirelo {
 
@@ -34,16 +35,6 @@ constexpr std::uint64_t TAILLE_MAX_DONNEES = 256ull * 1024 * 1024;
 // Each login adds a session; beyond this many live ones for an account, its oldest goes.
 constexpr std::size_t MAX_SESSIONS_PAR_COMPTE = 32;
 
-// Guessing is slowed: an account is locked after repeated failed logins, an
-// address after repeated wrong invitation codes.
-constexpr std::uint32_t ECHECS_AVANT_BLOCAGE = 5;
-constexpr std::uint64_t PREMIER_BLOCAGE_MS = 30'000;
-constexpr std::uint64_t BLOCAGE_MAX_MS = 900'000;
-constexpr std::size_t CODES_FAUX_AVANT_BLOCAGE = 10;
-constexpr std::uint64_t FENETRE_CODES_MS = 900'000;
-constexpr std::uint64_t BLOCAGE_ADRESSE_MS = 900'000;
-constexpr std::size_t ADRESSES_SUIVIES_AVANT_MENAGE = 1024;
-
 // The tables of the five modules: the only ones a collaborator may write.
 constexpr std::array<std::string_view, 5> TABLES_MODULES = {"projets_vie", "etapes_jalons", "budget_depenses",
                                                             "prestataires_contacts", "demarches_epargne"};
@@ -60,40 +51,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> ROUTES = 
 
 ReponseHttp refus(int code, const std::string& message) {
   return reponseJson(code, Json{{"ok", false}, {"erreur", message}});
-}
-
-ReponseHttp tropDeTentatives(std::uint64_t bloqueJusquaMs, std::uint64_t maintenantMs) {
-  const std::uint64_t secondes = (bloqueJusquaMs - maintenantMs + 999) / 1000;
-  return refus(429, "Trop de tentatives. Réessayez dans " + std::to_string(secondes) + " secondes.");
-}
-
-// 30 s after the fifth failure, doubling with each further one, at most 15 minutes.
-void noterEchecLogin(EtatServeurWifi::Tentatives::ParCompte& essais, std::uint64_t maintenantMs) {
-  if (++essais.echecs < ECHECS_AVANT_BLOCAGE) return;
-  const std::uint32_t doublements = std::min<std::uint32_t>(essais.echecs - ECHECS_AVANT_BLOCAGE, 5);
-  essais.bloqueJusquaMs = maintenantMs + std::min(PREMIER_BLOCAGE_MS << doublements, BLOCAGE_MAX_MS);
-}
-
-// The address's record, after forgetting addresses with nothing left to count when many are kept.
-EtatServeurWifi::Tentatives::ParAdresse& essaisAdresse(EtatServeurWifi& etat, const std::string& adresse,
-                                                       std::uint64_t maintenantMs) {
-  auto& adhesions = etat.tentatives.adhesions;
-  if (adhesions.size() >= ADRESSES_SUIVIES_AVANT_MENAGE)
-    std::erase_if(adhesions, [&](const auto& element) {
-      const auto& essais = element.second;
-      return essais.bloqueJusquaMs <= maintenantMs &&
-             std::all_of(essais.codesFauxMs.begin(), essais.codesFauxMs.end(),
-                         [&](std::uint64_t t) { return t + FENETRE_CODES_MS <= maintenantMs; });
-    });
-  return adhesions[adresse];
-}
-
-void noterCodeFaux(EtatServeurWifi::Tentatives::ParAdresse& essais, std::uint64_t maintenantMs) {
-  std::erase_if(essais.codesFauxMs, [&](std::uint64_t t) { return t + FENETRE_CODES_MS <= maintenantMs; });
-  essais.codesFauxMs.push_back(maintenantMs);
-  if (essais.codesFauxMs.size() < CODES_FAUX_AVANT_BLOCAGE) return;
-  essais.bloqueJusquaMs = maintenantMs + BLOCAGE_ADRESSE_MS;
-  essais.codesFauxMs.clear();
 }
 
 bool estHexMinuscule(const std::string& texte, std::size_t longueur) {
@@ -202,7 +159,10 @@ ReponseHttp info(const EtatServeurWifi& etat) {
                                {"revision", etat.revision}});
 }
 
-ReponseHttp sel(EtatServeurWifi& etat, std::string_view requete) {
+ReponseHttp sel(EtatServeurWifi& etat, const RequeteHttp& lue, std::uint64_t maintenantMs,
+                JournalServeurWifi* journal) {
+  if (auto refus = wifi::limiterDemandes(etat, lue.adressePair, maintenantMs, journal)) return std::move(*refus);
+  std::string_view requete = lue.requete;
   std::string identifiant;
   while (true) {
     const auto fin = requete.find('&');
@@ -227,15 +187,14 @@ ReponseHttp sel(EtatServeurWifi& etat, std::string_view requete) {
 }
 
 ReponseHttp rejoindre(EtatServeurWifi& etat, const Json& corps, const std::string& adresse,
-                      std::uint64_t maintenantMs) {
-  auto& essais = essaisAdresse(etat, adresse, maintenantMs);
-  if (essais.bloqueJusquaMs > maintenantMs) return tropDeTentatives(essais.bloqueJusquaMs, maintenantMs);
+                      std::uint64_t maintenantMs, JournalServeurWifi* journal) {
+  if (auto refus = wifi::refusAdhesion(etat, adresse, maintenantMs)) return std::move(*refus);
 
   const std::string code = wifi::sansEspaces(wifi::texte(corps, "code"));
   const auto invitation = std::find_if(etat.invitations.begin(), etat.invitations.end(),
                                        [&](const Json& i) { return i.is_object() && wifi::texte(i, "code") == code; });
   if (invitation == etat.invitations.end()) {
-    noterCodeFaux(essais, maintenantMs);
+    wifi::noterCodeFaux(etat, adresse, maintenantMs, journal);
     return refus(404, "Code d'invitation introuvable sur l'appareil maître.");
   }
 
@@ -268,7 +227,8 @@ ReponseHttp rejoindre(EtatServeurWifi& etat, const Json& corps, const std::strin
                                {"sel_hex", wifi::texte(*compte, "sel_hex")}});
 }
 
-ReponseHttp login(EtatServeurWifi& etat, const Json& corps, ServicesLan& services) {
+ReponseHttp login(EtatServeurWifi& etat, const Json& corps, const std::string& adresse, ServicesLan& services,
+                  JournalServeurWifi* journal) {
   const std::string identifiant = wifi::minuscules(wifi::sansEspaces(wifi::texte(corps, "identifiant")));
   const std::string codeInvite = wifi::sansEspaces(wifi::texte(corps, "code_invite"));
   const std::string nouveauSel = wifi::texte(corps, "nouveau_sel_hex");
@@ -280,17 +240,21 @@ ReponseHttp login(EtatServeurWifi& etat, const Json& corps, ServicesLan& service
                                           : "Appareil collaborateur";
 
   const std::uint64_t maintenant = services.maintenantMs();
+  if (auto refus = wifi::refusLoginAdresse(etat, adresse, maintenant)) return std::move(*refus);
   Json* compte = compteParIdentifiant(etat, identifiant);
-  if (compte == nullptr) return refus(401, "Identifiant introuvable sur l'appareil maître.");
-  auto& essais = etat.tentatives.logins[identifiant];
-  if (essais.bloqueJusquaMs > maintenant) return tropDeTentatives(essais.bloqueJusquaMs, maintenant);
+  if (compte == nullptr) {
+    // Unknown identifiers take from the same allowance as salt reads: accounts cannot be listed quickly.
+    if (auto refus = wifi::limiterDemandes(etat, adresse, maintenant, journal)) return std::move(*refus);
+    return refus(401, "Identifiant introuvable sur l'appareil maître.");
+  }
+  if (auto refus = wifi::refusLoginCompte(etat, identifiant, adresse, maintenant)) return std::move(*refus);
   if (!wifi::estVrai(*compte, "actif")) return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
   // Both are compared and one message answers either failure, so the PIN cannot be found apart from the password.
   const bool pinJuste = egauxTempsConstant(wifi::texte(corps, "pin_hash_hex"), wifi::texte(*compte, "pin_hash_hex"));
   const bool mdpJuste = !aMotDePasse(*compte) || egauxTempsConstant(wifi::texte(corps, "mot_de_passe_hash_hex"),
                                                                     wifi::texte(*compte, "mot_de_passe_hash_hex"));
   if (!pinJuste || !mdpJuste) {
-    noterEchecLogin(essais, maintenant);
+    wifi::noterEchecLogin(etat, identifiant, adresse, maintenant, journal);
     return refus(401, "Identifiant, mot de passe ou PIN incorrect.");
   }
 
@@ -309,7 +273,7 @@ ReponseHttp login(EtatServeurWifi& etat, const Json& corps, ServicesLan& service
     auto& enAttente = etat.premiers_acces_non_tires;
     if (std::find(enAttente.begin(), enAttente.end(), id) == enAttente.end()) enAttente.push_back(id);
   }
-  etat.tentatives.logins.erase(identifiant);
+  wifi::oublierEchecsLogin(etat, identifiant, adresse);
 
   if (!codeInvite.empty())
     for (auto& invitation : etat.invitations)
@@ -420,7 +384,11 @@ bool ecrireOperations(EtatServeurWifi& etat, ServicesLan& services) {
   return false;
 }
 
-ReponseHttp refusEnregistrement() { return refus(503, MESSAGE_ENREGISTREMENT_IMPOSSIBLE); }
+ReponseHttp refusEnregistrement() {
+  ReponseHttp reponse = refus(503, MESSAGE_ENREGISTREMENT_IMPOSSIBLE);
+  reponse.reessayerApresS = 5;  // a full disk may take longer, but the page retries anyway
+  return reponse;
+}
 
 ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const Json& corps, std::uint64_t octetsCorps,
                   ServicesLan& services) {
@@ -552,11 +520,12 @@ std::optional<Json> lireCorpsApi(std::string_view corps) {
   return lu && lecteur.racine.is_object() ? std::move(lecteur.racine) : Json::object();
 }
 
-ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLan& services) {
+ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLan& services,
+                       JournalServeurWifi* journal) {
   if (requete.corps.size() > tailleMaxCorpsApi(requete.chemin)) return tropVolumineuse();
   const auto corps = lireCorpsApi(requete.corps);
   if (!corps) return tropVolumineuse();
-  ReponseHttp reponse = traiterApi(etat, requete, *corps, services);
+  ReponseHttp reponse = traiterApi(etat, requete, *corps, services, journal);
   if (reponse.aFinir) std::exchange(reponse.aFinir, nullptr)(reponse);
   return reponse;
 }
@@ -564,42 +533,49 @@ ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, Servic
 namespace {
 // An endpoint's answer; the operations it applies are left for the caller to write.
 ReponseHttp repondreSansEcrire(EtatServeurWifi& etat, const RequeteHttp& requete, const Json& corps,
-                               ServicesLan& services);
+                               ServicesLan& services, JournalServeurWifi* journal);
 }  // namespace
 
-ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, const Json& corps, ServicesLan& services) {
+ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, const Json& corps, ServicesLan& services,
+                       JournalServeurWifi* journal) {
   std::vector<OperationGroupee> seule{{&requete, &corps, {}}};
-  traiterOperationsGroupees(etat, seule, services);
+  traiterOperationsGroupees(etat, seule, services, journal);
   return std::move(seule.front().reponse);
 }
 
 void traiterOperationsGroupees(EtatServeurWifi& etat, std::vector<OperationGroupee>& operations,
-                               ServicesLan& services) {
+                               ServicesLan& services, JournalServeurWifi* journal) {
   std::size_t premiereNonEcrite = operations.size();
   for (std::size_t i = 0; i < operations.size(); ++i) {
     const bool dejaNonEcrites = etat.nonEcrites.has_value();
-    operations[i].reponse = repondreSansEcrire(etat, *operations[i].requete, *operations[i].corps, services);
+    operations[i].reponse =
+        repondreSansEcrire(etat, *operations[i].requete, *operations[i].corps, services, journal);
     if (!dejaNonEcrites && etat.nonEcrites) premiereNonEcrite = std::min(premiereNonEcrite, i);
   }
   if (ecrireOperations(etat, services)) return;
   // From the first operation applied, every acceptance and every conflict showed data now taken back.
+  std::uint64_t refusees = 0;
   for (std::size_t i = premiereNonEcrite; i < operations.size(); ++i)
-    if (operations[i].reponse.code == 200 || operations[i].reponse.code == 409)
+    if (operations[i].reponse.code == 200 || operations[i].reponse.code == 409) {
       operations[i].reponse = refusEnregistrement();
+      ++refusees;
+    }
+  wifi::noterNonEnregistrees(etat, refusees, services.maintenantMs(), journal);
 }
 
 namespace {
 
 ReponseHttp repondreSansEcrire(EtatServeurWifi& etat, const RequeteHttp& requete, const Json& corps,
-                               ServicesLan& services) {
+                               ServicesLan& services, JournalServeurWifi* journal) {
   try {
     const std::string_view chemin = requete.chemin;
     if (chemin == "/api/wifi/info") return info(etat);
-    if (chemin == "/api/wifi/salt") return sel(etat, requete.requete);
+    if (chemin == "/api/wifi/salt") return sel(etat, requete, services.maintenantMs(), journal);
     if (chemin == "/api/wifi/logout") return logout(etat, requete, services);
 
-    if (chemin == "/api/wifi/rejoindre") return rejoindre(etat, corps, requete.adressePair, services.maintenantMs());
-    if (chemin == "/api/wifi/login") return login(etat, corps, services);
+    if (chemin == "/api/wifi/rejoindre")
+      return rejoindre(etat, corps, requete.adressePair, services.maintenantMs(), journal);
+    if (chemin == "/api/wifi/login") return login(etat, corps, requete.adressePair, services, journal);
 
     const auto controle = wifi::verifierSession(etat, requete.jeton, services.maintenantMs());
     if (controle.compte == nullptr) return refus(401, controle.erreur);

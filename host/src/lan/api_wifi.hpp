@@ -32,9 +32,10 @@ std::uint64_t tailleMaxCorpsApi(std::string_view chemin);
 std::optional<nlohmann::ordered_json> lireCorpsApi(std::string_view corps);
 
 // Answers an endpoint request (estRouteApi holds) with its body already parsed. The answer may
-// leave work in `aFinir`, for the caller to run once it has let the state lock go.
+// leave work in `aFinir`, for the caller to run once it has let the state lock go. Lock-outs,
+// floods refused and failed state-file writes are noted in the journal when there is one.
 ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, const nlohmann::ordered_json& corps,
-                       ServicesLan& services);
+                       ServicesLan& services, JournalServeurWifi* journal = nullptr);
 // Operations answered together, each with its body already parsed: applied in turn, then
 // the state file is written once for all of them. An acceptance (or a conflict, which shows
 // data of the group) is answered only once that write is on disk; when it fails, every
@@ -45,10 +46,11 @@ struct OperationGroupee {
   ReponseHttp reponse;
 };
 void traiterOperationsGroupees(EtatServeurWifi& etat, std::vector<OperationGroupee>& operations,
-                               ServicesLan& services);
+                               ServicesLan& services, JournalServeurWifi* journal = nullptr);
 // The same, reading the body first and finishing the answer: for callers that do not mind
 // holding the lock meanwhile.
-ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLan& services);
+ReponseHttp traiterApi(EtatServeurWifi& etat, const RequeteHttp& requete, ServicesLan& services,
+                       JournalServeurWifi* journal = nullptr);
 
 // GET /api/wifi/snapshot for the account of a checked session. Its shared parts are written
 // out and compressed by the answer's `aFinir`, which the caller runs after letting the lock go.

@@ -104,19 +104,41 @@ struct EtatServeurWifi {
   // salt, digests and `premier_acces` here are newer than in the owner's pushes.
   std::vector<std::string> premiers_acces_non_tires;
 
+  // A refusal that may repeat many times a second is noted at most once a minute,
+  // with the number refused since the last note.
+  struct Signalement {
+    std::uint64_t dernierMs = 0;    // when it was last noted, 0: never
+    std::uint64_t nonSignales = 0;  // refused since then
+  };
+
   // Failed guesses, kept in memory only (a restart of the server forgets them).
   struct Tentatives {
-    struct ParCompte {
+    struct ParCompte {  // one account from one address
       std::uint32_t echecs = 0;
       std::uint64_t bloqueJusquaMs = 0;
+      std::uint64_t dernierEchecMs = 0;
     };
     struct ParAdresse {
       std::vector<std::uint64_t> codesFauxMs;  // wrong invitation codes within the window
       std::uint64_t bloqueJusquaMs = 0;
     };
-    std::map<std::string, ParCompte> logins;     // by lower-cased identifier
-    std::map<std::string, ParAdresse> adhesions;  // by peer address
+    struct ComptesEchoues {
+      std::map<std::string, std::uint64_t> dernierEchecMs;  // by account, within the window
+      std::uint64_t bloqueJusquaMs = 0;
+    };
+    // Salt reads and logins with an unknown identifier, limited per address as a token
+    // bucket kept as the time it is full again (see tentatives_wifi.cpp).
+    struct Seau {
+      std::uint64_t pleinAMs = 0;  // 0: full
+      Signalement refus;
+    };
+    // By (lower-cased identifier, address): a stranger's failures lock out only the stranger.
+    std::map<std::pair<std::string, std::string>, ParCompte> logins;
+    std::map<std::string, ComptesEchoues> comptesParAdresse;  // the accounts each address failed on
+    std::map<std::string, ParAdresse> adhesions;              // by peer address
+    std::map<std::string, Seau> demandes;                     // by peer address
   } tentatives;
+  Signalement nonEnregistrees;  // operations refused because the state file could not be written
 };
 
 // The state with its single lock, shared between the command side and the

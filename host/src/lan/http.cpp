@@ -229,6 +229,8 @@ LecteurRequete::Etape LecteurRequete::lireEntetes() {
       requete.hote = std::string(valeur);
     } else if (nom == "if-none-match") requete.siAucuneCorrespondance = std::string(valeur);
     else if (nom == "accept-encoding") requete.accepteGzip = accepteGzip(valeur);
+    else if (nom == "origin") requete.origine = std::string(valeur);
+    else if (nom == "content-type") requete.typeContenu = std::string(valeur);
   }
   if (transfert && longueur && !requete.refusCadrage) requete.refusCadrage = 400;
   if (requete.refusCadrage) return Etape::complete;
@@ -279,6 +281,8 @@ std::string enTeteReponse(const ReponseHttp& reponse) {
   r += "Content-Length: " + std::to_string(tailleCorps(reponse)) + "\r\n";
   if (!reponse.etag.empty()) r += "ETag: " + reponse.etag + "\r\n";
   if (reponse.gzip) r += "Content-Encoding: gzip\r\nVary: Accept-Encoding\r\n";
+  if (reponse.reessayerApresS > 0 || reponse.code == 429 || reponse.code == 503)
+    r += "Retry-After: " + std::to_string(std::max<std::uint32_t>(reponse.reessayerApresS, 1)) + "\r\n";
   r += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
   return r;
 }

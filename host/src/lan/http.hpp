@@ -39,6 +39,8 @@ struct RequeteHttp {
   // Not 0 when the request cannot be framed without doubt (400), names another protocol
   // version (505) or a target too long (414): answered with this code, its body left unread.
   int refusCadrage = 0;
+  std::optional<std::string> origine{};      // the Origin header, when present
+  std::optional<std::string> typeContenu{};  // the Content-Type header, when present
 };
 
 struct ReponseHttp {
@@ -47,6 +49,8 @@ struct ReponseHttp {
   std::string corps;
   std::string etag{};        // sent as ETag when not empty
   bool gzip = false;         // the body is gzip-compressed: Content-Encoding and Vary are sent
+  // Sent as Retry-After: every 429 and 503 carries it (1 s when none is set), others when set.
+  std::uint32_t reessayerApresS = 0;
   // The rest of the body after `corps`: texts kept by the state, sent without a copy.
   std::vector<TextePartage> suite{};
   // Work left for after the state lock is let go (writing out and compressing the snapshot's
@@ -158,8 +162,9 @@ struct ContexteServeur {
 // 127.0.0.1, with its port: a page of another name (DNS rebinding) is refused.
 bool hoteAutorise(std::string_view hote, std::uint16_t port);
 
-// 421 for another host, OPTIONS, then the API (body parsed, then the state lock),
-// then GET/HEAD static serving, else 405.
+// 421 for another host, OPTIONS, then the API (403 for another site's page, 415 for a
+// POST body that is not JSON, then the body parsed, then the state lock), then GET/HEAD
+// static serving, else 405.
 ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte);
 
 }  // namespace mirelo

@@ -1,5 +1,7 @@
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <exception>
 #include <mutex>
@@ -55,6 +57,27 @@ ReponseHttp refus(int code, const char* message) {
   return reponseJson(code, nlohmann::ordered_json{{"ok", false}, {"erreur", message}});
 }
 
+bool egauxSansCasse(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A page of another site, opened in a collaborator's browser, can send requests here: the
+// browser names that site in Origin. Scripts send no Origin and are served as before.
+bool origineAutorisee(const RequeteHttp& requete) {
+  return !requete.origine || egauxSansCasse(*requete.origine, "http://" + requete.hote);
+}
+
+// Such a page can also post a form or a text body without the browser asking the server
+// first; a JSON body cannot. A POST without the header (scripts) is served as before.
+bool corpsJsonOuSansType(const RequeteHttp& requete) {
+  if (requete.methode != "POST" || !requete.typeContenu) return true;
+  std::string_view type = std::string_view(*requete.typeContenu).substr(0, requete.typeContenu->find(';'));
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+  return egauxSansCasse(type, "application/json");
+}
+
 }  // namespace
 
 struct OperationEnFile {
@@ -87,7 +110,7 @@ ReponseHttp operationGroupee(const RequeteHttp& requete, const nlohmann::ordered
     groupe.reserve(lot.size());
     for (auto* operation : lot) groupe.push_back({&operation->requete, &operation->corps, {}});
     std::lock_guard verrou(partage.verrou);
-    traiterOperationsGroupees(partage.etat, groupe, contexte.services);
+    traiterOperationsGroupees(partage.etat, groupe, contexte.services, &partage.journal);
   } catch (const std::exception&) {
     groupe.clear();  // only an allocation failure: no answer of the group is known to be right
   }
@@ -136,6 +159,10 @@ ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte) {
     return repondre(commeGet, contexte);
   }
   if (estRouteApi(requete.methode, requete.chemin)) {
+    // Before anything is counted or changed.
+    if (!origineAutorisee(requete)) return refus(403, "Origine non autorisée.");
+    if (!corpsJsonOuSansType(requete))
+      return refus(415, "Type de contenu non pris en charge : envoyez du JSON.");
     // The body is read before the lock: however long it takes, the owner's commands go on.
     if (requete.tropVolumineuse || requete.corps.size() > tailleMaxCorpsApi(requete.chemin))
       return refus(413, "Requête trop volumineuse.");
@@ -145,7 +172,7 @@ ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte) {
     ReponseHttp reponse;
     {
       std::lock_guard verrou(contexte.etat->verrou);
-      reponse = traiterApi(contexte.etat->etat, requete, *corps, contexte.services);
+      reponse = traiterApi(contexte.etat->etat, requete, *corps, contexte.services, &contexte.etat->journal);
     }
     if (reponse.aFinir) {
       try {

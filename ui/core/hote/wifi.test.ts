@@ -5,6 +5,7 @@ import {
   demarrerServeurWifi,
   etatServeurArrete,
   lireEtatServeurWifi,
+  lireJournalServeurWifi,
   pousserFichesWifi,
   pousserSnapshotWifi,
   revoquerSessionWifi,
@@ -152,6 +153,28 @@ describe('stopping and revoking', () => {
     });
     expect(await arreterServeurWifi()).toEqual({ ok: false });
     await expect(revoquerSessionWifi('ab12')).rejects.toThrow("Enregistrement impossible sur l'appareil maître.");
+  });
+});
+
+describe('lireJournalServeurWifi', () => {
+  const evenements = [
+    { horodatage_ms: 1, type: 'demarrage', adresse: '', compte: '', detail: 'Partage Wi-Fi local démarré' },
+    { horodatage_ms: 2, type: 'blocage', adresse: '192.168.1.31', compte: 'awa', detail: 'Connexion refusée 30 s' },
+  ];
+  it('parses the desktop list; the mobile shell, no host or any failure give none', async () => {
+    const invoke = vi.fn(async () => JSON.stringify(evenements));
+    vi.stubGlobal('__MIRELO__', { core: { invoke } });
+    expect(await lireJournalServeurWifi()).toEqual(evenements);
+    expect(invoke).toHaveBeenCalledWith('journal_serveur_wifi', {});
+    for (const reponse of [async () => Promise.reject(new Error('Commande inconnue')), async () => '{}']) {
+      vi.stubGlobal('__MIRELO__', { core: { invoke: vi.fn(reponse) } });
+      expect(await lireJournalServeurWifi()).toEqual([]);
+    }
+    vi.unstubAllGlobals();
+    vi.stubGlobal('Capacitor', { isNativePlatform: () => true, Plugins: { MireloNative: {} } });
+    expect(await lireJournalServeurWifi()).toEqual([]);
+    vi.unstubAllGlobals();
+    expect(await lireJournalServeurWifi()).toEqual([]);
   });
 });
 

@@ -47,6 +47,18 @@ export interface ResultatTirage {
   curseur?: number;
 }
 
+/** What the server refused or did that the owner should see; nothing secret in it. */
+export interface EvenementServeurWifi {
+  horodatage_ms: number;
+  /** "blocage", "saturation", "indisponible", "revocation", "demarrage" or "arret". */
+  type: string;
+  /** The peer's address, "" when none. */
+  adresse: string;
+  /** The account's identifier, "" when none. */
+  compte: string;
+  detail: string;
+}
+
 export interface ResultatPousse {
   ok: boolean;
   revision: number;
@@ -166,4 +178,19 @@ export async function revoquerSessionWifi(token: string): Promise<ResultatOk> {
     throw new Error(typeof erreur === 'string' && erreur !== '' ? erreur : MESSAGE_ENREGISTREMENT_IMPOSSIBLE);
   }
   return resultat;
+}
+
+/** The server's recent events, oldest first. Only shown, so any failure, the mobile shell
+ *  or no host at all read as none. */
+export async function lireJournalServeurWifi(): Promise<EvenementServeurWifi[]> {
+  try {
+    const liste = await parHote<unknown>(
+      async (h) => analyser(await h.invoke('journal_serveur_wifi', {})),
+      async () => [],
+      () => [],
+    );
+    return Array.isArray(liste) ? (liste as EvenementServeurWifi[]) : [];
+  } catch {
+    return [];
+  }
 }
