@@ -205,18 +205,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     verifier(!requete->jeton || !requete->jeton->empty());
     requete->adressePair = controle.autreAdresse ? "127.0.0.3" : "127.0.0.2";
 
-    const Donnees avant(etat);
+    const bool mutation = requete->methode == "POST" && requete->chemin == "/api/wifi/mutate";
+    const std::optional<Donnees> avant = mutation ? std::optional<Donnees>(etat) : std::nullopt;
     const ReponseHttp reponse = repondre(*requete, contexte);
     const std::string octets = ecrireReponse(reponse);
     const std::string tete = ecrireReponse(reponse, false);
     verifier(octets == tete + corpsComplet(reponse));
 
     if (reponse.code == 200 && requete->chemin == "/api/wifi/snapshot") verifierSnapshot(reponse, etat);
-    if (requete->methode == "POST" && requete->chemin == "/api/wifi/mutate") {
+    if (mutation) {
       const Donnees apres(etat);
       if (reponse.code == 200)
         verifier(apres.mutations == ecrites->mutations && apres.operationsVues == ecrites->operationsVues);
-      if (controle.ecritureEchoue) verifier(apres == avant);
+      if (controle.ecritureEchoue) verifier(apres == *avant);
       verifierTables(etat.tables);
     }
   }
