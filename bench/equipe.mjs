@@ -53,6 +53,14 @@ try {
     ecrireFiches(page, BUDGET.table, fichesBudget(10_000)),
   );
   const lien = await creerCollaborateur(maitre, { nom: 'Banc Un', identifiant: 'banc1', role: 'gestionnaire' });
+  // The invitation reaches the server with the owner's next push, which with 10,000 records may
+  // come after the link is opened: a relay cycle begun after it was made has pushed it once it ends.
+  const cree = await maitre.evaluate(() => performance.now());
+  await maitre.waitForFunction(
+    (t) => performance.getEntriesByName('mirelo-cycle-relais').some((m) => m.startTime >= t),
+    cree,
+    { timeout: 60_000 },
+  );
   const collaborateur = await lancerChromium();
   navigateurs.push(collaborateur);
   const { page: collab } = await rejoindre(collaborateur, lien);
