@@ -8,6 +8,7 @@
 // tables stay valid JSON with an index that matches their records, that the state file
 // reads back as it was written, and that the pull hands every pending operation.
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         verifierBalayage(texte);
         try {
           appliquerSnapshotPousse(etat, lireSnapshotPousse(texte));
-        } catch (const Json::parse_error&) {
+        } catch (const std::exception&) {  // the command answers an error, as its dispatcher does
         }
         break;
       case Commande::fiches:

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -187,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         SnapshotPousse pousse = lireSnapshotPousse(std::string(flux));
         std::lock_guard verrou(contexte.etat->verrou);
         appliquerSnapshotPousse(etat, std::move(pousse));
-      } catch (const Json::parse_error&) {
+      } catch (const std::exception&) {  // no JSON (or a number out of range): the command answers an error
       }
       continue;
     }
