@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
