@@ -2,9 +2,12 @@
 // with 10,000 budget records on the owner's side: save-to-owner latency over 20 saves, the relay
 // cycle's cost in the owner's page, bytes per snapshot poll with and without the entity tag and gzip,
 // and the owner's CPU over one minute with 5 collaborator pages polling. Prints "name: value unit" lines.
+// It runs in a network namespace of its own (root only; skipped with a message elsewhere), where the
+// collaborators reach the server at that namespace's address.
 import { readFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { demarrerHote, lancerChromium, nettoyer } from '../e2e/banc.mjs';
+import { dansUnEspaceReseau } from '../e2e/espace-reseau.mjs';
 import { ouvrirApplication } from '../e2e/outils-coquille.mjs';
 import { ajouterPoste, BUDGET, creerCollaborateur, entrer, proprietaireQuiPartage, rejoindre } from '../e2e/outils-equipe.mjs';
 import { attendreMessage, ecrireFiches, fichesBudget, mediane, ouvrirModule } from '../e2e/outils-modules.mjs';
@@ -40,6 +43,7 @@ async function tempsTaches(cdp) {
   return metrics.find((m) => m.name === 'TaskDuration').value * 1000;
 }
 
+await dansUnEspaceReseau('equipe');
 const hote = await demarrerHote();
 const navigateurs = [];
 try {
@@ -49,6 +53,14 @@ try {
     ecrireFiches(page, BUDGET.table, fichesBudget(10_000)),
   );
   const lien = await creerCollaborateur(maitre, { nom: 'Banc Un', identifiant: 'banc1', role: 'gestionnaire' });
+  // The invitation reaches the server with the owner's next push, which with 10,000 records may
+  // come after the link is opened: a relay cycle begun after it was made has pushed it once it ends.
+  const cree = await maitre.evaluate(() => performance.now());
+  await maitre.waitForFunction(
+    (t) => performance.getEntriesByName('mirelo-cycle-relais').some((m) => m.startTime >= t),
+    cree,
+    { timeout: 60_000 },
+  );
   const collaborateur = await lancerChromium();
   navigateurs.push(collaborateur);
   const { page: collab } = await rejoindre(collaborateur, lien);

@@ -1,11 +1,13 @@
 // Browser tests of team work over the LAN, end to end: the owner's page through the test host
 // starts the real LAN server; collaborators' pages open it at http://<LAN IPv4>:PORT/, which is
-// not a secure context, as a real collaborator's browser sees it. The invitation link is read
-// from the QR code on screen by zbarimg.
-// Run: node e2e/equipe.mjs [part of a test name]
+// not a secure context, as a real collaborator's browser sees it. All of it runs in a network
+// namespace of its own, where that address is the namespace's (see espace-reseau.mjs). The
+// invitation link is read from the QR code on screen by zbarimg.
+// Run (as root): node e2e/equipe.mjs [part of a test name]
 import assert from 'node:assert/strict';
 import { request } from 'node:http';
 import { demarrerHote, executerAvecHote, lancerChromium } from './banc.mjs';
+import { ADRESSE_ESPACE, dansUnEspaceReseau } from './espace-reseau.mjs';
 import { ouvrirApplication, titreTableauDeBord } from './outils-coquille.mjs';
 import {
   ajouterPoste,
@@ -23,6 +25,7 @@ import { attendreMessage, ouvrirModule, remplirFormulaire } from './outils-modul
 
 const HOSTILE = '<img src=x onerror="window.__pirate=1">';
 
+await dansUnEspaceReseau('equipe');
 const hote = await demarrerHote();
 
 /** A login posted to the LAN server on loopback from the given source address; its status. */
@@ -56,11 +59,7 @@ const essais = [
       const collaborateur = await lancerChromium();
       try {
         const { page: maitre, erreurs, urlBase } = await proprietaireQuiPartage(hote, proprietaire);
-        const ip = new URL(urlBase).hostname;
-        if (ip.startsWith('127.') || !/^\d+\.\d+\.\d+\.\d+$/.test(ip)) {
-          console.log(`skip: the machine has no non-loopback IPv4 address (server at ${urlBase})`);
-          return;
-        }
+        assert.equal(new URL(urlBase).hostname, ADRESSE_ESPACE, 'the server shows the address of the LAN it is on');
         const lien = await creerCollaborateur(maitre, { nom: 'Awa Diallo', identifiant: 'Awa', role: 'gestionnaire' });
         assert.equal(lien, `${urlBase}/rejoindre-equipe?invite=${await maitre.getByTestId('code-invitation').innerText()}`);
         assert.equal(await lienDuQr(maitre), lien, 'the QR code holds the link');
@@ -230,7 +229,7 @@ const essais = [
       const operateur = await lancerChromium();
       try {
         const { page: maitre, urlBase } = await proprietaireQuiPartage(hote, proprietaire);
-        if (new URL(urlBase).hostname.startsWith('127.')) return console.log('skip: no non-loopback IPv4 address');
+        assert.equal(new URL(urlBase).hostname, ADRESSE_ESPACE);
         const lienLea = await creerCollaborateur(maitre, { nom: 'Léa', identifiant: 'lea', role: 'lecteur' });
         const lienOmar = await creerCollaborateur(maitre, { nom: 'Omar', identifiant: 'omar', role: 'operateur' });
         const { page: lea } = await rejoindre(lecteur, lienLea);
