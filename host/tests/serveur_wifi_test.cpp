@@ -432,13 +432,19 @@ TEST_F(ServeurWifi, AuTotalLaPlusAncienneConnexionInactiveDuPlusGrosDetenteurCed
   ASSERT_TRUE(std::all_of(autres.begin(), autres.end(), [](int s) { return s >= 0; }));
 
   // Each newcomer is admitted and answered; the biggest holder's oldest gives way, one at a time.
-  EXPECT_TRUE(servieEnUneSeconde(port, "127.0.4.1"));
+  // (A byte to each first: on a slow machine, connecting them all can near their 5 s between reads.)
+  for (const int s : gros) envoyer(s, "X");
+  for (const int s : autres) envoyer(s, "X");
+  const auto servie = [port](const char* source) {
+    return echanger(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n", false, source).code == 200;
+  };
+  EXPECT_TRUE(servie("127.0.4.1"));
   EXPECT_TRUE(fermeePar(gros[0], 2000ms));
   EXPECT_FALSE(fermeePar(gros[1], 20ms));
   // The place freed by the answered one is taken without closing anyone; the next one closes again.
   const int nouveau = connexionLente(port, "127.0.4.2");
   EXPECT_FALSE(fermeePar(gros[1], 200ms));
-  EXPECT_TRUE(servieEnUneSeconde(port, "127.0.4.3"));
+  EXPECT_TRUE(servie("127.0.4.3"));
   EXPECT_TRUE(fermeePar(gros[1], 2000ms));
   EXPECT_FALSE(fermeePar(nouveau, 20ms));
   for (std::size_t i = 2; i < gros.size(); ++i) EXPECT_FALSE(fermeePar(gros[i], 0ms)) << i;

@@ -156,11 +156,10 @@ LecteurRequete::Etape LecteurRequete::ajouter(std::string_view octets) {
       return etape_ = tampon_.size() > TAILLE_MAX_ENTETES_HTTP ? Etape::fermer : Etape::encore;
     if (fin + FIN_ENTETES.size() > TAILLE_MAX_ENTETES_HTTP) return etape_ = Etape::fermer;
     finEntetes_ = fin;
-    utilises_ = fin + FIN_ENTETES.size();
     // What follows the blank line, in the buffer and in this input, is the body's beginning.
-    std::string suite = tampon_.substr(utilises_);
+    std::string suite = tampon_.substr(fin + FIN_ENTETES.size());
     suite.append(octets.substr(pris));
-    tampon_.resize(utilises_);
+    tampon_.resize(fin + FIN_ENTETES.size());
     etape_ = lireEntetes();
     tampon_.clear();
     if (etape_ == Etape::limite) ajouter(suite);
@@ -172,10 +171,7 @@ LecteurRequete::Etape LecteurRequete::ajouter(std::string_view octets) {
   const std::uint64_t manque = longueur_ - std::min<std::uint64_t>(longueur_, corps.size());
   const std::size_t pris = static_cast<std::size_t>(std::min<std::uint64_t>(octets.size(), manque));
   corps.append(octets.substr(0, pris));
-  if (etape_ == Etape::encore) {
-    utilises_ += pris;
-    if (corps.size() >= longueur_) etape_ = Etape::complete;
-  }
+  if (etape_ == Etape::encore && corps.size() >= longueur_) etape_ = Etape::complete;
   return etape_;
 }
 
@@ -203,10 +199,13 @@ LecteurRequete::Etape LecteurRequete::lireEntetes() {
   if (interrogation != std::string_view::npos) requete.requete = std::string(cible.substr(interrogation + 1));
 
   // Requests another reader on the way could frame differently are refused, their body unread.
+  const auto refuser = [&](int code) {
+    if (requete.refusCadrage == 0) requete.refusCadrage = code;
+  };
   const std::string_view version = motsRequete.size() > 2 ? motsRequete[2] : std::string_view{};
-  if (brut.find('\0') != std::string_view::npos) requete.refusCadrage = 400;
-  else if (version != "HTTP/1.1" && version != "HTTP/1.0") requete.refusCadrage = 505;
-  else if (cible.size() > TAILLE_MAX_CIBLE_HTTP) requete.refusCadrage = 414;
+  if (brut.find('\0') != std::string_view::npos) refuser(400);
+  if (version != "HTTP/1.1" && version != "HTTP/1.0") refuser(505);
+  if (cible.size() > TAILLE_MAX_CIBLE_HTTP) refuser(414);
 
   std::optional<std::uint64_t> longueur;
   bool transfert = false, hoteVu = false;
@@ -220,11 +219,11 @@ LecteurRequete::Etape LecteurRequete::lireEntetes() {
     if (nom == "authorization") requete.jeton = jetonBearer(valeur);
     else if (nom == "content-length") {
       const auto n = longueurContenu(valeur);
-      if (!n || (longueur && *longueur != *n)) requete.refusCadrage = requete.refusCadrage ? requete.refusCadrage : 400;
+      if (!n || (longueur && *longueur != *n)) refuser(400);
       longueur = n;
     } else if (nom == "transfer-encoding") transfert = true;
     else if (nom == "host") {
-      if (hoteVu && !requete.refusCadrage) requete.refusCadrage = 400;
+      if (hoteVu) refuser(400);
       hoteVu = true;
       requete.hote = std::string(valeur);
     } else if (nom == "if-none-match") requete.siAucuneCorrespondance = std::string(valeur);
@@ -232,7 +231,7 @@ LecteurRequete::Etape LecteurRequete::lireEntetes() {
     else if (nom == "origin") requete.origine = std::string(valeur);
     else if (nom == "content-type") requete.typeContenu = std::string(valeur);
   }
-  if (transfert && longueur && !requete.refusCadrage) requete.refusCadrage = 400;
+  if (transfert && longueur) refuser(400);
   if (requete.refusCadrage) return Etape::complete;
   longueur_ = longueur.value_or(0);
   return Etape::limite;
@@ -247,7 +246,6 @@ LecteurRequete::Etape LecteurRequete::limiter(std::uint64_t limiteCorps) {
   }
   requete_.corps = std::move(tampon_);
   tampon_.clear();
-  utilises_ += requete_.corps.size();
   return etape_ = requete_.corps.size() >= longueur_ ? Etape::complete : Etape::encore;
 }
 

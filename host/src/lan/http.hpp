@@ -90,8 +90,6 @@ class LecteurRequete {
   Etape etape() const { return etape_; }
   bool entetesLus() const { return finEntetes_ != std::string::npos; }
   std::uint64_t longueurAnnoncee() const { return longueur_; }
-  // Bytes taken into the request (headers and body); the rest of the input is not part of it.
-  std::size_t utilises() const { return utilises_; }
   RequeteHttp& requete() { return requete_; }
 
  private:
@@ -101,7 +99,6 @@ class LecteurRequete {
   std::string tampon_;  // the header block as it arrives, then the body's first bytes until its limit is set
   std::size_t finEntetes_ = std::string::npos;
   std::uint64_t longueur_ = 0;
-  std::size_t utilises_ = 0;
   RequeteHttp requete_;
 };
 
