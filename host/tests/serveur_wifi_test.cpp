@@ -701,10 +701,15 @@ TEST_F(ServeurWifi, CommandesTirageEtRevocation) {
   }
   EXPECT_FALSE(ctx.runtime.ecoute->enMarche.load());
 
-  const auto invalide = invoquer("maj_snapshot_wifi", {{"snapshotJson", "{\"tables\": "}}, ctx);
-  EXPECT_FALSE(invalide.ok);
-  EXPECT_TRUE(invalide.erreur.starts_with("Snapshot JSON invalide : ")) << invalide.erreur;
-  EXPECT_GT(invalide.erreur.size(), std::string("Snapshot JSON invalide : ").size());
+  // Bad syntax and a number out of range are both the page's mistake, not an internal error.
+  for (const std::string texte : {"{\"tables\": ", "{\"tables\": {\"projets_vie\": [{\"id\": \"p\", \"n\": 1e400}]}}"}) {
+    const auto invalide = invoquer("maj_snapshot_wifi", {{"snapshotJson", texte}}, ctx);
+    EXPECT_FALSE(invalide.ok);
+    EXPECT_TRUE(invalide.erreur.starts_with("Snapshot JSON invalide : ")) << invalide.erreur;
+    EXPECT_GT(invalide.erreur.size(), std::string("Snapshot JSON invalide : ").size());
+    const auto fiches = invoquer("maj_fiches_wifi", {{"deltaJson", texte}}, ctx);
+    EXPECT_TRUE(fiches.erreur.starts_with("Fiches JSON invalides : ")) << fiches.erreur;
+  }
 
   const auto pousse = invoquer("maj_snapshot_wifi", {{"snapshotJson", snapshotAvecCompte().dump()}}, ctx);
   ASSERT_TRUE(pousse.ok) << pousse.erreur;

@@ -47,7 +47,7 @@ ResultatCommande majSnapshotWifiCommande(ContexteCommandes& ctx, std::string_vie
   SnapshotPousse snapshot;
   try {
     snapshot = lireSnapshotPousse(std::string(snapshotJson));
-  } catch (const nlohmann::ordered_json::parse_error& e) {
+  } catch (const nlohmann::ordered_json::exception& e) {  // a number out of range too, not only bad syntax
     return ResultatCommande::echec(std::string("Snapshot JSON invalide : ") + e.what());
   }
   TablesWifi anciennes;  // freed after the lock is let go: collaborators need not wait for it
@@ -66,7 +66,7 @@ ResultatCommande majFichesWifiCommande(ContexteCommandes& ctx, std::string_view 
   nlohmann::ordered_json delta;
   try {
     delta = nlohmann::ordered_json::parse(deltaJson);
-  } catch (const nlohmann::ordered_json::parse_error& e) {
+  } catch (const nlohmann::ordered_json::exception& e) {
     return ResultatCommande::echec(std::string("Fiches JSON invalides : ") + e.what());
   }
   std::lock_guard verrou(ctx.runtime.etat->verrou);
