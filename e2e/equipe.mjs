@@ -293,12 +293,16 @@ const essais = [
         assert.match(await blocage.locator('td').first().innerText(), /^\d{2}:\d{2}:\d{2}$/);
         assert.equal(await table.locator('tbody tr').first().innerText(), await blocage.innerText(), 'newest first');
 
-        // The whole table fits the window on a desktop and on a phone, without scrolling sideways.
+        // The whole table fits the window on a desktop and on a phone, without scrolling sideways,
+        // with an invitation on screen.
         for (const [largeur, hauteur] of [[1200, 800], [390, 844]]) {
           await maitre.setViewportSize({ width: largeur, height: hauteur });
           await table.scrollIntoViewIfNeeded();
           const boite = await table.boundingBox();
           assert.ok(boite.x >= 0 && boite.x + boite.width <= largeur, `table within ${largeur} × ${hauteur}: ${JSON.stringify(boite)}`);
+          // Nor does the invitation's message, whose link is one long line.
+          const large = await maitre.evaluate(() => document.documentElement.scrollWidth);
+          assert.ok(large <= largeur, `page ${large} px wide at ${largeur} × ${hauteur}`);
         }
         assert.deepEqual(erreurs, [], 'owner page errors');
       } finally {

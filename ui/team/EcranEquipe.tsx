@@ -1,4 +1,5 @@
 // The owner's team screen: LAN sharing, connected devices, collaborators, invitations and their QR code.
+import './equipe.css';
 import '../core/formulaire.css';
 import type { ComponentChildren } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
