@@ -267,11 +267,12 @@ class Serveur {
     asio::error_code erreur;
     accepteur_.close(erreur);
     pause_.cancel();
-    ecoute_->socketsOuverts.fetch_sub(1);
     std::vector<Connexion*> inactives;
     for (auto& [adresse, place] : adresses_) inactives.insert(inactives.end(), place.inactives.begin(), place.inactives.end());
     for (Connexion* connexion : inactives) connexion->fermer();
     rapporterRefus();
+    // Last: a start or a caller waiting for the socket to be closed then finds the refusals noted.
+    ecoute_->socketsOuverts.fetch_sub(1);
   }
 
   std::shared_ptr<EcouteWifi> ecoute_;
