@@ -437,31 +437,10 @@ void mesurerEquipe() {
 // from an address of its own asks GET /api/wifi/info every 100 ms while attackers hold
 // connections from a few addresses and open new ones as soon as the server closes theirs.
 
-// A connection from the source address, its connect and each send bounded by a second; -1 when refused.
-int connecterBorne(std::uint16_t port, const std::string& source) {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) return -1;
-  const timeval delai{1, 0};
-  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &delai, sizeof delai);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  inet_pton(AF_INET, source.c_str(), &local.sin_addr);
-  sockaddr_in adresse{};
-  adresse.sin_family = AF_INET;
-  adresse.sin_port = htons(port);
-  adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      connect(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0) {
-    close(s);
-    return -1;
-  }
-  return s;
-}
-
 // True when the request is answered 200 within a second.
 bool repondueEnUneSeconde(std::uint16_t port, const std::string& source) {
   const auto limite = Horloge::now() + 1s;
-  const int s = connecterBorne(port, source);
+  const int s = connecter(port, source.c_str(), 1);
   if (s < 0) return false;
   const std::string demande = "GET /api/wifi/info HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
   std::string recu;
@@ -506,7 +485,7 @@ void inonder(std::uint16_t port, int pid, const char* nom, int adresses, int par
       std::vector<pollfd> attente;
       for (auto& a : attaquants) {
         if (a.s < 0) {
-          a.s = connecterBorne(port, a.source);
+          a.s = connecter(port, a.source.c_str(), 1);
           a.envoyes = 0;
         }
         if (a.s >= 0) attente.push_back({a.s, POLLIN, 0});

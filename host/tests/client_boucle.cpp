@@ -21,8 +21,13 @@ ReponseLue analyser(std::string brut) {
   return r;
 }
 
-int connecter(std::uint16_t port, const char* source) {
+int connecter(std::uint16_t port, const char* source, long delaiEnvoiS) {
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return -1;
+  if (delaiEnvoiS > 0) {
+    const timeval envoi{delaiEnvoiS, 0};
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &envoi, sizeof envoi);
+  }
   sockaddr_in local{};
   local.sin_family = AF_INET;
   inet_pton(AF_INET, source, &local.sin_addr);

@@ -16,8 +16,9 @@ struct ReponseLue {
 };
 
 // A connected socket to 127.0.0.1:port (15 s read timeout), or -1. Another loopback
-// source address, such as 127.0.0.2, counts as another peer for the server.
-int connecter(std::uint16_t port, const char* source = "127.0.0.1");
+// source address, such as 127.0.0.2, counts as another peer for the server. A send timeout
+// in seconds, when not 0, also bounds the connect itself.
+int connecter(std::uint16_t port, const char* source = "127.0.0.1", long delaiEnvoiS = 0);
 bool envoyer(int s, std::string_view octets);
 std::string lireJusquaFin(int s);
 ReponseLue analyser(std::string brut);

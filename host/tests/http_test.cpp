@@ -184,7 +184,9 @@ TEST(HttpEntetes, AmbiguousFramingIsRefused) {
     ASSERT_EQ(r.has_value(), c.refus >= 0);
     if (!r) continue;
     EXPECT_EQ(r->refusCadrage, c.refus);
-    if (c.refus != 0) EXPECT_EQ(r->corps, "");
+    if (c.refus != 0) {
+      EXPECT_EQ(r->corps, "");
+    }
   }
 }
 
