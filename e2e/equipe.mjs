@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { request } from 'node:http';
 import { demarrerHote, executerAvecHote, lancerChromium } from './banc.mjs';
 import { ADRESSE_ESPACE, dansUnEspaceReseau } from './espace-reseau.mjs';
-import { ouvrirApplication, titreTableauDeBord } from './outils-coquille.mjs';
+import { capturer, ouvrirApplication, titreTableauDeBord } from './outils-coquille.mjs';
 import {
   ajouterPoste,
   attendreChezProprietaire,
@@ -294,8 +294,8 @@ const essais = [
         assert.equal(await table.locator('tbody tr').first().innerText(), await blocage.innerText(), 'newest first');
 
         // The whole table fits the window on a desktop and on a phone, without scrolling sideways,
-        // with an invitation on screen.
-        for (const [largeur, hauteur] of [[1200, 800], [390, 844]]) {
+        // with an invitation on screen (and at 150 % zoom, 800 × 533).
+        for (const [largeur, hauteur] of [[1200, 800], [800, 533], [390, 844]]) {
           await maitre.setViewportSize({ width: largeur, height: hauteur });
           await table.scrollIntoViewIfNeeded();
           const boite = await table.boundingBox();
@@ -303,6 +303,7 @@ const essais = [
           // Nor does the invitation's message, whose link is one long line.
           const large = await maitre.evaluate(() => document.documentElement.scrollWidth);
           assert.ok(large <= largeur, `page ${large} px wide at ${largeur} × ${hauteur}`);
+          await capturer(maitre, `equipe-evenements-${largeur}x${hauteur}`);
         }
         assert.deepEqual(erreurs, [], 'owner page errors');
       } finally {
