@@ -1,4 +1,4 @@
-// Public entry of the documents feature: the organisation identity, the settings screen, and the A4
+// Public entry of the documents feature: the organisation identity and its visuals, and the A4
 // documents (model, PDF, preview, printing, blank forms, orientations and table alignment).
 export {
   libellePays,
@@ -10,8 +10,22 @@ export {
   structureAvecPays,
   structureParDefaut,
 } from './organisation';
-// The settings screen loads on its first visit, in a chunk of its own.
-export const chargerEcranParametres = () => import('./parametres/EcranParametres').then((m) => m.EcranParametres);
+export {
+  type ChampDrapeau,
+  type ChampImage,
+  enregistrerIdentite,
+  identiteAvecModifications,
+  identiteModifiee,
+  MESSAGE_ECHEC_ENREGISTREMENT,
+  MESSAGE_IDENTITE_ENREGISTREE,
+  MESSAGE_RETOUR_MANUSCRIT,
+  MESSAGE_VISUEL_IMPORTE,
+  type ModificationsIdentite,
+  structureAvecVisuel,
+  structureManuscrite,
+  verifierIdentite,
+} from './identite';
+export { preparerVisuel } from './visuels';
 export {
   type AlignementCellule,
   alignementParDefaut,
@@ -50,7 +64,13 @@ export {
 } from './pdf';
 export type { PageTitre } from './definitionTitre';
 export { imprimerDocument, messageImpression } from './impression';
-export { memoriserOrientation, orientationMemorisee, lireOrientations } from './orientations';
+export {
+  lireOrientations,
+  memoriserOrientation,
+  orientationMemorisee,
+  reinitialiserOrientations,
+  type TypeOrientation,
+} from './orientations';
 export { SelecteurOrientation } from './SelecteurOrientation';
 export { VisualiseurA4 } from './VisualiseurA4';
 import './documents.css';

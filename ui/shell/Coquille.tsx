@@ -30,7 +30,6 @@ import {
 import { droitsDuRole } from '../model/roles';
 import { demarrerVeille } from '../accounts';
 import { paysParCode, type StructureOrganisation, structureParDefaut } from '../documents';
-import { chargerEcranParametres } from '../documents';
 import {
   BanniereCollaborateur,
   type ConflitWifi,
@@ -41,6 +40,7 @@ import {
   type ResultatDetection,
 } from '../lan';
 import { chargerEcranEquipe, creerRelais } from '../team';
+import { chargerEcranParametres } from '../settings';
 import { hotePresent } from '../core/hote/detection';
 import { type EtatServeurWifi, etatServeurArrete } from '../core/hote/wifi';
 import { lireStructure } from '../documents';

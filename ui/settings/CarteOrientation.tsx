@@ -1,8 +1,13 @@
 // Settings card: the remembered orientation of record sheets, listings and blank forms.
 import { useState } from 'preact/hooks';
-import type { Orientation } from '../a4';
-import { lireOrientations, memoriserOrientation, reinitialiserOrientations, type TypeOrientation } from '../orientations';
-import { SelecteurOrientation } from '../SelecteurOrientation';
+import {
+  lireOrientations,
+  memoriserOrientation,
+  type Orientation,
+  reinitialiserOrientations,
+  SelecteurOrientation,
+  type TypeOrientation,
+} from '../documents';
 import type { MessageParametres } from './EcranParametres';
 
 const LIGNES: [string, TypeOrientation, string][] = [

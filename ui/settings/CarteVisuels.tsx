@@ -4,11 +4,11 @@ import {
   type ChampImage,
   MESSAGE_RETOUR_MANUSCRIT,
   MESSAGE_VISUEL_IMPORTE,
+  preparerVisuel,
   structureAvecVisuel,
   structureManuscrite,
-} from '../identite';
-import type { StructureOrganisation } from '../organisation';
-import { preparerVisuel } from '../visuels';
+  type StructureOrganisation,
+} from '../documents';
 import type { MessageParametres } from './EcranParametres';
 
 export interface ProprietesCarteVisuels {

@@ -1,7 +1,13 @@
 // Identity form: typing changes a draft only; the button stores it and applies it everywhere.
-import { Champ } from '../../core/Champ';
-import type { ModificationsIdentite } from '../identite';
-import { libellePays, PAYS, paysParCode, type StructureOrganisation, structureAvecPays } from '../organisation';
+import { Champ } from '../core/Champ';
+import {
+  libellePays,
+  type ModificationsIdentite,
+  PAYS,
+  paysParCode,
+  structureAvecPays,
+  type StructureOrganisation,
+} from '../documents';
 
 type ChampTexte = 'nomOrganisme' | 'villeSignature' | 'signataireFonction' | 'signataireNom';
 

@@ -3,12 +3,12 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import { IDBFactory } from 'fake-indexeddb';
 import { useState } from 'preact/hooks';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { lire, lireJournal, utiliserFabrique } from '../../core/base';
-import { genererExemples } from '../../core/fiches';
-import type { EntreeJournal } from '../../core/journal';
-import { type PreferencesAffichage, preferencesParDefaut } from '../../core/preferences';
-import { MODULES } from '../../model/definitions';
-import { type StructureOrganisation, structureParDefaut } from '../organisation';
+import { lire, lireJournal, utiliserFabrique } from '../core/base';
+import { genererExemples } from '../core/fiches';
+import type { EntreeJournal } from '../core/journal';
+import { type PreferencesAffichage, preferencesParDefaut } from '../core/preferences';
+import { MODULES } from '../model/definitions';
+import { type StructureOrganisation, structureParDefaut } from '../documents';
 import { EcranParametres, type ProprietesEcranParametres } from './EcranParametres';
 
 beforeEach(() => utiliserFabrique(new IDBFactory()));

@@ -1,13 +1,13 @@
 // Display of forms (input height, label gap) with a live preview, and the example data buttons.
 import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
-import { effacerExemples, genererExemples } from '../../core/fiches';
+import { effacerExemples, genererExemples } from '../core/fiches';
 import {
   BORNES_ESPACEMENT_LIBELLE,
   BORNES_HAUTEUR_CHAMP,
   type PreferencesAffichage,
   preferencesParDefaut,
-} from '../../core/preferences';
+} from '../core/preferences';
 import type { MessageParametres } from './EcranParametres';
 
 export interface ProprietesCarteAffichage {

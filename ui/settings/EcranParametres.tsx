@@ -1,10 +1,10 @@
 // Settings screen: organisation identity, document visuals, document orientations, display of forms
 // and example data.
-import '../../core/formulaire.css';
+import '../core/formulaire.css';
 import './parametres.css';
 import type { ComponentChildren } from 'preact';
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
-import type { PreferencesAffichage } from '../../core/preferences';
+import type { PreferencesAffichage } from '../core/preferences';
 import {
   enregistrerIdentite,
   identiteAvecModifications,
@@ -12,9 +12,9 @@ import {
   MESSAGE_ECHEC_ENREGISTREMENT,
   MESSAGE_IDENTITE_ENREGISTREE,
   type ModificationsIdentite,
+  type StructureOrganisation,
   verifierIdentite,
-} from '../identite';
-import type { StructureOrganisation } from '../organisation';
+} from '../documents';
 import { CarteAffichage } from './CarteAffichage';
 import { CarteIdentite } from './CarteIdentite';
 import { CarteOrientation } from './CarteOrientation';
