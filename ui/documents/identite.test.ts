@@ -47,6 +47,17 @@ describe('enregistrerIdentite', () => {
     expect(await verifierJournal()).toEqual({ intact: true, total: 2 });
   });
 
+  test('a change of currency is journalled in the same chain, and only when the label changes', async () => {
+    await enregistrerIdentite(identite(), 'awa', 'FCFA');
+    await enregistrerIdentite(structureAvecPays(identite(), 'CD'), 'awa', 'FCFA');
+    expect((await journal()).map((e) => [e.action, e.details])).toEqual([
+      ['MAJ_PARAMETRES', 'Bâtir | Ensemble'],
+      ['MAJ_PARAMETRES', 'Bâtir | Ensemble'],
+      ['CHANGEMENT_DEVISE', 'FCFA → CDF'],
+    ]);
+    expect(await verifierJournal()).toEqual({ intact: true, total: 3 });
+  });
+
   const ECHECS: [string, () => Promise<boolean>][] = [
     ['full storage', () => {
       vi.spyOn(IDBObjectStore.prototype, 'put').mockImplementation(() => {

@@ -16,13 +16,24 @@ export type ChampDrapeau = 'afficherLogo' | 'apposerSignature' | 'apposerCachet'
 
 /**
  * Stores the whole identity under `parametres` "structure" with its journal entry, both or neither.
- * Answers false when nothing could be stored; the in-memory identity is the caller's and stays as it is.
+ * Given the currency shown until now and another one is saved, the change of currency is journalled too:
+ * stored amounts keep their figures under the new label. Answers false when nothing could be stored;
+ * the in-memory identity is the caller's and stays as it is.
  */
-export async function enregistrerIdentite(structure: StructureOrganisation, acteur: string): Promise<boolean> {
+export async function enregistrerIdentite(
+  structure: StructureOrganisation,
+  acteur: string,
+  devisePrecedente?: string,
+): Promise<boolean> {
+  const utilisateur = acteur || 'proprietaire';
   try {
     await transactionEcriture(['parametres', 'journal'], async (tx) => {
       await tx.objectStore('parametres').put({ cle: 'structure', valeur: structure });
-      await ajouterJournalDansTransaction(tx, acteur || 'proprietaire', 'MAJ_PARAMETRES', 'structure', structure.nomOrganisme);
+      await ajouterJournalDansTransaction(tx, utilisateur, 'MAJ_PARAMETRES', 'structure', structure.nomOrganisme);
+      if (devisePrecedente !== undefined && devisePrecedente !== structure.devise) {
+        const details = `${devisePrecedente} → ${structure.devise}`;
+        await ajouterJournalDansTransaction(tx, utilisateur, 'CHANGEMENT_DEVISE', 'structure', details);
+      }
     });
     return true;
   } catch {

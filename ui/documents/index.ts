@@ -25,6 +25,7 @@ export {
   structureManuscrite,
   verifierIdentite,
 } from './identite';
+export { lireMontantsEnregistres, texteChangementDevise } from './devise';
 export { preparerVisuel } from './visuels';
 export {
   type AlignementCellule,

@@ -4,7 +4,7 @@ import { IDBFactory } from 'fake-indexeddb';
 import { useState } from 'preact/hooks';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { lire, lireJournal, utiliserFabrique } from '../core/base';
-import { genererExemples } from '../core/fiches';
+import { enregistrerFiche, genererExemples } from '../core/fiches';
 import type { EntreeJournal } from '../core/journal';
 import { type PreferencesAffichage, preferencesParDefaut } from '../core/preferences';
 import { MODULES } from '../model/definitions';
@@ -109,7 +109,9 @@ describe('identity', () => {
     expect((await message()).textContent).toContain('Identité et préférences documentaires enregistrées.');
     expect(etat.structure).toMatchObject({ nomOrganisme: 'Bâtir Ensemble', paysCode: 'CD', devise: 'CDF' });
     expect(await stockee()).toEqual(etat.structure);
-    expect(await journal()).toEqual(['awa MAJ_PARAMETRES structure Bâtir Ensemble']);
+    // No record holds an amount, so the new currency is saved without a question, and journalled.
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(await journal()).toEqual(['awa MAJ_PARAMETRES structure Bâtir Ensemble', 'awa CHANGEMENT_DEVISE structure FCFA → CDF']);
     expect(publierSnapshot).toHaveBeenCalledTimes(1);
     expect(marque()).toBeNull();
     expect(onModifie).toHaveBeenLastCalledWith(false);
@@ -154,6 +156,52 @@ describe('identity', () => {
     expect(await stockee()).toBeUndefined();
     expect(await journal()).toEqual([]);
     expect(publierSnapshot).not.toHaveBeenCalled();
+  });
+});
+
+describe('change of currency', () => {
+  const journalStructure = async () => (await journal()).filter((e) => e.includes(' structure '));
+  const budget = (prix_unitaire: number, formation = false) =>
+    enregistrerFiche('budget_depenses', { designation: 'Ciment', quantite: 1, prix_unitaire, montant_verse: 0 }, 'awa', formation);
+
+  test.each([
+    ['no record holds an amount', [0], 'CD', null],
+    ['another country with the same label', [720_000], 'SN', null],
+    [
+      'records hold amounts (training ones too)',
+      [720_000, 0, -5],
+      'CD',
+      'Les montants enregistrés (2 fiches) ne seront pas convertis : 720 000 FCFA deviendra 720 000 CDF.',
+    ],
+    ['one record', [1_500], 'CD', 'Les montants enregistrés (1 fiche) ne seront pas convertis : 1 500 FCFA deviendra 1 500 CDF.'],
+  ])('%s', async (_cas, prix, pays, question) => {
+    for (const [i, p] of prix.entries()) await budget(p, i === 2);
+    const { etat } = afficher();
+    fireEvent.change(champ('Pays & devise'), { target: { value: pays } });
+    fireEvent.click(screen.getByTestId('btn-sauver-structure'));
+    const devise = pays === 'CD' ? 'CDF' : 'FCFA';
+    const changement = devise === 'FCFA' ? [] : ['awa CHANGEMENT_DEVISE structure FCFA → CDF'];
+    if (question === null) {
+      await waitFor(async () => expect(await stockee()).toMatchObject({ paysCode: pays, devise }));
+      expect(screen.queryByRole('dialog')).toBeNull();
+      expect(await journalStructure()).toEqual(['awa MAJ_PARAMETRES structure Mon Entreprise', ...changement]);
+      return;
+    }
+    const dialogue = await screen.findByRole('dialog', { name: 'Changer de devise' });
+    expect(dialogue.textContent).toContain(question);
+    // Cancelling stores nothing and keeps the draft; asking again and confirming saves and journals.
+    expect(document.activeElement).toBe(within(dialogue).getByRole('button', { name: 'Annuler' }));
+    fireEvent.click(within(dialogue).getByRole('button', { name: 'Annuler' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(await stockee()).toBeUndefined();
+    expect(etat.structure.devise).toBe('FCFA');
+    expect(champ('Pays & devise').value).toBe('CD');
+    fireEvent.click(screen.getByTestId('btn-sauver-structure'));
+    fireEvent.click(within(await screen.findByRole('dialog')).getByRole('button', { name: 'Changer quand même' }));
+    expect((await message()).textContent).toContain('Identité et préférences documentaires enregistrées.');
+    expect(await stockee()).toMatchObject({ paysCode: 'CD', devise: 'CDF' });
+    expect(etat.structure.devise).toBe('CDF');
+    expect(await journalStructure()).toEqual(['awa MAJ_PARAMETRES structure Mon Entreprise', ...changement]);
   });
 });
 

@@ -9,16 +9,19 @@ import {
   enregistrerIdentite,
   identiteAvecModifications,
   identiteModifiee,
+  lireMontantsEnregistres,
   MESSAGE_ECHEC_ENREGISTREMENT,
   MESSAGE_IDENTITE_ENREGISTREE,
   type ModificationsIdentite,
   type StructureOrganisation,
+  texteChangementDevise,
   verifierIdentite,
 } from '../documents';
 import { CarteAffichage } from './CarteAffichage';
 import { CarteIdentite } from './CarteIdentite';
 import { CarteOrientation } from './CarteOrientation';
 import { CarteVisuels } from './CarteVisuels';
+import { ModaleChangementDevise } from './ModaleChangementDevise';
 
 export interface ProprietesEcranParametres {
   /** The shell's in-memory identity. */
@@ -58,6 +61,8 @@ export function EcranParametres(p: ProprietesEcranParametres) {
   const [message, setMessage] = useState<MessageParametres | null>(null);
   // The identity form's unsaved edits: the rest of the application sees them only once saved.
   const [modifications, setModifications] = useState<ModificationsIdentite>({});
+  // The question asked before a new currency relabels stored amounts, with the save it holds back.
+  const [changementDevise, setChangementDevise] = useState<{ texte: string; confirmer: () => void } | null>(null);
   const modifiee = identiteModifiee(p.structure, modifications);
   const surModifie = useRef(p.onModifie);
   surModifie.current = p.onModifie;
@@ -77,7 +82,7 @@ export function EcranParametres(p: ProprietesEcranParametres) {
     const suite = fileEnregistrements.current.then(async () => {
       const structure = changement(courante.current);
       // The applied identity changes only once stored: a failure leaves documents and amounts as they were.
-      if (!(await enregistrerIdentite(structure, p.acteur))) {
+      if (!(await enregistrerIdentite(structure, p.acteur, courante.current.devise))) {
         setMessage({ texte: MESSAGE_ECHEC_ENREGISTREMENT, erreur: true });
         return false;
       }
@@ -94,15 +99,32 @@ export function EcranParametres(p: ProprietesEcranParametres) {
 
   async function enregistrerFormulaire() {
     const enregistrees = modifications;
-    const refus = verifierIdentite(identiteAvecModifications(courante.current, enregistrees));
+    const identite = identiteAvecModifications(courante.current, enregistrees);
+    const refus = verifierIdentite(identite);
     if (refus) {
       setMessage({ texte: refus, erreur: true });
       return;
     }
-    if (await enregistrer((s) => identiteAvecModifications(s, enregistrees))) {
-      // Edits typed while the save ran stay a draft.
-      setModifications((m) => (m === enregistrees ? {} : m));
+    const confirmer = async () => {
+      setChangementDevise(null);
+      if (await enregistrer((s) => identiteAvecModifications(s, enregistrees))) {
+        // Edits typed while the save ran stay a draft.
+        setModifications((m) => (m === enregistrees ? {} : m));
+      }
+    };
+    const ancienne = courante.current.devise;
+    if (identite.devise !== ancienne) {
+      // Amounts are never converted: a new label over stored figures is asked for, not done silently.
+      const montants = await lireMontantsEnregistres().catch(() => null);
+      if (montants === null || montants.fiches > 0) {
+        const texte = montants
+          ? texteChangementDevise(montants, ancienne, identite.devise)
+          : `Les montants enregistrés ne seront pas convertis : ils s'afficheront en ${identite.devise}.`;
+        setChangementDevise({ texte, confirmer });
+        return;
+      }
     }
+    await confirmer();
   }
 
   return (
@@ -148,6 +170,13 @@ export function EcranParametres(p: ProprietesEcranParametres) {
         onMessage={setMessage}
         sauvegarde={p.sauvegarde?.(setMessage)}
       />
+      {changementDevise && (
+        <ModaleChangementDevise
+          texte={changementDevise.texte}
+          onAnnuler={() => setChangementDevise(null)}
+          onConfirmer={changementDevise.confirmer}
+        />
+      )}
     </section>
   );
 }
