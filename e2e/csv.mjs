@@ -55,7 +55,8 @@ function avecBudget(fn) {
 
 const essais = [
   [
-    'a spreadsheet file of 1,000 lines in Windows-1252: progress, chooser disabled, accents, codes, dates, amounts',
+    'a spreadsheet file of 1,000 lines in Windows-1252: preview, progress, chooser disabled, accents, codes, dates, ' +
+      'amounts, then the whole import removed',
     () =>
       avecBudget(async (page) => {
         const lignes = ['Poste ou achat;Quantité;Coût unitaire;Date dépense'];
@@ -73,8 +74,18 @@ const essais = [
             window.__vu.desactive ||= document.querySelector('[data-testid="import-csv"]').disabled;
           }).observe(document.body, { childList: true, subtree: true, characterData: true });
         });
-        const debut = performance.now();
         await page.getByTestId('import-csv').setInputFiles(csv);
+        const apercu = page.getByRole('dialog', { name: 'Aperçu de l’import CSV' });
+        assert.equal(
+          await apercu.getByTestId('colonnes-reconnues').textContent(),
+          'Colonnes reconnues : Poste ou achat, Quantité, Coût unitaire, Date dépense',
+        );
+        assert.equal(await apercu.getByTestId('nombre-lignes-import').textContent(), "1001 ligne(s) à importer. Les premières, telles qu'elles seront enregistrées :");
+        assert.equal(await apercu.getByTestId('premieres-lignes-import').locator('tbody tr').count(), 3);
+        assert.equal(await lireStore(page, TABLE).then((f) => f.length), 0, 'nothing written before the go-ahead');
+        await capturer(page, 'csv-import-apercu');
+        const debut = performance.now();
+        await apercu.getByRole('button', { name: 'Importer 1001 lignes' }).click();
         const message = await attendreMessage(page, 'ligne(s) importée(s)');
         console.log(`     1,002 lines imported in ${Math.round(performance.now() - debut)} ms`);
         assert.equal(
@@ -101,10 +112,17 @@ const essais = [
         const journal = await lireStore(page, 'journal');
         const creations = new Set(journal.filter((e) => e.action === 'CREATION').map((e) => e.cible));
         assert.deepEqual(creations, new Set(fiches.map((f) => `${TABLE}:${f.id}`)), 'one journal entry per record');
+
+        await page.getByRole('button', { name: 'Retirer cet import' }).click();
+        await page.getByTestId('confirmer-suppression').click();
+        await attendreMessage(page, 'Import retiré : 1001 fiche(s) supprimée(s).');
+        assert.equal((await lireStore(page, TABLE)).length, 0);
+        const retrait = (await lireStore(page, 'journal')).filter((e) => e.action === 'RETRAIT_IMPORT_CSV');
+        assert.deepEqual(retrait.map((e) => e.details), ['nb=1001']);
       }),
   ],
   [
-    'a PNG renamed .csv and a file whose headers match nothing are refused, nothing written',
+    'a PNG renamed .csv, a file whose headers match nothing and the contacts file are refused, nothing written',
     () =>
       avecBudget(async (page) => {
         const avant = (await lireStore(page, TABLE)).length;
@@ -113,6 +131,11 @@ const essais = [
         await attendreMessage(page, "Ce fichier n'est pas un fichier texte CSV");
         await page.getByTestId('import-csv').setInputFiles(fichier('autre.csv', 'Nom;Prix\nSable;800\n', 'utf8'));
         await attendreMessage(page, 'Aucune colonne de ce fichier ne correspond à un champ du module');
+        const contacts = 'Code contact;Nom ou entreprise;Code projet;Téléphone\nCNT-1;Awa;PRJ-2026-001;+242 06\n';
+        await page.getByTestId('import-csv').setInputFiles(fichier('contacts.csv', contacts, 'utf8'));
+        const refus = page.getByRole('dialog', { name: 'Import impossible' });
+        assert.match(await refus.getByRole('alert').textContent(), /^Import refusé : ce fichier ne remplit aucun champ obligatoire/);
+        await refus.getByRole('button', { name: 'Fermer' }).click();
         assert.equal((await lireStore(page, TABLE)).length, avant);
       }),
   ],

@@ -277,10 +277,18 @@ function ecrireDemandes(
   return { fiches, ecritures, ecrites };
 }
 
-/** Deletes the ids (missing ones ignored), tombstones each, one journal entry; returns ids.length. */
-export async function supprimerFiches(table: string, ids: readonly string[], utilisateur: string): Promise<number> {
+/**
+ * Deletes the ids (missing ones ignored), tombstones each, one journal entry under `action`;
+ * returns ids.length.
+ */
+export async function supprimerFiches(
+  table: string,
+  ids: readonly string[],
+  utilisateur: string,
+  action = 'SUPPRESSION_GROUPEE',
+): Promise<number> {
   if (ids.length === 0) return 0;
-  return (await supprimerDans(table, ids, utilisateur)) ?? 0;
+  return (await supprimerDans(table, ids, utilisateur, undefined, action)) ?? 0;
 }
 
 // `supprimerFiches`; with `opRelayee`, null when that operation was applied already.
@@ -289,6 +297,7 @@ async function supprimerDans(
   ids: readonly string[],
   utilisateur: string,
   opRelayee?: string,
+  action = 'SUPPRESSION_GROUPEE',
 ): Promise<number | null> {
   verifierTable(table);
   const instant = maintenant().toISOString();
@@ -306,7 +315,7 @@ async function supprimerDans(
     dernierLu.catch(() => {});
     const tombstones = await lireTombstonesDans(tx);
     enAttente(ecritures, ecrireTombstonesDans(tx, fusionner(tombstones, nouvelles)));
-    enAttente(ecritures, ajouterJournalDansTransaction(tx, utilisateur, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`, dernierLu));
+    enAttente(ecritures, ajouterJournalDansTransaction(tx, utilisateur, action, table, `nb=${ids.length}`, dernierLu));
     await Promise.all(ecritures);
     return ids.length;
   });

@@ -199,6 +199,10 @@ export type LectureCsv =
       lignes: LigneImportee[];
       /** Lines left out: a number below zero or beyond MONTANT_MAXIMUM. */
       horsLimites: number[];
+      /** The file's headers, each with the field it fills (undefined: the column is ignored). */
+      colonnes: { entete: string; champ?: DefinitionChamp }[];
+      /** Keys of the fields a kept line gives a non-empty cell. */
+      remplis: Set<string>;
     }
   | { ok: false; message: string };
 
@@ -213,7 +217,8 @@ export function lireCsv(def: DefinitionModule, texte: string, debut: Date = main
   if (enregistrements.length < 2) return { ok: false, message: MESSAGE_CSV_VIDE };
   const [entete, ...donnees] = enregistrements;
   const separateur = entete.texte.includes(';') ? ';' : ',';
-  const colonnes = lireValeurs(entete.texte, separateur).map((nom) => champDeLEntete(def, nom));
+  const entetes = lireValeurs(entete.texte, separateur);
+  const colonnes = entetes.map((nom) => champDeLEntete(def, nom));
   if (!colonnes.some(Boolean)) {
     return {
       ok: false,
@@ -225,6 +230,7 @@ export function lireCsv(def: DefinitionModule, texte: string, debut: Date = main
 
   const lignes: LigneImportee[] = [];
   const refusees: number[] = [];
+  const remplis = new Set<string>();
   for (const { texte: enregistrement, ligne } of donnees) {
     const cellules = lireValeurs(enregistrement, separateur);
     // A spreadsheet's trailing ";;;;" lines hold nothing.
@@ -251,6 +257,10 @@ export function lireCsv(def: DefinitionModule, texte: string, debut: Date = main
       refusees.push(ligne);
       continue;
     }
+    cellules.forEach((c, i) => {
+      const champ = colonnes[i];
+      if (champ && c !== '') remplis.add(champ.cle);
+    });
     const instantCode = new Date(debut.getTime() + lignes.length);
     for (const champ of def.champs) {
       if (champ.type === 'calcule' && champ.calcule) valeurs[champ.cle] = champ.calcule(valeurs);
@@ -261,5 +271,59 @@ export function lireCsv(def: DefinitionModule, texte: string, debut: Date = main
     lignes.push({ ligne, valeurs, dateAVerifier });
   }
   if (lignes.length === 0 && refusees.length === 0) return { ok: false, message: MESSAGE_CSV_VIDE };
-  return { ok: true, lignes, horsLimites: refusees };
+  const colonnesLues = entetes.map((nom, i) => ({ entete: nom, champ: colonnes[i] }));
+  return { ok: true, lignes, horsLimites: refusees, colonnes: colonnesLues, remplis };
+}
+
+// ------------------------------------------------------------------ preview
+
+/** What an import would do, shown before anything is written. */
+export interface ApercuImport {
+  /** Headers the import uses, each with the label of the field it fills. */
+  reconnues: { entete: string; libelle: string }[];
+  /** Headers of no field of the module: their cells are left out. */
+  ignorees: string[];
+  /** Labels of the module's required fields the file leaves empty (automatic and computed ones excepted). */
+  manquants: string[];
+  /** Records the import would create. */
+  nombre: number;
+  /** The first three records as they would be stored. */
+  premieres: Valeurs[];
+  /** Why the file is refused, or null when it may be imported. */
+  refus: string | null;
+}
+
+const PREMIERES_LIGNES = 3;
+
+/**
+ * The preview of a read file. A file that fills none of the module's required fields but the ones it
+ * fills itself (automatic codes and dates) is refused: every line would be an empty record. A link to
+ * a project does not count, since the files of every other module carry that column too.
+ */
+export function apercuImport(def: DefinitionModule, lecture: Extract<LectureCsv, { ok: true }>): ApercuImport {
+  const reconnues: ApercuImport['reconnues'] = [];
+  const ignorees: string[] = [];
+  const vues = new Set<string>();
+  for (const { entete, champ } of lecture.colonnes) {
+    if (!champ) {
+      if (entete !== '') ignorees.push(entete);
+    } else if (!vues.has(champ.cle)) {
+      vues.add(champ.cle);
+      reconnues.push({ entete, libelle: champ.libelle });
+    }
+  }
+  const aRemplir = def.champs.filter((c) => c.obligatoire && !c.auto && c.type !== 'calcule');
+  const manquants = aRemplir.filter((c) => !lecture.remplis.has(c.cle)).map((c) => c.libelle);
+  const utile = aRemplir.some((c) => c.type !== 'reference' && lecture.remplis.has(c.cle));
+  return {
+    reconnues,
+    ignorees,
+    manquants,
+    nombre: lecture.lignes.length,
+    premieres: lecture.lignes.slice(0, PREMIERES_LIGNES).map((l) => l.valeurs),
+    refus: utile
+      ? null
+      : `Import refusé : ce fichier ne remplit aucun champ obligatoire du module (${manquants.join(', ')}). ` +
+        "Rien n'a été importé.",
+  };
 }

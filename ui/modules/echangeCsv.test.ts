@@ -7,7 +7,7 @@ import type { FicheModule } from '../core/fiches';
 import { fixerHorloge } from '../core/horloge';
 import { ecrireCsv } from './csv';
 import { appliquerCalculs, moduleParId, type Valeurs } from '../model/definitions';
-import { exporterCsv, importerCsv } from './echangeCsv';
+import { type ContexteImportCsv, ecrireImportCsv, exporterCsv, preparerImportCsv } from './echangeCsv';
 
 const module1 = moduleParId('module1');
 const module3 = moduleParId('module3');
@@ -22,6 +22,19 @@ afterEach(() => {
   fixerHorloge(null);
   vi.unstubAllGlobals();
 });
+
+/** The screen's flow: preview, refusal or the user's go-ahead, then the writes. */
+async function importerCsv(
+  def: typeof module1,
+  csv: Blob,
+  contexte: ContexteImportCsv & { peutEcrire: boolean },
+): Promise<{ ok: boolean; message: string }> {
+  const preparation = await preparerImportCsv(def, csv, contexte.peutEcrire);
+  if (!preparation.ok) return preparation;
+  if (preparation.apercu.refus) return { ok: false, message: preparation.apercu.refus };
+  const { ok, message } = await ecrireImportCsv(def, preparation.lecture, contexte);
+  return { ok, message };
+}
 
 /** The mobile shell's saving operation: it receives every argument of the save. */
 const saveFile = (resultat: () => Promise<{ path: string }>) => {
@@ -171,7 +184,7 @@ describe('importerCsv', () => {
   });
 
   it('saves training records in training mode, without journal', async () => {
-    await importerCsv(module1, fichier('code_projet\nP-1'), { ...proprietaire, formation: true });
+    await importerCsv(module1, fichier('code_projet,nom_complet\nP-1,Maison'), { ...proprietaire, formation: true });
     expect(await stockees()).toEqual([expect.objectContaining({ code_projet: 'P-1', est_formation: true })]);
     expect(await lireJournal({ sens: 'asc' })).toEqual([]);
   });
@@ -190,7 +203,7 @@ describe('importerCsv', () => {
   });
 
   it('skips refused records, and keeps those saved before a failure', async () => {
-    const csv = fichier('code_projet\nA\nB\nC\nD');
+    const csv = fichier('code_projet,nom_complet\nA,a\nB,b\nC,c\nD,d');
     const refuseB = async (_table: string, v: Valeurs) => ({ ok: v.code_projet !== 'B' });
     expect(await importerCsv(module1, csv, { ...proprietaire, enregistrer: refuseB })).toEqual({
       ok: true,
@@ -211,5 +224,127 @@ describe('importerCsv', () => {
       [TABLE, 'A'],
       [TABLE, 'B'],
     ]);
+  });
+});
+
+describe('import preview', () => {
+  const module4 = moduleParId('module4');
+  const apercu = async (def: typeof module1, csv: Blob) => {
+    const preparation = await preparerImportCsv(def, csv, true);
+    return preparation.ok ? preparation.apercu : preparation.message;
+  };
+
+  it.each([
+    [
+      'a file exported by the same module',
+      module3,
+      () => fichier(ecrireCsv(module3, module3.exemples.map((e) => appliquerCalculs(module3, e)))),
+      {
+        reconnues: module3.champs.map((c) => ({ entete: c.libelle, libelle: c.libelle })),
+        ignorees: [],
+        manquants: [],
+        nombre: module3.exemples.length,
+        refus: null,
+      },
+    ],
+    [
+      // Only "Code projet" matches: every budget line would be empty.
+      'the contacts file into the budget module',
+      module3,
+      () => fichier(ecrireCsv(module4, module4.exemples)),
+      {
+        reconnues: [{ entete: 'Code projet', libelle: 'Code projet' }],
+        ignorees: module4.champs.map((c) => c.libelle).filter((l) => l !== 'Code projet'),
+        manquants: [
+          'Poste ou achat',
+          'Catégorie',
+          'Prestataire',
+          'Quantité',
+          'Coût unitaire',
+          'Montant payé',
+          'Mode paiement',
+          'Statut budget',
+        ],
+        refus:
+          'Import refusé : ce fichier ne remplit aucun champ obligatoire du module (Poste ou achat, Catégorie, ' +
+          "Prestataire, Quantité, Coût unitaire, Montant payé, Mode paiement, Statut budget). Rien n'a été importé.",
+      },
+    ],
+    [
+      'a required column present but empty, beside a filled optional one',
+      module3,
+      () => fichier('Poste ou achat;Réf. facture et reçu;Colonne X\n;F-12;1\n;F-13;2'),
+      {
+        reconnues: [
+          { entete: 'Poste ou achat', libelle: 'Poste ou achat' },
+          { entete: 'Réf. facture et reçu', libelle: 'Réf. facture et reçu' },
+        ],
+        ignorees: ['Colonne X'],
+        refus: expect.stringMatching(/^Import refusé : .*\(Code projet, Poste ou achat, /),
+      },
+    ],
+    [
+      'keys as headers, one required field filled',
+      module1,
+      () => fichier('CODE_PROJET,nom_complet,inconnue\nP-1,Maison,x'),
+      {
+        reconnues: [
+          { entete: 'CODE_PROJET', libelle: 'Code projet' },
+          { entete: 'nom_complet', libelle: 'Intitulé du projet' },
+        ],
+        ignorees: ['inconnue'],
+        manquants: ['Type de projet', 'Priorité', 'Lieu / Ville', 'Budget cible', 'Budget mobilisé', 'Avancement %', 'Statut projet'],
+        nombre: 1,
+        premieres: [expect.objectContaining({ code_projet: 'P-1', nom_complet: 'Maison', date_debut: '01/12/2026' })],
+        refus: null,
+      },
+    ],
+    [
+      'every line out of bounds',
+      module3,
+      () => fichier('Poste ou achat;Quantité\nA;-1\nB;-2'),
+      {
+        nombre: 0,
+        refus:
+          '2 ligne(s) non importée(s) : montant ou nombre négatif ou supérieur à 999 999 999 999 999 (lignes 2, 3). ' +
+          "Rien n'a été importé.",
+      },
+    ],
+  ])('%s', async (_cas, def, csv, attendu) => {
+    expect(await apercu(def, csv())).toMatchObject(attendu);
+    expect(await stockees(def.table)).toEqual([]);
+  });
+
+  it('shows the first three lines as they would be stored, computed values included', async () => {
+    const resultat = await apercu(module3, fichier('Poste ou achat;Quantité;Coût unitaire;Coût total\nA;2;10;999\nB;1;5;0\nC;1;1;0\nD;1;1;0'));
+    expect(resultat).toMatchObject({ nombre: 4, refus: null });
+    const premieres = typeof resultat === 'string' ? [] : resultat.premieres;
+    expect(premieres.map((v) => [v.designation, v.montant_total])).toEqual([
+      ['A', 20],
+      ['B', 5],
+      ['C', 1],
+    ]);
+  });
+
+  it('a file of only unknown headers is refused before any preview', async () => {
+    expect(await apercu(module3, fichier('Nom;Téléphone;Email\nAwa;+242 06;a@b.cg'))).toMatch(/^Aucune colonne de ce fichier/);
+  });
+});
+
+describe('ecrireImportCsv', () => {
+  it('gives the ids of exactly the records it created, locally and through the screen’s save', async () => {
+    const preparation = await preparerImportCsv(module1, fichier('nom_complet\nA\nB\nC'), true);
+    if (!preparation.ok) throw new Error(preparation.message);
+    await importerCsv(module1, fichier('nom_complet\nDéjà là'), proprietaire);
+    const { ids } = await ecrireImportCsv(module1, preparation.lecture, proprietaire);
+    const creees = (await stockees()).filter((f) => f.nom_complet !== 'Déjà là');
+    expect(ids.sort()).toEqual(creees.map((f) => f.id).sort());
+
+    // A record the screen's save refused has no id to give.
+    const distants = await ecrireImportCsv(module1, preparation.lecture, {
+      ...proprietaire,
+      enregistrer: async (_t, v) => (v.nom_complet === 'B' ? { ok: false } : { ok: true, id: `id-${v.nom_complet}` }),
+    });
+    expect(distants.ids).toEqual(['id-A', 'id-C']);
   });
 });

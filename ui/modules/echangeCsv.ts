@@ -3,8 +3,11 @@ import { enregistrerFiches } from '../core/fiches';
 import { formaterMontant, MONTANT_MAXIMUM } from '../core/formats';
 import { encoderBase64, enregistrerFichier } from '../core/hote/fichiers';
 import {
+  type ApercuImport,
+  apercuImport,
   decoderCsv,
   ecrireCsv,
+  type LectureCsv,
   type LigneImportee,
   lireCsv,
   MESSAGE_CSV_PAS_TEXTE,
@@ -36,11 +39,10 @@ export async function exporterCsv(def: DefinitionModule, fiches: readonly Valeur
   return { ok: true, message: `${fiches.length} ligne(s) CSV exportée(s). ${resultat.message}` };
 }
 
-/** The screen's save operation for one new record; a refusal answers ok false. */
-export type EnregistrementCsv = (table: string, valeurs: Valeurs) => Promise<{ ok: boolean }>;
+/** The screen's save operation for one new record; a refusal answers ok false, a success the record's id. */
+export type EnregistrementCsv = (table: string, valeurs: Valeurs) => Promise<{ ok: boolean; id?: string }>;
 
 export interface ContexteImportCsv {
-  peutEcrire: boolean;
   /** Acting account's identifiant, for the journal. */
   utilisateur: string;
   formation?: boolean;
@@ -56,6 +58,10 @@ function numerosDeLignes(numeros: readonly number[]): string {
   return `${numeros.length > 1 ? 'lignes' : 'ligne'} ${premiers}${numeros.length > 5 ? '…' : ''}`;
 }
 
+const messageHorsLimites = (horsLimites: readonly number[]) =>
+  `${horsLimites.length} ligne(s) non importée(s) : montant ou nombre négatif ou supérieur à ${MAXIMUM_LISIBLE}` +
+  ` (${numerosDeLignes(horsLimites)}).`;
+
 function messageImport(importees: readonly LigneImportee[], horsLimites: readonly number[]): string {
   let message = `${importees.length} ligne(s) importée(s) depuis le fichier CSV.`;
   const dates = importees.filter((l) => l.dateAVerifier).map((l) => l.ligne);
@@ -63,25 +69,18 @@ function messageImport(importees: readonly LigneImportee[], horsLimites: readonl
     message +=
       ` ${dates.length} ligne(s) à vérifier : date impossible gardée telle quelle (${numerosDeLignes(dates)}).`;
   }
-  if (horsLimites.length > 0) {
-    message +=
-      ` ${horsLimites.length} ligne(s) non importée(s) : montant ou nombre négatif ou supérieur à ${MAXIMUM_LISIBLE}` +
-      ` (${numerosDeLignes(horsLimites)}).`;
-  }
+  if (horsLimites.length > 0) message += ` ${messageHorsLimites(horsLimites)}`;
   return message;
 }
 
-/**
- * Creates one record per data line of the file. Locally the records are written by batches, each
- * record with its journal entry; in collaborator mode one by one, a refused record skipped and not
- * counted. Records saved before a failure stay saved: the caller reloads its list whatever the outcome.
- */
-export async function importerCsv(
-  def: DefinitionModule,
-  fichier: Blob,
-  contexte: ContexteImportCsv,
-): Promise<ResultatCsv> {
-  if (!contexte.peutEcrire) return { ok: false, message: MESSAGE_IMPORT_REFUSE };
+/** A file read and previewed, nothing written yet; `apercu.refus` set when it must not be imported. */
+export type PreparationImport =
+  | { ok: true; lecture: Extract<LectureCsv, { ok: true }>; apercu: ApercuImport }
+  | { ok: false; message: string };
+
+/** Reads the chosen file and previews what its import would create; writes nothing. */
+export async function preparerImportCsv(def: DefinitionModule, fichier: Blob, peutEcrire: boolean): Promise<PreparationImport> {
+  if (!peutEcrire) return { ok: false, message: MESSAGE_IMPORT_REFUSE };
   let texte: string | null;
   try {
     texte = decoderCsv(new Uint8Array(await fichier.arrayBuffer()));
@@ -91,28 +90,55 @@ export async function importerCsv(
   if (texte === null) return { ok: false, message: MESSAGE_CSV_PAS_TEXTE };
   const lecture = lireCsv(def, texte);
   if (!lecture.ok) return lecture;
+  const apercu = apercuImport(def, lecture);
+  // Every line out of bounds: nothing would be written, whatever the columns.
+  if (apercu.nombre === 0) apercu.refus = `${messageHorsLimites(lecture.horsLimites)} Rien n'a été importé.`;
+  return { ok: true, lecture, apercu };
+}
 
+export interface ResultatImportCsv extends ResultatCsv {
+  /** Ids of the records created, in the file's order: what "Retirer cet import" deletes. */
+  ids: string[];
+}
+
+/**
+ * Creates one record per line read. Locally the records are written by batches, each record with its
+ * journal entry; in collaborator mode one by one, a refused record skipped and not counted. Records
+ * saved before a failure stay saved (and their ids are given): the caller reloads its list whatever
+ * the outcome.
+ */
+export async function ecrireImportCsv(
+  def: DefinitionModule,
+  lecture: Extract<LectureCsv, { ok: true }>,
+  contexte: ContexteImportCsv,
+): Promise<ResultatImportCsv> {
   const { lignes } = lecture;
   const importees: LigneImportee[] = [];
+  const ids: string[] = [];
   contexte.onProgression?.(0, lignes.length);
   try {
     if (contexte.enregistrer) {
       for (const [i, ligne] of lignes.entries()) {
-        if ((await contexte.enregistrer(def.table, ligne.valeurs)).ok) importees.push(ligne);
+        const issue = await contexte.enregistrer(def.table, ligne.valeurs);
+        if (issue.ok) {
+          importees.push(ligne);
+          if (issue.id) ids.push(issue.id);
+        }
         contexte.onProgression?.(i + 1, lignes.length);
       }
     } else {
       for (let debut = 0; debut < lignes.length; debut += TAILLE_LOT) {
         const lot = lignes.slice(debut, debut + TAILLE_LOT);
         const valeurs = lot.map((l) => l.valeurs);
-        await enregistrerFiches(def.table, valeurs, contexte.utilisateur, contexte.formation === true);
+        const fiches = await enregistrerFiches(def.table, valeurs, contexte.utilisateur, contexte.formation === true);
         importees.push(...lot);
+        ids.push(...fiches.map((f) => f.id));
         contexte.onProgression?.(importees.length, lignes.length);
       }
     }
   } catch {
     const avant = importees.length > 0 ? ` ${importees.length} ligne(s) importée(s) avant l'erreur.` : '';
-    return { ok: false, message: MESSAGE_CSV_ILLISIBLE + avant };
+    return { ok: false, message: MESSAGE_CSV_ILLISIBLE + avant, ids };
   }
-  return { ok: true, message: messageImport(importees, lecture.horsLimites) };
+  return { ok: true, message: messageImport(importees, lecture.horsLimites), ids };
 }

@@ -261,7 +261,14 @@ describe('CSV', () => {
       type: 'text/csv',
     });
 
-  test('export reports the listed lines; import creates the records and reloads the list', async () => {
+  const confirmerImport = async (n: number) =>
+    fireEvent.click(
+      within(await screen.findByRole('dialog', { name: 'Aperçu de l’import CSV' })).getByRole('button', {
+        name: `Importer ${n} ligne${n > 1 ? 's' : ''}`,
+      }),
+    );
+
+  test('export reports the listed lines; import previews, creates the records, reloads the list and can be removed', async () => {
     const { changements } = await afficher();
     fireEvent.input(screen.getByTestId('recherche-module1'), { target: { value: 'kintele' } });
     fireEvent.click(screen.getByRole('button', { name: 'CSV' }));
@@ -272,6 +279,17 @@ describe('CSV', () => {
 
     const choix = screen.getByLabelText('Importer CSV') as HTMLInputElement;
     fireEvent.change(choix, { target: { files: [fichierCsv()] } });
+    // Nothing is written until the preview is confirmed; cancelling leaves the list as it was.
+    const apercu = await screen.findByRole('dialog', { name: 'Aperçu de l’import CSV' });
+    expect(within(apercu).getByTestId('colonnes-reconnues').textContent).toBe(
+      'Colonnes reconnues : code_projet → Code projet, nom_complet → Intitulé du projet, montant_attendu → Budget cible',
+    );
+    expect(within(apercu).getByTestId('nombre-lignes-import').textContent).toContain('1 ligne(s) à importer.');
+    expect(within(apercu).getByTestId('premieres-lignes-import').textContent).toContain('12500000');
+    fireEvent.click(within(apercu).getByRole('button', { name: 'Annuler' }));
+    expect(await lireTout(m1.table)).toHaveLength(4);
+    fireEvent.change(choix, { target: { files: [fichierCsv()] } });
+    await confirmerImport(1);
     await waitFor(() =>
       expect(screen.getByTestId('message-info-module').textContent).toContain(
         '1 ligne(s) importée(s) depuis le fichier CSV.',
@@ -279,6 +297,31 @@ describe('CSV', () => {
     );
     await waitFor(() => expect(lignes(screen.getByTestId('table-module'))).toHaveLength(5));
     expect(changements).toEqual(['donnees']);
+
+    // Removing the import deletes exactly its record, after confirmation, journalled as such.
+    fireEvent.click(screen.getByRole('button', { name: 'Retirer cet import' }));
+    const question = await screen.findByRole('dialog', { name: 'Confirmer la suppression' });
+    expect(question.textContent).toContain('les 1 fiche(s) créée(s) par cet import');
+    fireEvent.click(within(question).getByRole('button', { name: 'Confirmer la suppression' }));
+    await screen.findByText('Import retiré : 1 fiche(s) supprimée(s).');
+    expect((await lireTout(m1.table)).map((f) => f.nom_complet)).not.toContain('Maison');
+    expect(await lireTout(m1.table)).toHaveLength(4);
+    const journal = await lireJournal<{ action: string; details: string }>();
+    expect(journal.map((e) => `${e.action} ${e.details}`)).toContain('RETRAIT_IMPORT_CSV nb=1');
+    expect(screen.queryByRole('button', { name: 'Retirer cet import' })).toBeNull();
+  });
+
+  test('a file that fills no required field is refused in the preview and nothing is written', async () => {
+    await afficher();
+    fireEvent.change(screen.getByLabelText('Importer CSV'), {
+      target: { files: [new File(['Code projet;Téléphone\nPRJ-1;+242 06'], 'contacts.csv', { type: 'text/csv' })] },
+    });
+    const refus = await screen.findByRole('dialog', { name: 'Import impossible' });
+    expect(within(refus).getByRole('alert').textContent).toMatch(/^Import refusé : ce fichier ne remplit aucun champ obligatoire/);
+    expect(within(refus).queryByRole('button', { name: /^Importer/ })).toBeNull();
+    fireEvent.click(within(refus).getByRole('button', { name: 'Fermer' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(await lireTout(m1.table)).toHaveLength(4);
   });
 
   test('in collaborator mode an imported line is sent as an upsert without base version', async () => {
@@ -291,6 +334,7 @@ describe('CSV', () => {
       },
     });
     fireEvent.change(screen.getByLabelText('Importer CSV'), { target: { files: [fichierCsv()] } });
+    await confirmerImport(1);
     await screen.findByText('1 ligne(s) importée(s) depuis le fichier CSV.');
     expect(operations).toHaveLength(1);
     expect(operations[0]).toMatchObject({ type: 'upsert', table: m1.table, record: { nom_complet: 'Maison' } });
@@ -313,6 +357,7 @@ describe('CSV', () => {
     const choix = screen.getByLabelText('Importer CSV') as HTMLInputElement;
     const csv = new File(['nom_complet\nA\nB\nC'], 'projets.csv', { type: 'text/csv' });
     fireEvent.change(choix, { target: { files: [csv] } });
+    await confirmerImport(3);
     await waitFor(() => expect(screen.getByTestId('progression-import-csv').textContent).toBe('Import en cours : 1 / 3'));
     expect(choix.disabled).toBe(true);
     fireEvent.change(choix, { target: { files: [csv] } });

@@ -4,14 +4,11 @@
 import './ecran.css';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { droitsDuRole } from '../../model/roles';
-import { nouvelUuid } from '../../core/crypto';
 import { type FicheModule, supprimerFiches } from '../../core/fiches';
-import { maintenant } from '../../core/horloge';
 import { ouvrirWhatsApp } from '../../core/hote/whatsapp';
 import { type DefinitionModule, evaluerIndicateurs, fichesPourIndicateurs, type Valeurs } from '../../model/definitions';
-import { exporterCsv, importerCsv } from '../echangeCsv';
+import { exporterCsv } from '../echangeCsv';
 import { formaterMontant } from '../../core/formats';
-import { demandeUpsert, issueEnregistrementCollaborateur } from '../formulaire';
 import { FormulaireModule, type MutationExterne } from '../formulaire/FormulaireModule';
 import {
   champStatut,
@@ -37,6 +34,7 @@ import {
 } from '../liste';
 import { chargerDonnees, type TablesExternes } from './chargement';
 import { FicheDetail } from './FicheDetail';
+import { useImportCsv } from './ImportCsv';
 import { ModaleSuppression } from './ModaleSuppression';
 import { MESSAGE_WHATSAPP_FICHE, recapitulatifFiche } from './recapitulatif';
 import { TableBureau } from './TableBureau';
@@ -92,6 +90,8 @@ interface Suppression {
   libelle: string;
   /** Records named in the dialog. */
   noms: string[];
+  /** The records a CSV import created, removed as a whole. */
+  retraitImport?: boolean;
 }
 
 /** The three views of the module screen. */
@@ -119,9 +119,6 @@ export function EcranModule(p: PropsEcranModule) {
   const [suppression, setSuppression] = useState<Suppression | null>(null);
   const [outilsOuverts, setOutilsOuverts] = useState(false);
   const [rechargement, setRechargement] = useState(0);
-  // Records saved by the running CSV import, out of how many; null when none runs.
-  const [importCsv, setImportCsv] = useState<{ faites: number; total: number } | null>(null);
-  const importEnCours = useRef(false);
   // The record just saved: once the list is read again, its row is drawn, scrolled to and highlighted.
   const [aMontrer, setAMontrer] = useState<{ id: string; charge: boolean } | null>(null);
   const [enEvidence, setEnEvidence] = useState<string | null>(null);
@@ -138,6 +135,17 @@ export function EcranModule(p: PropsEcranModule) {
   const recharger = () => setRechargement((n) => n + 1);
   const structure = useMemo(() => p.structure ?? { ...structureParDefaut(), devise: p.devise }, [p.structure, p.devise]);
   const docs = useDocumentsModule(def, structure, setMessage);
+  const importCsv = useImportCsv(def, {
+    peutEcrire: droits.peutEcrire,
+    utilisateur: p.utilisateur,
+    formation: p.formation,
+    mutation: collaborateur ? p.mutationExterne : undefined,
+    onMessage: setMessage,
+    apresEcriture: () => {
+      recharger();
+      p.onDonneesModifiees?.();
+    },
+  });
 
   useEffect(() => {
     let actif = true;
@@ -284,7 +292,7 @@ export function EcranModule(p: PropsEcranModule) {
           }
         }
       } else {
-        await supprimerFiches(def.table, demande.ids, p.utilisateur);
+        await supprimerFiches(def.table, demande.ids, p.utilisateur, demande.retraitImport ? 'RETRAIT_IMPORT_CSV' : undefined);
       }
     } catch (e) {
       setMessage(`Suppression impossible : ${e instanceof Error ? e.message : String(e)}`);
@@ -295,7 +303,10 @@ export function EcranModule(p: PropsEcranModule) {
     if (vue === 'fiche' && fiche && supprimes.has(fiche.id)) retourListe();
     recharger();
     p.onDonneesModifiees?.();
-    setMessage(messageSuppression(demande.ids.length));
+    if (demande.retraitImport) importCsv.oublierRetrait();
+    setMessage(
+      demande.retraitImport ? `Import retiré : ${demande.ids.length} fiche(s) supprimée(s).` : messageSuppression(demande.ids.length),
+    );
   }
 
   // Back: close what is open on this screen first; the form handles the event itself while shown.
@@ -319,39 +330,6 @@ export function EcranModule(p: PropsEcranModule) {
     if (resultat) setMessage(resultat.message);
   }
 
-  async function importer(e: Event) {
-    const champ = e.currentTarget as HTMLInputElement;
-    const fichier = champ.files?.[0];
-    // Reset at once so that the same file can be chosen again.
-    champ.value = '';
-    setOutilsOuverts(false);
-    // One import at a time: a second file chosen meanwhile would import its lines twice over.
-    if (!fichier || importEnCours.current) return;
-    importEnCours.current = true;
-    setMessage(null);
-    const mutation = collaborateur ? p.mutationExterne : undefined;
-    const resultat = await importerCsv(def, fichier, {
-      peutEcrire: droits.peutEcrire,
-      utilisateur: p.utilisateur,
-      formation: p.formation,
-      enregistrer: mutation
-        ? async (_table, valeurs) => {
-            const demande = demandeUpsert(def, valeurs, undefined, nouvelUuid, maintenant().toISOString());
-            return issueEnregistrementCollaborateur(await mutation({ ...demande }), demande.record);
-          }
-        : undefined,
-      onProgression: (faites, total) => setImportCsv({ faites, total }),
-    }).finally(() => {
-      importEnCours.current = false;
-      setImportCsv(null);
-    });
-    setMessage(resultat.message);
-    if (droits.peutEcrire) {
-      recharger();
-      p.onDonneesModifiees?.();
-    }
-  }
-
   async function partager(f: FicheModule) {
     await ouvrirWhatsApp(recapitulatifFiche(def, f, p.nomOrganisme, p.devise));
     setMessage(MESSAGE_WHATSAPP_FICHE);
@@ -360,6 +338,24 @@ export function EcranModule(p: PropsEcranModule) {
   const barreMessage = message !== null && (
     <div class="mirelo-info mirelo-info-module" role="status" data-testid="message-info-module">
       <span>{message}</span>
+      {droits.peutSupprimer && importCsv.retirable?.message === message && (
+        <button
+          type="button"
+          class="mirelo-bouton mirelo-bouton-petit"
+          data-testid="retirer-import"
+          onClick={() => {
+            const n = importCsv.retirable?.ids.length ?? 0;
+            setSuppression({
+              ids: importCsv.retirable?.ids ?? [],
+              libelle: `les ${n} fiche(s) créée(s) par cet import`,
+              noms: [],
+              retraitImport: true,
+            });
+          }}
+        >
+          Retirer cet import
+        </button>
+      )}
       {docs.fichierOuvrable?.message === message && (
         <button type="button" class="mirelo-bouton mirelo-bouton-petit" data-testid="ouvrir-fichier" onClick={docs.ouvrirFichier}>
           Ouvrir le fichier
@@ -546,8 +542,11 @@ export function EcranModule(p: PropsEcranModule) {
             type="file"
             accept=".csv,text/csv"
             data-testid="import-csv"
-            disabled={importCsv !== null}
-            onChange={importer}
+            disabled={importCsv.progression !== null}
+            onChange={(e) => {
+              setOutilsOuverts(false);
+              importCsv.choisir(e);
+            }}
           />
         </label>
       )}
@@ -625,9 +624,9 @@ export function EcranModule(p: PropsEcranModule) {
         )}
       </header>
       {barreMessage}
-      {importCsv && (
+      {importCsv.progression && (
         <p class="mirelo-info" role="status" data-testid="progression-import-csv">
-          Import en cours : {importCsv.faites} / {importCsv.total}
+          Import en cours : {importCsv.progression.faites} / {importCsv.progression.total}
         </p>
       )}
       {indicateurs.length > 0 && (
@@ -790,6 +789,7 @@ export function EcranModule(p: PropsEcranModule) {
       )}
       {visualiseur}
       {modaleSuppression}
+      {importCsv.modale}
     </section>
   );
 }
