@@ -59,13 +59,21 @@ async function exporterSauvegarde(page, delai) {
   await page.getByRole('button', { name: 'Exporter sauvegarde AES-256-GCM' }).click();
   const dialogue = page.getByRole('dialog', { name: 'Sauvegarde chiffrée AES-256-GCM' });
   await dialogue.getByLabel('Phrase secrète *').fill(PHRASE);
+  await dialogue.getByLabel('Confirmer la phrase secrète *').fill(PHRASE);
   await dialogue.getByRole('button', { name: 'Chiffrer et enregistrer' }).click();
   const texte = await message(page, 'Sauvegarde chiffrée AES-256-GCM créée.', { delai });
   await dialogue.waitFor({ state: 'detached' });
   return cheminEnregistre(texte);
 }
 
-/** Chooses a backup file and submits the passphrase; the dialog, still there on a refusal. */
+/** Once decrypted, the file's summary; then the go-ahead that replaces the data. */
+async function remplacer(dialogue) {
+  const resume = (await dialogue.getByTestId('resume-sauvegarde').innerText()).trim();
+  await dialogue.getByRole('button', { name: 'Remplacer mes données' }).click();
+  return resume;
+}
+
+/** Chooses a backup file and submits the passphrase; the dialog, still there on a refusal or asking to go on. */
 async function restaurer(page, chemin, phrase) {
   await page.getByTestId('fichier-sauvegarde').setInputFiles(chemin);
   const dialogue = page.getByRole('dialog', { name: 'Sauvegarde chiffrée AES-256-GCM' });
@@ -108,6 +116,9 @@ const essais = [
       avecNavigateurFrais(async (contexte) => {
         const { page, erreurs } = await ouvrirTableauDeBord(contexte, hote.url, { largeur: 1280, hauteur: 900 });
         await chargerExemples(page);
+        // A practice record goes into the backup and comes back with it.
+        const [pratique] = fichesBudget(1, { prefixe: 'pratique' });
+        await ecrireFiches(page, 'budget_depenses', [{ ...pratique, est_formation: true }]);
         const avant = await lireStores(page, [...MODULES, 'parametres']);
         await ouvrirParametres(page);
         const chemin = await exporterSauvegarde(page);
@@ -136,13 +147,16 @@ const essais = [
 
         await dialogue.getByLabel('Phrase secrète *').fill(PHRASE);
         await dialogue.getByRole('button', { name: 'Déchiffrer et restaurer' }).click();
-        assert.equal(await message(page, 'Sauvegarde restaurée'), 'Sauvegarde restaurée : 5 module(s), 17 fiche(s).');
+        const resume = await remplacer(dialogue);
+        assert.match(resume, new RegExp(`^Sauvegarde du \\d\\d/\\d\\d/\\d{4} à \\d\\d:\\d\\d — ${PROPRIETAIRE.nomOrganisme}`));
+        assert.ok(resume.includes(`Budget, devis et dépenses : ${avant.budget_depenses.length} fiche(s)`), resume);
+        assert.equal(await message(page, 'Sauvegarde restaurée'), 'Sauvegarde restaurée : 5 module(s), 18 fiche(s).');
         await dialogue.waitFor({ state: 'detached' });
         assert.deepEqual(await lireStores(page, [...MODULES, 'parametres']), avant);
         const { journal } = await lireStores(page, ['journal']);
         assert.deepEqual(
           journal.filter((e) => e.action === 'RESTAURATION_SAUVEGARDE').map((e) => [e.cible, e.details]),
-          [['base_locale', 'tables=5;lignes=17']],
+          [['base_locale', 'tables=5;lignes=18']],
         );
         await page.getByTestId('barre-laterale').getByTestId('nav-accueil').click();
         await titreTableauDeBord(page).filter({ hasText: PROPRIETAIRE.nomOrganisme }).waitFor();
@@ -223,6 +237,8 @@ const essais = [
 
         debut = performance.now();
         const dialogue = await restaurer(page, chemin, PHRASE);
+        await dialogue.getByTestId('resume-sauvegarde').waitFor({ timeout: 180_000 });
+        await remplacer(dialogue);
         await message(page, 'Sauvegarde restaurée : 5 module(s), 10000 fiche(s).', { delai: 180_000 });
         await dialogue.waitFor({ state: 'detached' });
         const restauration_ms = performance.now() - debut;

@@ -11,7 +11,7 @@ import {
   lancerSauvegardeAuto,
 } from './auto';
 import { useSauvegardeAuto } from './BandeauSauvegardeAuto';
-import { type ModeSauvegarde, ModaleSauvegarde } from './ModaleSauvegarde';
+import { dateHeure, type ModeSauvegarde, ModaleSauvegarde } from './ModaleSauvegarde';
 import { exporterPaquetSync, importerPaquetSync } from './paquet';
 import {
   enregistrerSauvegarde,
@@ -19,7 +19,10 @@ import {
   lireContenuSauvegarde,
   MESSAGE_ECHEC_SAUVEGARDE,
   MESSAGE_PHRASE_SECRETE_COURTE,
-  restaurerFichier,
+  MESSAGE_PHRASES_DIFFERENTES,
+  ouvrirFichierSauvegarde,
+  restaurerSauvegarde,
+  resumeSauvegarde,
 } from './sauvegarde';
 
 export interface MessageSauvegarde {
@@ -40,13 +43,6 @@ export interface ProprietesActionsSauvegarde {
 
 const texteErreur = (e: unknown) => (e instanceof Error && e.message ? e.message : MESSAGE_ECHEC_SAUVEGARDE);
 
-/** "JJ/MM/AAAA à HH:MM", local time. */
-function dateHeure(iso: string): string {
-  const d = new Date(iso);
-  const deux = (n: number) => String(n).padStart(2, '0');
-  return `${deux(d.getDate())}/${deux(d.getMonth() + 1)}/${d.getFullYear()} à ${deux(d.getHours())}:${deux(d.getMinutes())}`;
-}
-
 /** Reads a chosen file as text, then resets the chooser so that the same file can be chosen again. */
 async function lireFichierChoisi(e: Event): Promise<string | null> {
   const entree = e.currentTarget as HTMLInputElement;
@@ -60,6 +56,17 @@ export function ActionsSauvegarde(p: ProprietesActionsSauvegarde) {
   const [phraseAuto, setPhraseAuto] = useState(false);
   const auto = useSauvegardeAuto();
   const choixRestauration = useRef<HTMLInputElement>(null);
+  // The backup decrypted for restore, kept while its summary waits for the go-ahead.
+  const dechiffre = useRef<unknown>(null);
+
+  async function dechiffrer(phrase: string) {
+    try {
+      dechiffre.current = await ouvrirFichierSauvegarde(modale?.texte ?? '', phrase);
+    } catch (e) {
+      return texteErreur(e);
+    }
+    return resumeSauvegarde(dechiffre.current);
+  }
 
   async function valider(phrase: string, progression: (fait: number, total: number) => void): Promise<string | null> {
     if (modale?.mode === 'export') {
@@ -75,10 +82,11 @@ export function ActionsSauvegarde(p: ProprietesActionsSauvegarde) {
     }
     let resultat;
     try {
-      resultat = await restaurerFichier(modale?.texte ?? '', phrase, p.acteur, progression);
+      resultat = await restaurerSauvegarde(dechiffre.current, p.acteur, progression);
     } catch (e) {
       return texteErreur(e);
     }
+    dechiffre.current = null;
     if (resultat.structure) p.onStructure(lireStructure(resultat.structure));
     p.onDonneesModifiees();
     setModale(null);
@@ -155,7 +163,17 @@ export function ActionsSauvegarde(p: ProprietesActionsSauvegarde) {
           </p>
         )}
       </div>
-      {modale && <ModaleSauvegarde mode={modale.mode} onAnnuler={() => setModale(null)} onValider={valider} />}
+      {modale && (
+        <ModaleSauvegarde
+          mode={modale.mode}
+          onAnnuler={() => {
+            dechiffre.current = null;
+            setModale(null);
+          }}
+          onDechiffrer={dechiffrer}
+          onValider={valider}
+        />
+      )}
       {phraseAuto && <ModalePhraseAuto onAnnuler={() => setPhraseAuto(false)} onValider={phraseAutoChoisie} />}
     </div>
   );
@@ -238,7 +256,7 @@ function ModalePhraseAuto({ onAnnuler, onValider }: { onAnnuler: () => void; onV
     e.preventDefault();
     if (occupe) return;
     if (phrase.length < LONGUEUR_MIN_PHRASE) return setErreur(MESSAGE_PHRASE_SECRETE_COURTE);
-    if (phrase !== confirmation) return setErreur('Les deux phrases secrètes ne sont pas identiques.');
+    if (phrase !== confirmation) return setErreur(MESSAGE_PHRASES_DIFFERENTES);
     setOccupe(true);
     try {
       await onValider(phrase);
@@ -254,7 +272,7 @@ function ModalePhraseAuto({ onAnnuler, onValider }: { onAnnuler: () => void; onV
         id={id}
         type="password"
         autocomplete="off"
-        placeholder="6 caractères minimum"
+        placeholder="8 caractères minimum"
         value={valeur}
         disabled={occupe}
         onInput={(e) => {

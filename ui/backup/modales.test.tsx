@@ -20,23 +20,89 @@ describe('ModaleSauvegarde', () => {
   const saisir = (texte: string) => fireEvent.input(screen.getByLabelText('Phrase secrète *'), { target: { value: texte } });
   const valider = () => fireEvent.click(screen.getByTestId('valider-sauvegarde'));
 
+  const confirmer = (texte: string) =>
+    fireEvent.input(screen.getByLabelText('Confirmer la phrase secrète *'), { target: { value: texte } });
+
   test.each([
     ['export', 'Exporter une sauvegarde chiffrée', 'Chiffrer et enregistrer'],
     ['restauration', 'Restaurer une sauvegarde chiffrée', 'Déchiffrer et restaurer'],
-  ] as const)('%s: texts; 5 characters refused before any work; typing clears the error', (mode, titre, bouton) => {
-    const onValider = vi.fn();
-    render(<ModaleSauvegarde mode={mode} onAnnuler={() => {}} onValider={onValider} />);
+  ] as const)('%s: texts, fields and the plain warning', (mode, titre, bouton) => {
+    render(<ModaleSauvegarde mode={mode} onAnnuler={() => {}} onValider={vi.fn()} />);
     const dialogue = screen.getByRole('dialog', { name: 'Sauvegarde chiffrée AES-256-GCM' });
     within(dialogue).getByRole('heading', { name: titre });
     within(dialogue).getByText('Chiffrement local AES-256-GCM (PBKDF2 600 000 itérations). Conservez soigneusement cette phrase secrète.');
     expect(screen.getByLabelText('Phrase secrète *')).toHaveProperty('type', 'password');
     expect(screen.getByTestId('valider-sauvegarde').textContent).toBe(bouton);
-    saisir('abcde');
+    // Only a new file needs its passphrase typed twice and the warning that it cannot be recovered.
+    expect(screen.queryByLabelText('Confirmer la phrase secrète *')?.getAttribute('type') ?? null).toBe(mode === 'export' ? 'password' : null);
+    expect(screen.queryByTestId('avertissement-phrase')?.textContent ?? null).toBe(
+      mode === 'export'
+        ? "Sans cette phrase secrète, le fichier de sauvegarde ne pourra pas être ouvert : elle n'est enregistrée nulle " +
+            'part et personne ne pourra la retrouver.'
+        : null,
+    );
+  });
+
+  test.each([
+    ['export', 'abcdefg', 'abcdefg', 'La phrase secrète doit contenir au moins 8 caractères.'],
+    ['export', 'abcdefgh', 'abcdefgH', 'Les deux phrases secrètes ne sont pas identiques.'],
+    ['export', 'abcdefgh', '', 'Les deux phrases secrètes ne sont pas identiques.'],
+    ['export', 'abcdefgh', 'abcdefgh', null],
+    // Files made when 6 characters were enough still open.
+    ['restauration', 'abcde', undefined, 'La phrase secrète doit contenir au moins 6 caractères.'],
+    ['restauration', 'abcdef', undefined, null],
+  ] as const)('%s with %j / %j: %s', (mode, phrase, confirmation, erreur) => {
+    const onValider = vi.fn(() => new Promise<string | null>(() => {}));
+    const onDechiffrer = vi.fn(() => new Promise<string>(() => {}));
+    render(<ModaleSauvegarde mode={mode} onAnnuler={() => {}} onDechiffrer={onDechiffrer} onValider={onValider} />);
+    saisir(phrase);
+    if (confirmation !== undefined) confirmer(confirmation);
     valider();
-    expect(screen.getByRole('alert').textContent).toBe('La phrase secrète doit contenir au moins 6 caractères.');
-    expect(onValider).not.toHaveBeenCalled();
-    saisir('abcdef');
+    expect(screen.queryByRole('alert')?.textContent ?? null).toBe(erreur);
+    const travail = mode === 'export' ? onValider : onDechiffrer;
+    expect(travail).toHaveBeenCalledTimes(erreur ? 0 : 1);
+    if (erreur) {
+      saisir(`${phrase}x`);
+      expect(screen.queryByRole('alert')).toBeNull();
+    }
+  });
+
+  test('restore: the decrypted file is summarised and nothing is replaced before the go-ahead', async () => {
+    const onValider = vi.fn(async () => null);
+    const resultats: (string | object)[] = [
+      'Phrase secrète incorrecte ou fichier de sauvegarde invalide.',
+      {
+        exporteLe: '2026-05-02T10:00:00.000Z',
+        organisation: 'Coopérative Awa',
+        modules: [
+          { nom: 'Projets', fiches: 4 },
+          { nom: 'Étapes', fiches: null },
+        ],
+      },
+    ];
+    const onDechiffrer = vi.fn(async () => resultats.shift() as never);
+    render(<ModaleSauvegarde mode="restauration" onAnnuler={() => {}} onDechiffrer={onDechiffrer} onValider={onValider} />);
+    saisir('mauvaise phrase');
+    valider();
+    expect((await screen.findByRole('alert')).textContent).toBe('Phrase secrète incorrecte ou fichier de sauvegarde invalide.');
+    expect(screen.queryByTestId('resume-sauvegarde')).toBeNull();
+
+    saisir('bonne phrase');
+    valider();
+    const resume = await screen.findByTestId('resume-sauvegarde');
+    expect(resume.textContent).toMatch(/^Sauvegarde du 02\/05\/2026 à \d\d:00 — Coopérative Awa/);
+    expect([...resume.querySelectorAll('li')].map((li) => li.textContent)).toEqual([
+      'Projets : 4 fiche(s)',
+      'Étapes : absent du fichier, gardé tel quel',
+    ]);
     expect(screen.queryByRole('alert')).toBeNull();
+    expect(onValider).not.toHaveBeenCalled();
+    // The harmless answer has the focus: Enter does not replace anything.
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Annuler' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Remplacer mes données' }));
+    await act(async () => {});
+    expect(onDechiffrer).toHaveBeenCalledTimes(2);
+    expect(onValider).toHaveBeenCalledWith('bonne phrase', expect.any(Function));
   });
 
   test('while it runs: one start only, progress shown, neither Annuler, Escape nor back closes it; an error leaves it whole', async () => {

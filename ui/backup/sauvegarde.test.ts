@@ -15,8 +15,10 @@ import {
   MESSAGE_PHRASE_TROP_COURTE,
   MESSAGE_RESTAURATION_INVALIDE,
   nomFichierSauvegarde,
-  restaurerFichier,
+  ouvrirFichierSauvegarde,
+  type Progression,
   restaurerSauvegarde,
+  resumeSauvegarde,
   texteEnveloppe,
 } from './sauvegarde';
 
@@ -50,6 +52,10 @@ async function donnees() {
   await ecrire('parametres', { cle: 'structure', valeur: { nomOrganisme: 'Ancienne' } });
 }
 
+/** What the restore dialog does: decrypt, then (once the user agreed) replace. */
+const restaurerFichier = async (texte: string, phrase: string, utilisateur: string, progression?: Progression) =>
+  restaurerSauvegarde(await ouvrirFichierSauvegarde(texte, phrase), utilisateur, progression);
+
 async function fichier(phrase = PHRASE, iterations = ITER): Promise<string> {
   return texteEnveloppe(await chiffrerSauvegarde(await lireContenuSauvegarde(STRUCTURE), phrase, iterations));
 }
@@ -73,6 +79,7 @@ describe('backup file', () => {
   test.each([
     ['no passphrase', undefined],
     ['5 characters', 'abcde'],
+    ['7 characters', 'abcdefg'],
   ])('refuses %s before any work', async (_cas, phrase) => {
     await expect(chiffrerSauvegarde({}, phrase as unknown as string)).rejects.toThrow(MESSAGE_PHRASE_TROP_COURTE);
   });
@@ -83,8 +90,10 @@ describe('backup file', () => {
     expect(Object.keys(contenu)).toEqual(['application', 'exporte_le', 'structure', ...MODULES.map((m) => m.table)]);
     expect(contenu.application).toBe('com.mirelo.cap_solveo');
     expect(contenu.exporte_le).toBe('2026-05-02T10:00:00.000Z');
-    // Practice records stay on this device.
-    expect((contenu.budget_depenses as { est_formation: boolean }[]).some((f) => f.est_formation)).toBe(false);
+    // Real, example and training records alike.
+    const budget = contenu.budget_depenses as { designation: string; est_exemple: boolean; est_formation: boolean }[];
+    expect(budget.filter((f) => f.est_formation).map((f) => f.designation)).toEqual(['Ciment']);
+    expect(budget.some((f) => f.est_exemple)).toBe(true);
   });
 });
 
@@ -112,6 +121,9 @@ describe('outside judge', () => {
     const texte = await fichier('Clé é|ñ ', 600000);
     const clair = python({ mode: 'dechiffrer', phrase: 'Clé é|ñ ', fichier: JSON.parse(texte) });
     expect(clair).toBe(JSON.stringify(await lireContenuSauvegarde(STRUCTURE)));
+    // The practice record is in the file, as read by code we did not write.
+    const budget = JSON.parse(clair).budget_depenses as { designation: string; est_formation: boolean }[];
+    expect(budget.filter((f) => f.est_formation)).toEqual([expect.objectContaining({ designation: 'Ciment' })]);
   });
 
   test('a file encrypted by python is restored here', async () => {
@@ -137,8 +149,8 @@ describe('restore', () => {
     const resultat = await restaurerFichier(texte, PHRASE, 'awa');
     const apres = await instantane();
     for (const m of MODULES) expect(apres[m.table]).toEqual(avant[m.table]);
-    // The practice record is not in the file; it stayed in place.
-    expect(resultat).toMatchObject({ tablesRestaurees: 5, lignesRestaurees: 17 + 1 - 1, structure: STRUCTURE });
+    // As before, and now the practice record too.
+    expect(resultat).toMatchObject({ tablesRestaurees: 5, lignesRestaurees: 17 + 1, structure: STRUCTURE });
     expect(apres.parametres).toEqual([{ cle: 'structure', valeur: STRUCTURE }]);
     expect(await lireTombstones()).toEqual(tombstones);
     const dernier = (await lireJournal<EntreeJournal>({ sens: 'desc', limite: 1 }))[0];
@@ -146,7 +158,7 @@ describe('restore', () => {
       'awa',
       'RESTAURATION_SAUVEGARDE',
       'base_locale',
-      'tables=5;lignes=17',
+      'tables=5;lignes=18',
     ]);
     expect(await verifierJournal()).toMatchObject({ intact: true });
   });
@@ -231,6 +243,22 @@ describe('restore', () => {
     const traces = JSON.stringify([await instantane(), { ...localStorage }, { ...sessionStorage }]);
     expect(traces).not.toContain(PHRASE);
     expect(JSON.stringify([...journalConsole.mock.calls, ...avertissements.mock.calls])).not.toContain(PHRASE);
+  });
+});
+
+test('the summary shown before a restore: date, organisation, records per module, modules left as they are', async () => {
+  await donnees();
+  const resume = resumeSauvegarde(await ouvrirFichierSauvegarde(await fichier(), PHRASE));
+  expect(resume).toEqual({
+    exporteLe: '2026-05-02T10:00:00.000Z',
+    organisation: 'Coopérative Awa',
+    modules: MODULES.map((m) => ({ nom: m.nom, fiches: expect.any(Number) })),
+  });
+  expect(resume.modules.reduce((n, m) => n + (m.fiches ?? 0), 0)).toBe(18);
+  expect(resumeSauvegarde({ exporte_le: 'hier', structure: { nomOrganisme: ' ' }, projets_vie: [] })).toEqual({
+    exporteLe: null,
+    organisation: null,
+    modules: MODULES.map((m, i) => ({ nom: m.nom, fiches: i === 0 ? 0 : null })),
   });
 });
 

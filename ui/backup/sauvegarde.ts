@@ -9,9 +9,14 @@ import { ajouterJournalDansTransaction } from '../core/journal';
 import { MODULES } from '../model/definitions';
 
 export const ITERATIONS_SAUVEGARDE = 600000;
-export const LONGUEUR_MIN_PHRASE = 6;
-export const MESSAGE_PHRASE_TROP_COURTE = 'La phrase de sauvegarde doit contenir au moins 6 caractères.';
-export const MESSAGE_PHRASE_SECRETE_COURTE = 'La phrase secrète doit contenir au moins 6 caractères.';
+/** Passphrases of new backups: a short one is guessed quickly by whoever holds the file. */
+export const LONGUEUR_MIN_PHRASE = 8;
+/** Files made before the minimum rose to 8 characters must still open. */
+export const LONGUEUR_MIN_PHRASE_RESTAURATION = 6;
+export const MESSAGE_PHRASE_TROP_COURTE = 'La phrase de sauvegarde doit contenir au moins 8 caractères.';
+export const MESSAGE_PHRASE_SECRETE_COURTE = 'La phrase secrète doit contenir au moins 8 caractères.';
+export const MESSAGE_PHRASE_RESTAURATION_COURTE = 'La phrase secrète doit contenir au moins 6 caractères.';
+export const MESSAGE_PHRASES_DIFFERENTES = 'Les deux phrases secrètes ne sont pas identiques.';
 export const MESSAGE_RESTAURATION_INVALIDE = 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.';
 export const MESSAGE_ECHEC_SAUVEGARDE = 'Échec de la sauvegarde.';
 
@@ -55,11 +60,11 @@ export function nomFichierSauvegarde(ms: number, auto = false): string {
 const estFormation = (fiche: unknown) => estObjet(fiche) && fiche.est_formation === true;
 
 /**
- * Every module store as stored (example records included), with the given identity. Records
- * practised in training mode stay on this device: they are left out.
+ * Every module store as stored, with the given identity: real, example and training records alike,
+ * so that a restored device keeps its practice too.
  */
 export async function lireContenuSauvegarde(structure: unknown): Promise<ContenuSauvegarde> {
-  const listes = (await lireToutEnsemble(MODULES.map((m) => m.table))).map((l) => l.filter((f) => !estFormation(f)));
+  const listes = await lireToutEnsemble(MODULES.map((m) => m.table));
   const contenu: ContenuSauvegarde = {
     application: identiteApplication.identifiantPaquet,
     exporte_le: maintenant().toISOString(),
@@ -144,7 +149,8 @@ export async function dechiffrerSauvegarde(enveloppe: unknown, phrase: string): 
 /**
  * Replaces each module store for which the content holds an array with exactly those records
  * (envelopes kept), stores an identity object under `parametres` "structure" and appends one
- * journal entry — all in one transaction, so a failure anywhere leaves every store as it was.
+ * journal entry — all in one transaction, so a failure anywhere leaves every store as it was, and
+ * is reported as the single restore error.
  */
 export async function restaurerSauvegarde(
   contenu: unknown,
@@ -171,9 +177,12 @@ export async function restaurerSauvegarde(
     const pas = Math.max(1, Math.floor(total / 100));
     tables.forEach((table, i) => {
       const store = tx.objectStore(table);
-      // This device's practice records were never in a backup: they survive its restore.
-      // Put back after the clear and the restored records: requests of one store run in order.
-      envoyer(store.getAll().then((avant) => Promise.all(avant.filter(estFormation).map((f) => store.put(f)))));
+      // This device's practice records survive a backup that does not hold them (older files left
+      // training records out). Put back after the clear and the restored records: requests of one
+      // store run in order, so a practice record the backup holds is not put back over it.
+      const restaurees = new Set(listes[i].map((f) => (estObjet(f) ? f.id : undefined)));
+      const aGarder = (f: unknown) => estFormation(f) && !restaurees.has((f as Record<string, unknown>).id);
+      envoyer(store.getAll().then((avant) => Promise.all(avant.filter(aGarder).map((f) => store.put(f)))));
       envoyer(store.clear());
       for (const fiche of listes[i]) {
         envoyer(
@@ -188,6 +197,8 @@ export async function restaurerSauvegarde(
     await Promise.all(requetes);
     const details = `tables=${tables.length};lignes=${total}`;
     await ajouterJournalDansTransaction(tx, utilisateur, 'RESTAURATION_SAUVEGARDE', 'base_locale', details, dernier);
+  }).catch(() => {
+    throw new Error(MESSAGE_RESTAURATION_INVALIDE);
   });
   return { tablesRestaurees: tables.length, lignesRestaurees: total, ...(structure ? { structure } : {}) };
 }
@@ -211,19 +222,35 @@ export async function enregistrerSauvegarde(contenu: ContenuSauvegarde, phrase: 
 }
 
 /**
- * Parses, decrypts and restores a backup file's text; every failure before or during the writes
- * becomes the single restore error, and then nothing has changed.
+ * Parses and decrypts a backup file's text; every failure becomes the single restore error, and
+ * nothing is written.
  */
-export async function restaurerFichier(
-  texte: string,
-  phrase: string,
-  utilisateur: string,
-  progression?: Progression,
-): Promise<ResultatRestauration> {
+export async function ouvrirFichierSauvegarde(texte: string, phrase: string): Promise<unknown> {
   try {
     const contenu = await dechiffrerSauvegarde(JSON.parse(texte), phrase);
-    return await restaurerSauvegarde(contenu, utilisateur, progression);
+    if (!estObjet(contenu)) throw new Error(MESSAGE_RESTAURATION_INVALIDE);
+    return contenu;
   } catch {
     throw new Error(MESSAGE_RESTAURATION_INVALIDE);
   }
+}
+
+/** What a decrypted backup holds, shown before its restore replaces anything. */
+export interface ResumeSauvegarde {
+  /** Time of the export as the file gives it, or null. */
+  exporteLe: string | null;
+  /** The organisation named in the file, or null. */
+  organisation: string | null;
+  /** Per module in order: the records the file holds, or null when it holds no list (the module is kept). */
+  modules: { nom: string; fiches: number | null }[];
+}
+
+export function resumeSauvegarde(contenu: unknown): ResumeSauvegarde {
+  const c = estObjet(contenu) ? contenu : {};
+  const nom = estObjet(c.structure) ? c.structure.nomOrganisme : undefined;
+  return {
+    exporteLe: typeof c.exporte_le === 'string' && !Number.isNaN(Date.parse(c.exporte_le)) ? c.exporte_le : null,
+    organisation: typeof nom === 'string' && nom.trim() !== '' ? nom : null,
+    modules: MODULES.map((m) => ({ nom: m.nom, fiches: Array.isArray(c[m.table]) ? (c[m.table] as unknown[]).length : null })),
+  };
 }

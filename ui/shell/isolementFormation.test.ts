@@ -1,5 +1,6 @@
-// Records practised in training mode stay on this device and out of real data: every place real
-// records leave through is read back after one real and one practice write on each module.
+// Records practised in training mode stay out of real data and out of what is shared: every place
+// real records leave through is read back after one real and one practice write on each module. Only
+// the owner's own encrypted backup carries them, so that a restored device keeps its practice.
 import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { beforeEach, describe, expect, test, vi } from 'vitest';
@@ -65,15 +66,23 @@ describe('practice records', () => {
     expect((await lireJournal<{ cible: string }>()).map((e) => e.cible)).not.toContainEqual(expect.stringContaining('essai-'));
   });
 
-  test('stay out of the encrypted backup and survive its restore on this device', async () => {
+  test('go into the encrypted backup; a file without them leaves this device’s practice in place', async () => {
     const contenu = await lireContenuSauvegarde({});
-    for (const m of MODULES) expect(ids(contenu[m.table] as Fiche[])).toEqual([`reelle-${m.id}`]);
-    // A restore of another state: real records replaced, this device's practice kept.
+    for (const m of MODULES) expect(ids(contenu[m.table] as Fiche[]).sort()).toEqual([`essai-${m.id}`, `reelle-${m.id}`]);
+    // An older file, without practice records: real records replaced, this device's practice kept.
     const autre = Object.fromEntries(MODULES.map((m) => [m.table, [{ id: `restauree-${m.id}` }]]));
     await restaurerSauvegarde(autre, 'proprio');
     for (const m of MODULES) {
       expect(ids((await chargerDonnees(m, false)).fiches)).toEqual([`restauree-${m.id}`]);
       expect(ids((await chargerDonnees(m, true)).fiches)).toEqual([`essai-${m.id}`]);
+    }
+    // A file holding a practice record of the same id: the file's copy wins.
+    const avecPratique = Object.fromEntries(
+      MODULES.map((m) => [m.table, [{ id: `essai-${m.id}`, est_formation: true, note: 'du fichier' }]]),
+    );
+    await restaurerSauvegarde(avecPratique, 'proprio');
+    for (const m of MODULES) {
+      expect((await chargerDonnees(m, true)).fiches).toEqual([expect.objectContaining({ id: `essai-${m.id}`, note: 'du fichier' })]);
     }
   });
 });
