@@ -184,6 +184,9 @@ export interface ProprietesActionsPaquet {
   /** Records were imported: the shell refreshes its counters and pushes them to collaborators. */
   onDonneesModifiees: () => void;
   onMessage: (message: MessageSauvegarde) => void;
+  /** Package conflicts waiting for the user, and how to show them again. */
+  conflits?: number;
+  onVoirConflits?: () => void;
 }
 
 /** "Exporter paquet sync (.json)" and "Importer paquet sync (.json)", with the import's progress. */
@@ -234,6 +237,16 @@ export function ActionsPaquet(p: ProprietesActionsPaquet) {
           data-testid="fichier-paquet"
           onChange={importerPaquet}
         />
+        {(p.conflits ?? 0) > 0 && (
+          <button
+            type="button"
+            class="mirelo-bouton mirelo-badge-conflits"
+            data-testid="badge-conflits"
+            onClick={p.onVoirConflits}
+          >
+            {`${p.conflits} conflit(s) à arbitrer`}
+          </button>
+        )}
       </div>
       {importEnCours && (
         <div class="mirelo-sauvegarde-progression" role="status" data-testid="progression-import">

@@ -2,6 +2,7 @@
 // differing rows highlighted, and the choice of the version to keep.
 import './sauvegarde.css';
 import { useState } from 'preact/hooks';
+import { estChampMontant, formaterMontant } from '../core/formats';
 import { Modale } from '../core/Modale';
 import { moduleParTable } from '../model/definitions';
 import { type ChoixConflit, type ConflitSync, versionOuUn } from './conflits';
@@ -10,8 +11,10 @@ export interface ProprietesModaleConflitsSync {
   conflits: readonly ConflitSync[];
   /** Called with the first item and the choice; the buttons stay disabled until it settles. */
   onResoudre: (item: ConflitSync, choix: ChoixConflit) => Promise<unknown>;
-  /** "Reporter": the whole queue is dropped, nothing written. */
+  /** "Reporter": the dialog goes, nothing written; the shell keeps the queue for later. */
   onFermer: () => void;
+  /** Displayed currency of amounts, as everywhere else. */
+  devise?: string;
 }
 
 // The envelope: never compared nor shown.
@@ -20,18 +23,22 @@ const ENVELOPPE = new Set(['id', 'op_uuid', 'cree_le', 'modifie_le', 'version_en
 const texte = (v: unknown) => (v === undefined || v === null ? '—' : typeof v === 'object' ? JSON.stringify(v) : String(v));
 
 /** Rows of the comparison: the local fields in order, then those found only in the received record. */
-export function lignesComparaison(item: ConflitSync): { champ: string; libelle: string; local: string; distant: string }[] {
+export function lignesComparaison(
+  item: ConflitSync,
+  devise = 'FCFA',
+): { champ: string; libelle: string; local: string; distant: string }[] {
   const definition = moduleParTable(item.table);
   const champs = [...new Set([...Object.keys(item.local), ...Object.keys(item.distant)])].filter((c) => !ENVELOPPE.has(c));
-  return champs.map((champ) => ({
-    champ,
-    libelle: definition?.champs.find((c) => c.cle === champ)?.libelle ?? champ,
-    local: texte(item.local[champ]),
-    distant: texte(item.distant[champ]),
-  }));
+  return champs.map((champ) => {
+    const def = definition?.champs.find((c) => c.cle === champ);
+    // A number in an amount field reads as amounts do in lists; anything else as it stands.
+    const valeur = (v: unknown) =>
+      def && estChampMontant(def.cle, def.type) && typeof v === 'number' && Number.isFinite(v) ? formaterMontant(v, devise) : texte(v);
+    return { champ, libelle: def?.libelle ?? champ, local: valeur(item.local[champ]), distant: valeur(item.distant[champ]) };
+  });
 }
 
-export function ModaleConflitsSync({ conflits, onResoudre, onFermer }: ProprietesModaleConflitsSync) {
+export function ModaleConflitsSync({ conflits, onResoudre, onFermer, devise }: ProprietesModaleConflitsSync) {
   const [occupe, setOccupe] = useState(false);
   const item = conflits[0];
   if (!item) return null;
@@ -81,7 +88,7 @@ export function ModaleConflitsSync({ conflits, onResoudre, onFermer }: Propriete
             </tr>
           </thead>
           <tbody>
-            {lignesComparaison(item).map((l) => (
+            {lignesComparaison(item, devise).map((l) => (
               <tr key={l.champ} class={l.local !== l.distant ? 'mirelo-conflit-difference' : undefined}>
                 <th scope="row">{l.libelle}</th>
                 <td>{l.local}</td>

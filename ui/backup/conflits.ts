@@ -1,7 +1,7 @@
-// The queue of sync conflicts, in memory only (lost when the application closes), and their
-// resolution: package conflicts are written here; LAN conflicts go through the resolver that the
-// collaborator client sets while its session is open.
-import { transactionEcriture } from '../core/base';
+// The queue of sync conflicts and their resolution: package conflicts are kept in `meta` until
+// resolved, across restarts, and written here once resolved; LAN conflicts live in memory and go
+// through the resolver that the collaborator client sets while its session is open.
+import { ecrire, lire, transactionEcriture } from '../core/base';
 import type { FicheModule } from '../core/fiches';
 import { nouvelUuid } from '../core/crypto';
 import { maintenant } from '../core/horloge';
@@ -26,25 +26,72 @@ export interface ResultatResolution {
 /** Resolves a LAN conflict item through the collaborator's open LAN session. */
 export type ResolveurWifi = (item: ConflitSync, choix: ChoixConflit) => Promise<ResultatResolution>;
 
+/** `meta` key of the package conflicts waiting for the user. */
+export const CLE_CONFLITS = 'conflits_sync';
+
 let file: readonly ConflitSync[] = [];
 const abonnes = new Set<(file: readonly ConflitSync[]) => void>();
 let resolveurWifi: ResolveurWifi | null = null;
+// Writes of the kept queue, one after the other, so the last state is the one stored.
+let stockage: Promise<unknown> = Promise.resolve();
+// The stored queue was read back at start-up: until then a write would replace it unread.
+let charge = false;
 
-function changer(suivante: readonly ConflitSync[]) {
+const estObjet = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
+const estConflitPaquet = (c: unknown): c is ConflitSync =>
+  estObjet(c) &&
+  c.source === 'paquet' &&
+  typeof c.table === 'string' &&
+  typeof c.id === 'string' &&
+  estObjet(c.local) &&
+  estObjet(c.distant);
+const memeFiche = (a: ConflitSync, b: ConflitSync) => a.table === b.table && a.id === b.id && a.source === b.source;
+
+/** Replaces the queue; resolves once it is stored (a failed write leaves the queue in memory only). */
+function changer(suivante: readonly ConflitSync[], garder = true): Promise<unknown> {
   file = suivante;
+  if (garder && charge) {
+    const paquets = suivante.filter((c) => c.source === 'paquet');
+    stockage = stockage.then(() => ecrire('meta', { cle: CLE_CONFLITS, valeur: paquets })).catch(() => {});
+  }
   for (const abonne of abonnes) abonne(file);
+  return stockage;
 }
 
 export const lireConflits = (): readonly ConflitSync[] => file;
 
-/** Appends at the end of the queue, in arrival order. */
-export function ajouterConflits(items: readonly ConflitSync[]): void {
-  if (items.length > 0) changer([...file, ...items]);
+/**
+ * Appends at the end of the queue, in arrival order. A record already queued (the same package
+ * imported again) keeps its place and takes the newer competing state.
+ */
+export function ajouterConflits(items: readonly ConflitSync[]): Promise<unknown> {
+  if (items.length === 0) return stockage;
+  const suivante = [...file];
+  for (const item of items) {
+    const i = suivante.findIndex((c) => memeFiche(c, item));
+    if (i >= 0) suivante[i] = item;
+    else suivante.push(item);
+  }
+  return changer(suivante);
 }
 
-/** "Reporter" and the back action: the whole queue goes, nothing is written. */
-export function viderConflits(): void {
-  if (file.length > 0) changer([]);
+/** At start-up: the package conflicts left unresolved, before any that arrived meanwhile. */
+export async function chargerConflits(): Promise<void> {
+  try {
+    const stockee = await lire<{ valeur?: unknown }>('meta', CLE_CONFLITS);
+    const gardes = Array.isArray(stockee?.valeur) ? stockee.valeur.filter(estConflitPaquet) : [];
+    const arrives = file.filter((c) => !gardes.some((g) => memeFiche(g, c)));
+    charge = true;
+    await changer([...gardes, ...arrives], arrives.length > 0);
+  } finally {
+    charge = true;
+  }
+}
+
+/** Test seam: the queue in memory forgotten and not yet read back, as after a restart. */
+export function oublierConflitsEnMemoire(): void {
+  file = [];
+  charge = false;
 }
 
 /** Calls `abonne` with the queue on every change; returns the unsubscription. */
@@ -104,6 +151,6 @@ export async function resoudreConflit(
   } catch (e) {
     resultat = { ok: false, message: `Résolution du conflit impossible : ${e instanceof Error ? e.message : String(e)}` };
   }
-  if (resultat.ok) changer(file.filter((x) => x !== item));
+  if (resultat.ok) await changer(file.filter((x) => x !== item));
   return resultat;
 }

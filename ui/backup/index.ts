@@ -8,6 +8,7 @@ export { chargerReglageAuto, lancerSauvegardeAuto } from './auto';
 export { BandeauSauvegardeAuto } from './BandeauSauvegardeAuto';
 export {
   ajouterConflits,
+  chargerConflits,
   type ChoixConflit,
   type ConflitSync,
   definirResolveurWifi,
@@ -15,7 +16,6 @@ export {
   lireConflits,
   type ResolveurWifi,
   resoudreConflit,
-  viderConflits,
 } from './conflits';
 export { ModaleConflitsSync } from './ModaleConflitsSync';
 export { EVENEMENT_RETOUR_SAUVEGARDE } from './ModaleSauvegarde';

@@ -143,8 +143,8 @@ describe('ModaleConflitsSync', () => {
   const conflit = (source: 'paquet' | 'wifi', table = 'budget_depenses'): ConflitSync => ({
     table,
     id: 'abcdef0123456789',
-    local: enveloppe(2, { designation: 'Ciment', montant: 100, note: null }),
-    distant: enveloppe(undefined, { designation: 'Ciment', montant: 250, fournisseur: 'Kone' }),
+    local: enveloppe(2, { designation: 'Ciment', montant: 100, note: null, prix_unitaire: 7000 }),
+    distant: enveloppe(undefined, { designation: 'Ciment', montant: 250, fournisseur: 'Kone', prix_unitaire: 7000 }),
     source,
   });
 
@@ -157,7 +157,7 @@ describe('ModaleConflitsSync', () => {
     ['paquet', 'budget_depenses', 'Conflit paquet local (.json)', 'Budget'],
     ['wifi', 'table_inconnue', 'Conflit Wi-Fi (HTTP 409)', 'table_inconnue'],
   ] as const)('%s item: title with the count, module, badge, rows without the envelope, differing rows highlighted', (source, table, badge, module) => {
-    render(<ModaleConflitsSync conflits={[conflit(source, table), conflit('paquet')]} onResoudre={vi.fn()} onFermer={vi.fn()} />);
+    render(<ModaleConflitsSync conflits={[conflit(source, table), conflit('paquet')]} onResoudre={vi.fn()} onFermer={vi.fn()} devise="CDF" />);
     const dialogue = screen.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
     within(dialogue).getByRole('heading', { name: 'Conflit de synchronisation (2 restants)' });
     expect(dialogue.textContent).toMatch(new RegExp(`Module : ${module}[^·]* · Fiche abcdef012345 ·`));
@@ -173,6 +173,8 @@ describe('ModaleConflitsSync', () => {
       [libelle('designation', 'Poste ou achat'), 'Ciment', 'Ciment', '='],
       ['montant', '100', '250', '≠'], // no field of that name: its name shows
       ['note', '—', '—', '='],
+      // An amount field reads as amounts do everywhere; a store the module list does not know, as stored.
+      table === 'budget_depenses' ? ['Coût unitaire', '7 000 CDF', '7 000 CDF', '='] : ['prix_unitaire', '7000', '7000', '='],
       [libelle('fournisseur', 'Prestataire'), '—', 'Kone', '≠'],
     ]);
   });

@@ -7,8 +7,23 @@ import { enregistrerFiche, type FicheModule, genererExemples, lireTombstones, su
 import { fixerHorloge } from '../core/horloge';
 import type { EntreeJournal } from '../core/journal';
 import { MODULES } from '../model/definitions';
-import { ajouterConflits, definirResolveurWifi, lireConflits, resoudreConflit, viderConflits } from './conflits';
-import { exporterPaquetSync, fusionnerPaquet, importerPaquetSync, MESSAGE_PAQUET_INVALIDE, nomFichierPaquet } from './paquet';
+import {
+  ajouterConflits,
+  CLE_CONFLITS,
+  chargerConflits,
+  definirResolveurWifi,
+  lireConflits,
+  oublierConflitsEnMemoire,
+  resoudreConflit,
+} from './conflits';
+import {
+  exporterPaquetSync,
+  ficheRecue,
+  fusionnerPaquet,
+  importerPaquetSync,
+  MESSAGE_PAQUET_INVALIDE,
+  nomFichierPaquet,
+} from './paquet';
 
 const T = 'budget_depenses';
 let instant = Date.UTC(2026, 4, 2, 10);
@@ -16,7 +31,7 @@ let instant = Date.UTC(2026, 4, 2, 10);
 beforeEach(() => {
   utiliserFabrique(new IDBFactory());
   fixerHorloge(() => instant);
-  viderConflits();
+  oublierConflitsEnMemoire();
 });
 afterEach(() => {
   fixerHorloge(null);
@@ -60,7 +75,7 @@ describe('fusionnerPaquet properties', () => {
   test("one's own records change nothing", () => {
     fc.assert(
       fc.property(arbListe, (l) => {
-        expect(fusionnerPaquet(l, l, T)).toEqual({ ajoutes: [], remplaces: [], conflits: [] });
+        expect(fusionnerPaquet(l, l, T)).toEqual({ ajoutes: [], remplaces: [], conflits: [], refusees: 0 });
       }),
     );
   });
@@ -82,18 +97,11 @@ describe('fusionnerPaquet properties', () => {
         const { ajoutes, remplaces, conflits } = fusionnerPaquet(l, p, T);
         for (const r of p) {
           const local = l.find((f) => f.id === r.id);
-          const [vl, vr] = [local?.version_enregistrement, r.version_enregistrement];
+          // A missing version counts as version 1 on either side.
+          const [vl, vr] = [local?.version_enregistrement ?? 1, r.version_enregistrement ?? 1];
           const compte = (liste: { id: string }[]) => liste.filter((x) => x.id === r.id).length;
-          const differe = local !== undefined && (local.montant !== r.montant || vl !== vr);
-          const attendu = !local
-            ? [1, 0, 0]
-            : vl === undefined || vr === undefined
-              ? [0, 0, 0] // a missing version never replaces and never conflicts
-              : vr > vl
-                ? [0, 1, 0]
-                : vr === vl && differe
-                  ? [0, 0, 1]
-                  : [0, 0, 0];
+          const differe = local !== undefined && local.montant !== r.montant;
+          const attendu = !local ? [1, 0, 0] : vr > vl ? [0, 1, 0] : vr === vl && differe ? [0, 0, 1] : [0, 0, 0];
           expect([compte(ajoutes), compte(remplaces), compte(conflits)]).toEqual(attendu);
         }
         for (const c of conflits) expect(c).toMatchObject({ table: T, source: 'paquet', local: l.find((f) => f.id === c.id) });
@@ -109,14 +117,36 @@ describe('fusionnerPaquet cases', () => {
     ['2 and 2, other amount: conflict', fiche('a', 2, 1), fiche('a', 2, 2), 'conflits'],
     ['2 and 2, only modifie_le and op_uuid differ: left', fiche('a', 2, 1), fiche('a', 2, 1, { modifie_le: 'z', op_uuid: 'q' }), null],
     ['2 and 2, a field on one side only: conflict', fiche('a', 2, 1), fiche('a', 2, 1, { note: 'x' }), 'conflits'],
-    ['received without version: left', fiche('a', 2, 1), fiche('a', undefined, 2), null],
+    ['received without version, version 2 here: left', fiche('a', 2, 1), fiche('a', undefined, 2), null],
+    // Stored without a version by an older import: a later package can replace it again.
+    ['no version here, 2 there: replaced', fiche('a', undefined, 1), fiche('a', 2, 2), 'remplaces'],
+    ['no version on either side, same content: left', fiche('a', undefined, 1), fiche('a', undefined, 1), null],
   ])('%s', (_cas, local, recu, attendu) => {
     const resultat = fusionnerPaquet([local], [recu], T);
     for (const champ of ['ajoutes', 'remplaces', 'conflits'] as const) expect(resultat[champ].length).toBe(champ === attendu ? 1 : 0);
   });
 
-  test('records that cannot be stored are left', () => {
-    expect(fusionnerPaquet([], [null, 3, { nom: 'sans id' }, { id: '' }], T).ajoutes).toEqual([]);
+  test.each<[string, unknown, number | null]>([
+    ['not an object', 3, null],
+    ['no id', { nom: 'sans id' }, null],
+    ['an empty id', { id: '' }, null],
+    ['a number as id', { id: 7 }, null],
+    ['id __proto__', JSON.parse('{"id":"__proto__","version_enregistrement":1}'), null],
+    ['id constructor', { id: 'constructor' }, null],
+    ['id prototype', { id: 'prototype' }, null],
+    ['version 0', { id: 'a', version_enregistrement: 0 }, null],
+    ['a negative version', { id: 'a', version_enregistrement: -2 }, null],
+    ['a fractional version', { id: 'a', version_enregistrement: 1.5 }, null],
+    ['a version as text', { id: 'a', version_enregistrement: '2' }, null],
+    ['no version (an older file)', { id: 'a' }, 1],
+    ['a null version', { id: 'a', version_enregistrement: null }, 1],
+    ['a 200,000-character text', { id: 'a', version_enregistrement: 3, observations: 'é'.repeat(200_000) }, 3],
+    ['a record over 1 MiB', { id: 'a', version_enregistrement: 3, observations: 'x'.repeat(1024 * 1024) }, null],
+    ['over 1 MiB once in UTF-8', { id: 'a', version_enregistrement: 3, observations: 'é'.repeat(530_000) }, null],
+  ])('received record with %s: %s', (_cas, recue, version) => {
+    expect(ficheRecue(recue)?.version_enregistrement ?? null).toBe(version);
+    const resultat = fusionnerPaquet([], [recue], T);
+    expect([resultat.ajoutes.length, resultat.refusees]).toEqual(version === null ? [0, 1] : [1, 0]);
   });
 });
 
@@ -187,16 +217,43 @@ describe('package export and import', () => {
     expect(journal[0].details).toBe('nb=2');
   });
 
-  test('conflicts are queued after those already waiting; importing again queues them again', async () => {
+  test('conflicts are queued after those already waiting; importing again keeps one item per record, the newer state', async () => {
     await ecrire(T, fiche('a', 2, 1));
-    const texte = JSON.stringify({ tables: { [T]: [fiche('a', 2, 5)] } });
-    await importerPaquetSync(texte, 'awa');
-    const resultat = await importerPaquetSync(texte, 'awa');
+    await ecrire(T, fiche('b', 2, 1));
+    await importerPaquetSync(JSON.stringify({ tables: { [T]: [fiche('a', 2, 5)] } }), 'awa');
+    await importerPaquetSync(JSON.stringify({ tables: { [T]: [fiche('b', 2, 6)] } }), 'awa');
+    const resultat = await importerPaquetSync(JSON.stringify({ tables: { [T]: [fiche('a', 2, 7)] } }), 'awa');
     expect(resultat.message).toBe('Synchronisation : 0 ajouté(s), 0 mis à jour, 0 supprimé(s), 1 conflit(s) à arbitrer.');
     expect(lireConflits().map((c) => [c.id, c.local.montant, c.distant.montant])).toEqual([
-      ['a', 1, 5],
-      ['a', 1, 5],
+      ['a', 1, 7],
+      ['b', 1, 6],
     ]);
+  });
+
+  test('records that fail the checks are left out and counted; the others are stored, a missing version as 1', async () => {
+    const paquet = {
+      tables: {
+        [T]: [
+          JSON.parse('{"id":"__proto__","designation":"piège"}'),
+          { id: 'ancien', designation: 'Sans version' },
+          { id: 'long', version_enregistrement: 2, observations: 'x'.repeat(200_000) },
+          { id: 'enorme', version_enregistrement: 2, observations: 'x'.repeat(2 * 1024 * 1024) },
+        ],
+      },
+    };
+    const resultat = await importerPaquetSync(JSON.stringify(paquet), 'awa');
+    expect(resultat.message).toBe(
+      'Synchronisation : 2 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer. ' +
+        '2 fiche(s) ignorée(s) : identifiant, version ou taille non valable.',
+    );
+    const stockees = await lireTout<FicheModule>(T);
+    expect(stockees.map((f) => [f.id, f.version_enregistrement]).sort()).toEqual([
+      ['ancien', 1],
+      ['long', 2],
+    ]);
+    // A later package at version 2 replaces the record that came without one.
+    await importerPaquetSync(JSON.stringify({ tables: { [T]: [{ id: 'ancien', version_enregistrement: 2, designation: 'Suite' }] } }), 'awa');
+    expect((await lireTout<FicheModule>(T)).find((f) => f.id === 'ancien')?.designation).toBe('Suite');
   });
 
   test.each([['pas du json'], ['[1,2]'], ['null']])('%s: the single package error, nothing written', async (texte) => {
@@ -230,14 +287,35 @@ describe('resoudreConflit', () => {
     expect(lireConflits()).toEqual([]);
   });
 
-  test('"Reporter" with three queued conflicts leaves none and writes nothing', async () => {
-    await conflit();
-    await importerPaquetSync(JSON.stringify({ tables: { [T]: [fiche('abcdefghijkl', 2, 6), fiche('abcdefghijkl', 2, 7)] } }), 'awa');
-    expect(lireConflits()).toHaveLength(3);
-    const avant = await instantane();
-    viderConflits();
-    expect(lireConflits()).toEqual([]);
-    expect(await instantane()).toEqual(avant);
+  test('package conflicts stay queued across a restart until resolved; LAN ones are not kept', async () => {
+    await chargerConflits(); // as the start-up does
+    await ecrire(T, fiche('a', 2, 1));
+    await ecrire(T, fiche('b', 2, 1));
+    await ecrire(T, fiche('c', 2, 1));
+    await importerPaquetSync(JSON.stringify({ tables: { [T]: [fiche('a', 2, 5), fiche('b', 2, 6), fiche('c', 2, 7)] } }), 'awa');
+    await ajouterConflits([{ table: T, id: 'w', local: fiche('w', 2, 1), distant: fiche('w', 3, 2), source: 'wifi' }]);
+    const paquets = lireConflits().filter((c) => c.source === 'paquet');
+    expect(paquets).toHaveLength(3);
+
+    // A restart: the memory is gone, the stored queue comes back in order; nothing else was written.
+    oublierConflitsEnMemoire();
+    await chargerConflits();
+    expect(lireConflits()).toEqual(paquets);
+    await resoudreConflit(lireConflits()[1], 'distant', 'awa');
+    oublierConflitsEnMemoire();
+    await chargerConflits();
+    expect(lireConflits().map((c) => c.id)).toEqual(['a', 'c']);
+
+    // A conflict that arrived before the stored ones were read back comes after them.
+    oublierConflitsEnMemoire();
+    await ajouterConflits([{ ...paquets[1], id: 'd' }]);
+    await chargerConflits();
+    expect(lireConflits().map((c) => c.id)).toEqual(['a', 'c', 'd']);
+    // A damaged stored list is read as far as it holds conflicts.
+    await ecrire('meta', { cle: CLE_CONFLITS, valeur: [null, { source: 'paquet' }, paquets[0]] });
+    oublierConflitsEnMemoire();
+    await chargerConflits();
+    expect(lireConflits()).toEqual([paquets[0]]);
   });
 
   test('a failed write keeps the item queued and changes nothing', async () => {

@@ -14,7 +14,7 @@ import { encoderBase64, enregistrerFichier } from '../core/hote/fichiers';
 import { maintenant } from '../core/horloge';
 import { identiteApplication } from '../core/identite';
 import { MODULES } from '../model/definitions';
-import { ajouterConflits, type ConflitSync } from './conflits';
+import { ajouterConflits, type ConflitSync, versionOuUn } from './conflits';
 import type { Progression, ResultatAction } from './sauvegarde';
 
 export const MESSAGE_PAQUET_INVALIDE = 'Fichier de synchronisation invalide.';
@@ -31,6 +31,8 @@ export interface ResultatFusion {
   ajoutes: FicheModule[];
   remplaces: FicheModule[];
   conflits: ConflitSync[];
+  /** Received records that failed the checks and were left out. */
+  refusees: number;
 }
 
 export interface ResultatImport {
@@ -38,11 +40,39 @@ export interface ResultatImport {
   remplaces: number;
   supprimes: number;
   conflits: number;
+  refusees: number;
   message: string;
 }
 
-// Two states of one record that differ only here are the same content.
-const IGNORES_COMPARAISON = new Set(['modifie_le', 'op_uuid']);
+/** Ids that name parts of every JavaScript object: a record may not take them. */
+const IDS_INTERDITS = new Set(['__proto__', 'constructor', 'prototype']);
+/** Largest record accepted, as JSON text in UTF-8: what the LAN server takes for one record. */
+export const TAILLE_MAX_FICHE = 1024 * 1024;
+
+const estObjet = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
+
+function tailleUtf8(texte: string): number {
+  // At most three bytes per UTF-16 unit: most records need no encoding to be known small enough.
+  return texte.length * 3 <= TAILLE_MAX_FICHE ? texte.length : new TextEncoder().encode(texte).length;
+}
+
+/**
+ * A received record as it may be stored, or null, checked as a LAN operation's record is: an id that is
+ * a non-empty text other than `__proto__`, `constructor` or `prototype`, a version that is a positive
+ * integer, and a JSON size within the record limit. A record without a version (older files) is
+ * taken as version 1, so that a later package can still replace it.
+ */
+export function ficheRecue(r: unknown): FicheModule | null {
+  if (!estObjet(r)) return null;
+  if (typeof r.id !== 'string' || r.id === '' || IDS_INTERDITS.has(r.id)) return null;
+  const v = r.version_enregistrement;
+  if (v != null && !(Number.isSafeInteger(v) && (v as number) > 0)) return null;
+  if (tailleUtf8(JSON.stringify(r)) > TAILLE_MAX_FICHE) return null;
+  return (v == null ? { ...r, version_enregistrement: 1 } : r) as FicheModule;
+}
+
+// Two states of one record that differ only here are the same content (versions are compared apart).
+const IGNORES_COMPARAISON = new Set(['modifie_le', 'op_uuid', 'version_enregistrement']);
 
 /** "sync-prj-<ms>.json". */
 export function nomFichierPaquet(ms: number): string {
@@ -71,31 +101,27 @@ export function contenusDifferents(a: Record<string, unknown>, b: Record<string,
   return false;
 }
 
-const version = (f: Record<string, unknown>) =>
-  typeof f.version_enregistrement === 'number' && Number.isFinite(f.version_enregistrement)
-    ? f.version_enregistrement
-    : undefined;
-
 /**
  * Decides, record by record in the package's order, what a package brings to one store: a record
  * missing here is added, a higher version replaces, the same version with other content is a
- * conflict, anything else (lower version, same content, a missing version) is left. A received
- * record that cannot be stored (no text id) is left too. Local tombstones are not consulted.
+ * conflict, anything else (lower version, same content) is left. A received record that fails the
+ * checks of `ficheRecue` is left and counted. A local record without a version counts as version 1.
+ * Local tombstones are not consulted.
  */
 export function fusionnerPaquet(locales: readonly FicheModule[], recues: readonly unknown[], table: string): ResultatFusion {
   const parId = new Map<string, FicheModule>(locales.map((f) => [f.id, f]));
-  const resultat: ResultatFusion = { ajoutes: [], remplaces: [], conflits: [] };
+  const resultat: ResultatFusion = { ajoutes: [], remplaces: [], conflits: [], refusees: 0 };
   for (const r of recues) {
-    if (typeof r !== 'object' || r === null || Array.isArray(r)) continue;
-    const recue = r as FicheModule;
-    if (typeof recue.id !== 'string' || recue.id === '') continue;
+    const recue = ficheRecue(r);
+    if (!recue) {
+      resultat.refusees++;
+      continue;
+    }
     const locale = parId.get(recue.id);
-    const vl = locale && version(locale);
-    const vr = version(recue);
+    const vl = locale ? versionOuUn(locale) : 0;
+    const vr = recue.version_enregistrement as number;
     if (!locale) {
       resultat.ajoutes.push(recue);
-    } else if (vl === undefined || vr === undefined) {
-      continue;
     } else if (vr > vl) {
       resultat.remplaces.push(recue);
     } else if (vr === vl && contenusDifferents(locale, recue)) {
@@ -168,7 +194,7 @@ export async function importerPaquetSync(
       : undefined,
   );
   const total = recues.reduce((n, l) => n + (l?.length ?? 0), 0);
-  const compte = { ajoutes: 0, remplaces: 0, supprimes: 0 };
+  const compte = { ajoutes: 0, remplaces: 0, supprimes: 0, refusees: 0 };
   const conflits: ConflitSync[] = [];
   let tombstonesModifies = false;
   try {
@@ -185,6 +211,7 @@ export async function importerPaquetSync(
       await ecrirePlusieurs(m.table, [...fusion.ajoutes, ...fusion.remplaces]);
       compte.ajoutes += fusion.ajoutes.length;
       compte.remplaces += fusion.remplaces.length;
+      compte.refusees += fusion.refusees;
       conflits.push(...fusion.conflits);
       fait += liste.length;
       progression?.(fait, total);
@@ -193,12 +220,15 @@ export async function importerPaquetSync(
     throw new Error(MESSAGE_PAQUET_INVALIDE);
   } finally {
     // Conflicts of the stores merged before a failure still wait for the user.
-    ajouterConflits(conflits);
+    await ajouterConflits(conflits);
     // These writes leave no journal entry: the mark tells the LAN relay that the data changed.
     if (tombstonesModifies || compte.ajoutes + compte.remplaces > 0) await marquerDonneesModifiees().catch(() => {});
   }
-  const message =
+  let message =
     `Synchronisation : ${compte.ajoutes} ajouté(s), ${compte.remplaces} mis à jour, ` +
     `${compte.supprimes} supprimé(s), ${conflits.length} conflit(s) à arbitrer.`;
+  if (compte.refusees > 0) {
+    message += ` ${compte.refusees} fiche(s) ignorée(s) : identifiant, version ou taille non valable.`;
+  }
   return { ...compte, conflits: conflits.length, message };
 }

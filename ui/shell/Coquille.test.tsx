@@ -1,11 +1,12 @@
 import 'fake-indexeddb/auto';
-import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { ajouterCompte, ouvrirSessionProprietaire, PIN_TEST } from '../accounts/test-outils';
 import type { ResultatDetection } from '../lan';
 import { MODULES } from '../model/definitions';
-import { ecrire, lireJournal, lireTout, ouvrirBase, utiliserFabrique } from '../core/base';
+import { ajouterConflits, CLE_CONFLITS, oublierConflitsEnMemoire } from '../backup/conflits';
+import { ecrire, lire, lireJournal, lireTout, ouvrirBase, utiliserFabrique } from '../core/base';
 import { fixerHorloge } from '../core/horloge';
 import { ajouterJournal } from '../core/journal';
 import { horodatageAffiche } from './journal/EcranJournal';
@@ -563,5 +564,50 @@ describe('LAN conflicts in a collaborator page', () => {
     );
     expect(screen.queryByTestId('modal-conflits-sync')).toBeNull();
     expect(mutations.at(-1)).toMatchObject({ force: true, base_version: 4, record: { designation: 'Du collaborateur' } });
+  });
+});
+
+describe('package conflicts put off', () => {
+  const fiche = (montant: number) => ({
+    id: `c-${montant}`,
+    version_enregistrement: 2,
+    designation: 'Ciment',
+    prix_unitaire: montant,
+  });
+  const item = (montant: number) => ({
+    table: 'budget_depenses',
+    id: `c-${montant}`,
+    local: fiche(montant),
+    distant: { ...fiche(montant), prix_unitaire: montant + 500 },
+    source: 'paquet',
+  });
+
+  test('kept from an earlier run, they wait on the team screen; "Reporter" hides them and keeps them', async () => {
+    oublierConflitsEnMemoire();
+    await ecrire('meta', { cle: CLE_CONFLITS, valeur: [item(7000), item(9000)] });
+    await ecrire('parametres', { cle: 'structure', valeur: { nomOrganisme: 'Atelier', paysCode: 'CD', devise: 'CDF' } });
+    await demarrerA(1280);
+    // Not thrown in the owner's face at start-up.
+    expect(screen.queryByTestId('modal-conflits-sync')).toBeNull();
+    fireEvent.click(within(screen.getByTestId('barre-laterale')).getByTestId('nav-equipe'));
+    const badge = await screen.findByTestId('badge-conflits', {}, { timeout: 5000 });
+    expect(badge.textContent).toBe('2 conflit(s) à arbitrer');
+
+    fireEvent.click(badge);
+    const dialogue = await screen.findByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
+    within(dialogue).getByRole('heading', { name: 'Conflit de synchronisation (2 restants)' });
+    const ligne = within(dialogue).getByRole('rowheader', { name: 'Coût unitaire' }).closest('tr') as HTMLElement;
+    expect([...ligne.querySelectorAll('td')].map((c) => c.textContent)).toEqual(['7 000 CDF', '7 500 CDF']);
+
+    fireEvent.click(within(dialogue).getByRole('button', { name: 'Reporter' }));
+    await waitFor(() => expect(screen.queryByTestId('modal-conflits-sync')).toBeNull());
+    expect(screen.getByTestId('badge-conflits').textContent).toBe('2 conflit(s) à arbitrer');
+    expect(((await lire<{ valeur: unknown[] }>('meta', CLE_CONFLITS))?.valeur ?? []).length).toBe(2);
+
+    // A conflict that arrives now (a package just imported) shows the dialog again at once.
+    await act(async () => {
+      await ajouterConflits([item(11000) as never]);
+    });
+    await screen.findByRole('heading', { name: 'Conflit de synchronisation (3 restants)' });
   });
 });

@@ -25,7 +25,6 @@ import {
   lireConflits,
   ModaleConflitsSync,
   resoudreConflit,
-  viderConflits,
 } from '../backup';
 import { droitsDuRole } from '../model/roles';
 import { demarrerVeille } from '../accounts';
@@ -139,6 +138,11 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   const structureRef = useRef(structure);
   structureRef.current = structure;
   const [conflits, setConflits] = useState<readonly ConflitSync[]>(lireConflits);
+  // "Reporter" hides the package conflicts, which stay queued (and stored) until resolved; the team
+  // screen shows them again. Those kept from an earlier run wait there too.
+  const [conflitsReportes, setConflitsReportes] = useState(true);
+  const conflitsReportesRef = useRef(conflitsReportes);
+  conflitsReportesRef.current = conflitsReportes;
   // The outcome of the last conflict resolution, shown above the screen.
   const [messageSync, setMessageSync] = useState<{ texte: string; erreur: boolean } | null>(null);
   const [compteurs, setCompteurs] = useState<Compteurs>({});
@@ -197,10 +201,12 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   const rafraichirCompteurs = () =>
     lireCompteurs().then(setCompteurs, (e) => console.error('Lecture des compteurs impossible', e));
 
+  const demarre = useRef(false);
   useEffect(() => {
     let actif = true;
     demarrer(detecter).then(async (d) => {
       if (!actif) return;
+      demarre.current = true;
       // A stored token signs the collaborator in again without the form.
       if (d.modeCollaborateur && (await sessionCollab.reprendre())) {
         setStructure(lireStructure(sessionCollab.etat().structure));
@@ -218,7 +224,18 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     };
   }, []);
 
-  useEffect(() => ecouterConflits(setConflits), []);
+  const conflitsVus = useRef(conflits);
+  useEffect(
+    () =>
+      ecouterConflits((suivante) => {
+        // Conflicts that arrive while the application runs (a package just imported) show at once;
+        // those the start-up reads back wait on the team screen.
+        if (demarre.current && suivante.some((c) => !conflitsVus.current.includes(c))) setConflitsReportes(false);
+        conflitsVus.current = suivante;
+        setConflits(suivante);
+      }),
+    [],
+  );
 
   // The owner's relay: every 2 s while the server runs.
   const relaisActif = etatWifi.actif && hotePresent() && !modeCollaborateur;
@@ -315,7 +332,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
       calendrierOuvert: calendrierOuvert(),
       navigationEnAttente: etat.navigationEnAttente !== null,
       sauvegardeOuverte: document.querySelector('[data-sauvegarde-ouverte]') !== null,
-      conflitsEnAttente: lireConflits().length > 0 || sessionCollab.etat().conflits.length > 0,
+      conflitsEnAttente: (!conflitsReportesRef.current && lireConflits().length > 0) || sessionCollab.etat().conflits.length > 0,
       menuOuvert: etat.menuModulesOuvert || etat.menuPlusOuvert,
     });
     if (etape === 'fermer-calendrier') {
@@ -391,10 +408,11 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   }, [surveiller]);
 
   // One dialog for the package conflicts and a collaborator's LAN conflicts (records as the server
-  // sent them, shown and sent back only); "Reporter" drops both.
-  const conflitsAffiches = collab?.conflits.length ? [...conflits, ...(collab.conflits as ConflitSync[])] : conflits;
+  // sent them, shown and sent back only); "Reporter" hides the first, kept for later, and drops the second.
+  const conflitsPaquet = conflitsReportes ? [] : conflits;
+  const conflitsAffiches = collab?.conflits.length ? [...conflitsPaquet, ...(collab.conflits as ConflitSync[])] : conflitsPaquet;
   function reporterConflits() {
-    viderConflits();
+    setConflitsReportes(true);
     sessionCollab.oublierConflits();
   }
 
@@ -512,7 +530,13 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         onPousser={() => cycleRelais(true)}
         onCycle={() => cycleRelais(true)}
         paquet={(onMessage) => (
-          <ActionsPaquet acteur={utilisateur.identifiant} onDonneesModifiees={donneesModifiees} onMessage={onMessage} />
+          <ActionsPaquet
+            acteur={utilisateur.identifiant}
+            onDonneesModifiees={donneesModifiees}
+            onMessage={onMessage}
+            conflits={conflits.length}
+            onVoirConflits={() => setConflitsReportes(false)}
+          />
         )}
       />
     );
@@ -658,7 +682,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
       )}
       {nav.menuModulesOuvert && <MenuModules {...propsMenu} />}
       {nav.menuPlusOuvert && <MenuPlus {...propsMenu} />}
-      <ModaleConflitsSync conflits={conflitsAffiches} onResoudre={resoudre} onFermer={reporterConflits} />
+      <ModaleConflitsSync conflits={conflitsAffiches} onResoudre={resoudre} onFermer={reporterConflits} devise={structure.devise} />
       {nav.navigationEnAttente && (
         <ModaleProtectionNavigation
           onContinuer={() => changerNav(repondreGarde(navRef.current, false, ctx))}

@@ -8,6 +8,7 @@ import {
   RAISON_DEMARRAGE,
   sessionAuDemarrage,
 } from '../accounts';
+import { chargerConflits } from '../backup';
 import { MODULES } from '../model/definitions';
 import { lire, lireTout } from '../core/base';
 import { lireStructure, type StructureOrganisation, structureParDefaut } from '../documents';
@@ -65,6 +66,8 @@ export async function demarrer(
         lireComptes(),
         lire<{ valeur?: unknown }>('parametres', 'structure'),
         lireCompteurs(),
+        // Sync conflicts left unresolved wait in the queue again; an unreadable list is no reason to stop.
+        chargerConflits().catch(() => {}),
       ]);
       comptes = lus;
       structure = lireStructure(stockee?.valeur);
