@@ -89,7 +89,7 @@ const essais = [
         const message = await attendreMessage(page, 'ligne(s) importée(s)');
         console.log(`     1,002 lines imported in ${Math.round(performance.now() - debut)} ms`);
         assert.equal(
-          message.replace(/\s*Fermer$/, ''),
+          message.replace(/\s*Fermer$/, '').replace(/\s*Retirer cet import$/, ''),
           '1001 ligne(s) importée(s) depuis le fichier CSV. 1 ligne(s) à vérifier : date impossible gardée telle ' +
             'quelle (ligne 1002). 1 ligne(s) non importée(s) : montant ou nombre négatif ou supérieur à ' +
             '999 999 999 999 999 (ligne 1003).',
