@@ -58,7 +58,7 @@ async function message(page, texte, { delai = 30_000 } = {}) {
 async function exporterSauvegarde(page, delai) {
   await page.getByRole('button', { name: 'Exporter sauvegarde AES-256-GCM' }).click();
   const dialogue = page.getByRole('dialog', { name: 'Sauvegarde chiffrée AES-256-GCM' });
-  await dialogue.getByLabel('Phrase secrète *').fill(PHRASE);
+  await dialogue.getByLabel('Phrase secrète *', { exact: true }).fill(PHRASE);
   await dialogue.getByLabel('Confirmer la phrase secrète *').fill(PHRASE);
   await dialogue.getByRole('button', { name: 'Chiffrer et enregistrer' }).click();
   const texte = await message(page, 'Sauvegarde chiffrée AES-256-GCM créée.', { delai });
@@ -78,7 +78,7 @@ async function restaurer(page, chemin, phrase) {
   await page.getByTestId('fichier-sauvegarde').setInputFiles(chemin);
   const dialogue = page.getByRole('dialog', { name: 'Sauvegarde chiffrée AES-256-GCM' });
   await dialogue.getByRole('heading', { name: 'Restaurer une sauvegarde chiffrée' }).waitFor();
-  await dialogue.getByLabel('Phrase secrète *').fill(phrase);
+  await dialogue.getByLabel('Phrase secrète *', { exact: true }).fill(phrase);
   await dialogue.getByRole('button', { name: 'Déchiffrer et restaurer' }).click();
   return dialogue;
 }
@@ -145,7 +145,7 @@ const essais = [
         assert.deepEqual(await lireStores(page, [...MODULES, 'parametres', 'journal']), vide);
         await capturer(page, 'sauvegarde-phrase-refusee');
 
-        await dialogue.getByLabel('Phrase secrète *').fill(PHRASE);
+        await dialogue.getByLabel('Phrase secrète *', { exact: true }).fill(PHRASE);
         await dialogue.getByRole('button', { name: 'Déchiffrer et restaurer' }).click();
         const resume = await remplacer(dialogue);
         assert.match(resume, new RegExp(`^Sauvegarde du \\d\\d/\\d\\d/\\d{4} à \\d\\d:\\d\\d — ${PROPRIETAIRE.nomOrganisme}`));
