@@ -282,6 +282,13 @@ const essais = [
         await champ(page, 'Pays & devise').selectOption({ label: 'République démocratique du Congo (+243 — CDF)' });
         assert.equal(await mentions.inputValue(), 'République démocratique du Congo\nDevise : CDF (CDF)');
         await page.getByTestId('btn-sauver-structure').click();
+        // The examples hold amounts: the relabelling is asked for first.
+        const question = page.getByRole('dialog', { name: 'Changer de devise' });
+        assert.match(
+          (await question.getByTestId('texte-changement-devise').innerText()).trim(),
+          /^Les montants enregistrés \(\d+ fiches\) ne seront pas convertis : [\d ]+ FCFA deviendra [\d ]+ CDF\.$/,
+        );
+        await question.getByRole('button', { name: 'Changer quand même' }).click();
         await page
           .getByTestId('message-parametres')
           .getByText('Identité et préférences documentaires enregistrées.')

@@ -199,6 +199,7 @@ const essais = [
         const fichierImport = join(dossierFrais('csv'), 'budget.csv');
         writeFileSync(fichierImport, `\uFEFF${lignes[0]}\r\n${falsifiee.join(';')}`);
         await page.getByTestId('import-csv').setInputFiles(fichierImport);
+        await page.getByRole('dialog', { name: 'Aperçu de l’import CSV' }).getByRole('button', { name: 'Importer 1 ligne' }).click();
         await attendreMessage(page, '1 ligne(s) importée(s) depuis le fichier CSV.');
         await ligneEntete(page, '5 éléments').waitFor();
         await rechercher(page, 'reimportee', 1);
