@@ -4,13 +4,16 @@ import { lireToutEnsemble } from '../core/base';
 import { formaterMontant } from '../core/formats';
 import { MODULES } from '../model/definitions';
 
-/** Records holding at least one non-zero amount, and the first such amount (null when none). */
+/** Records holding at least one non-zero amount, and the largest of those amounts (null when none). */
 export interface MontantsEnregistres {
   fiches: number;
   exemple: number | null;
 }
 
-/** Counts, in module order, the records whose typed amount fields hold a non-zero number. */
+/**
+ * Counts the records whose typed amount fields hold a non-zero number; the example is the largest
+ * amount, the one whose change of meaning weighs most, whatever order the stores read in.
+ */
 export function releverMontants(fichesParModule: readonly (readonly Record<string, unknown>[])[]): MontantsEnregistres {
   let fiches = 0;
   let exemple: number | null = null;
@@ -18,10 +21,10 @@ export function releverMontants(fichesParModule: readonly (readonly Record<strin
     // Computed amounts follow from the typed ones, so these alone tell whether a record holds money.
     const cles = module.champs.filter((c) => c.type === 'montant').map((c) => c.cle);
     for (const fiche of fichesParModule[i] ?? []) {
-      const montant = cles.map((cle) => fiche[cle]).find((v) => typeof v === 'number' && Number.isFinite(v) && v !== 0);
-      if (montant === undefined) continue;
+      const montants = cles.map((cle) => fiche[cle]).filter((v): v is number => typeof v === 'number' && Number.isFinite(v) && v !== 0);
+      if (montants.length === 0) continue;
       fiches += 1;
-      exemple ??= montant as number;
+      for (const m of montants) if (exemple === null || Math.abs(m) > Math.abs(exemple)) exemple = m;
     }
   });
   return { fiches, exemple };
