@@ -37,7 +37,8 @@ export interface DefinitionChamp {
 export interface Indicateur {
   readonly libelle: string;
   readonly estMontant?: boolean;
-  readonly formule: (fiches: readonly Valeurs[]) => number;
+  /** A sum of amounts may pass 2^53 and come back as a bigint. */
+  readonly formule: (fiches: readonly Valeurs[]) => number | bigint;
   readonly unite?: string;
 }
 
@@ -68,6 +69,6 @@ export interface DefinitionModule {
 
 export interface ValeurIndicateur {
   libelle: string;
-  valeur: number;
+  valeur: number | bigint;
   estMontant: boolean;
 }
