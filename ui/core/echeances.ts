@@ -113,7 +113,7 @@ export function calculerAFaire(
       });
     }
   }
-  for (const lignes of Object.values(resultat)) lignes.sort((a, b) => a.jours - b.jours);
+  for (const lignes of [resultat.retard, resultat.sept, resultat.trente]) lignes.sort((a, b) => a.jours - b.jours);
   return resultat;
 }
 

@@ -56,6 +56,8 @@ export interface DefinitionModule {
   readonly icone: NomIcone;
   readonly table: string;
   readonly objetCentral: string;
+  /** What the module is for, in one line. */
+  readonly presentation: string;
   readonly champs: readonly DefinitionChamp[];
   /** List columns; the first is the record's reference in titles and documents. */
   readonly colonnes: readonly string[];

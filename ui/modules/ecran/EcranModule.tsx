@@ -80,7 +80,11 @@ export interface PropsEcranModule {
   onFormulaireModifie?: (modifie: boolean) => void;
   onDonneesModifiees?: () => void;
   onEntrainer?: () => void;
+  /** What to show once the screen opens instead of the list: a record's sheet, or a new record's form. */
+  ouverture?: OuvertureModule;
 }
+
+export type OuvertureModule = { fiche: string } | 'nouveau';
 
 type MemoireListe = EtatListe & { defilement: number };
 
@@ -112,7 +116,9 @@ export function EcranModule(p: PropsEcranModule) {
   const [references, setReferences] = useState<Record<string, Valeurs[]>>({});
   const [liste, setListe] = useState<EtatListe>(() => memoireListes.get(def.id) ?? etatListeInitial(def));
   const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set());
-  const [vue, setVue] = useState<VueModule>('liste');
+  const [vue, setVue] = useState<VueModule>(() => (p.ouverture === 'nouveau' && droits.peutEcrire ? 'formulaire' : 'liste'));
+  // The sheet asked for by `ouverture`, opened once the records are read.
+  const ficheDemandee = useRef(typeof p.ouverture === 'object' ? p.ouverture.fiche : null);
   const [fiche, setFiche] = useState<FicheModule | null>(null);
   const [edition, setEdition] = useState<FicheModule | null>(null);
   const [message, setMessage] = useState<string | null>(null);
@@ -147,6 +153,13 @@ export function EcranModule(p: PropsEcranModule) {
         setFiches(donnees.fiches);
         setReferences(donnees.references);
         setAMontrer((a) => a && { ...a, charge: true });
+        const demandee = ficheDemandee.current !== null && donnees.fiches.find((f) => f.id === ficheDemandee.current);
+        ficheDemandee.current = null;
+        if (demandee) {
+          setFiche(demandee);
+          setVue('fiche');
+          return;
+        }
         // The sheet shows the fresh copy of its record.
         setFiche((courante) => (courante && donnees.fiches.find((f) => f.id === courante.id)) || courante);
       },
