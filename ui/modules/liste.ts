@@ -3,6 +3,7 @@
 import { nombreOperande } from '../model/definitions/calculs';
 import type { DefinitionChamp, DefinitionModule, Valeurs } from '../model/definitions/types';
 import { cleTriDate, estChampMontant, type Somme, sommeExacte } from '../core/formats';
+import { type Periode, PERIODE_TOUS } from '../core/periodes';
 
 /** Status filter value that keeps every record. */
 export const FILTRE_TOUS = 'TOUS';
@@ -200,6 +201,8 @@ export function triApresClic(
 export interface EtatListe {
   recherche: string;
   filtreStatut: string;
+  /** Period on the module's main date. */
+  periode: Periode;
   colonneTri: string | null;
   sensTri: SensTri;
 }
@@ -209,6 +212,7 @@ export function etatListeInitial(def: DefinitionModule): EtatListe {
   return {
     recherche: '',
     filtreStatut: FILTRE_TOUS,
+    periode: PERIODE_TOUS,
     colonneTri: def.triDefaut?.colonne ?? null,
     sensTri: def.triDefaut?.sens ?? 'desc',
   };

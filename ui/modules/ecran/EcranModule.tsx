@@ -36,6 +36,8 @@ import {
   trierFiches,
 } from '../liste';
 import { chargerDonnees, type TablesExternes } from './chargement';
+import { FiltrePeriode } from './FiltrePeriode';
+import { champDatePrincipal, filtrerParPeriode, PERIODE_TOUS, titreAvecPeriode } from '../../core/periodes';
 import { FicheDetail } from './FicheDetail';
 import { ModaleSuppression } from './ModaleSuppression';
 import { MESSAGE_WHATSAPP_FICHE, recapitulatifFiche } from './recapitulatif';
@@ -190,9 +192,13 @@ export function EcranModule(p: PropsEcranModule) {
     [def, fiches, liste.colonneTri, liste.sensTri],
   );
   const listees = useMemo(
-    () => filtrerFiches(def, triees, liste.recherche, liste.filtreStatut),
-    [def, triees, liste.recherche, liste.filtreStatut],
+    () =>
+      filtrerParPeriode(def, filtrerFiches(def, triees, liste.recherche, liste.filtreStatut), liste.periode, maintenant()),
+    [def, triees, liste.recherche, liste.filtreStatut, liste.periode],
   );
+  // Titles of listings of the filtered list name the period.
+  const titreListe = (titre: string) => titreAvecPeriode(titre, liste.periode, maintenant());
+  const champDate = useMemo(() => def.champs.find((c) => c.cle === champDatePrincipal(def)), [def]);
   const indicateurs = useMemo(() => evaluerIndicateurs(def, fichesPourIndicateurs(listees)), [def, listees]);
   // Laying out thousands of rows takes seconds: rows are drawn by steps, a new search, filter or sort
   // starts again at the first step (a reload after a write does not), and the button below the table
@@ -594,7 +600,7 @@ export function EcranModule(p: PropsEcranModule) {
         disabled={listees.length === 0}
         onClick={() => {
           setOutilsOuverts(false);
-          docs.ouvrirApercu(listees, `État — ${def.nom}`, 'liste');
+          docs.ouvrirApercu(listees, titreListe(`État — ${def.nom}`), 'liste');
         }}
       >
         Aperçu
@@ -680,6 +686,14 @@ export function EcranModule(p: PropsEcranModule) {
             ))}
           </select>
         )}
+        {champDate && (
+          <FiltrePeriode
+            moduleId={def.id}
+            libelleDate={champDate.libelle}
+            periode={liste.periode}
+            onChange={(periode) => changerListe({ periode })}
+          />
+        )}
         {droits.peutEcrire && (
           <button
             type="button"
@@ -717,7 +731,7 @@ export function EcranModule(p: PropsEcranModule) {
               docs.exporter(
                 'pdf-selection',
                 listees.filter((f) => selection.has(f.id)),
-                `${def.nom} — Sélection`,
+                titreListe(`${def.nom} — Sélection`),
                 'liste',
               ),
             { 'data-testid': 'bouton-pdf-selection' },
@@ -748,7 +762,11 @@ export function EcranModule(p: PropsEcranModule) {
             </button>
           )}
           {vide.action === 'effacer-filtres' && (
-            <button type="button" class="mirelo-bouton" onClick={() => changerListe({ recherche: '', filtreStatut: FILTRE_TOUS })}>
+            <button
+              type="button"
+              class="mirelo-bouton"
+              onClick={() => changerListe({ recherche: '', filtreStatut: FILTRE_TOUS, periode: PERIODE_TOUS })}
+            >
               Effacer les filtres
             </button>
           )}
