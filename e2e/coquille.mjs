@@ -104,6 +104,7 @@ const essais = [
           await bienvenue.getByRole('button', { name: 'Créer mon premier projet' }).waitFor();
           assert.equal(await bienvenue.getByTestId('usages-modules').getByRole('listitem').count(), 5, nom);
           assert.deepEqual(await violationsGraves(page), [], `${nom}, welcome`);
+          await capturer(page, `accueil-bienvenue-${taille.largeur}`);
           await chargerExemples(page);
           const bloc = page.getByTestId('a-faire');
           await bloc.getByTestId('echeance-module2-ex-module2-1').waitFor();
