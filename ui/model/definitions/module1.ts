@@ -8,7 +8,7 @@ export const module1: DefinitionModule = {
   icone: 'dossier',
   table: 'projets_vie',
   objetCentral: 'Projet personnel',
-  presentation: 'Cadrer chaque projet de vie : objectif, budget cible, échéance et avancement.',
+  presentation: 'Cadrer chaque projet : objectif, budget cible, échéance et avancement.',
   champs: [
     {
       cle: 'code_projet',
