@@ -29,6 +29,8 @@ export interface PropsTableauDeBord {
   onOuvrirAide: () => void;
 }
 
+const nombreEcheances = (a: AFaire) => a.retard.length + a.sept.length + a.trente.length;
+
 export function totalCompteurs(compteurs: Readonly<Record<string, number>>): number {
   return MODULES.reduce((total, m) => total + (compteurs[m.id] ?? 0), 0);
 }
@@ -73,9 +75,11 @@ export function TableauDeBord(p: PropsTableauDeBord) {
         <section class="mirelo-carte mirelo-bienvenue" aria-labelledby="titre-bienvenue" data-testid="bienvenue">
           <h2 id="titre-bienvenue">Bienvenue : par où commencer ?</h2>
           <p>
-            {p.peutCreer
-              ? 'Créez votre premier projet, ou chargez des exemples pour découvrir chaque module.'
-              : 'Aucun enregistrement pour le moment. Voici à quoi sert chaque module.'}
+            {!p.peutCreer
+              ? 'Aucun enregistrement pour le moment. Voici à quoi sert chaque module.'
+              : p.peutChargerExemples
+                ? 'Créez votre premier projet, ou chargez des exemples pour découvrir chaque module.'
+                : 'Créez votre premier projet pour commencer.'}
           </p>
           {(p.peutCreer || p.peutChargerExemples) && (
             <div class="mirelo-actions">
@@ -125,7 +129,8 @@ export function TableauDeBord(p: PropsTableauDeBord) {
         </p>
       )}
 
-      {(total > 0 || p.erreurAFaire || (p.aFaire && p.aFaire.retard.length + p.aFaire.sept.length + p.aFaire.trente.length > 0)) && (
+      {/* On an empty install the block shows only once something is due (training records). */}
+      {(total > 0 || p.erreurAFaire || (p.aFaire && nombreEcheances(p.aFaire) > 0)) && (
         <BlocAFaire aFaire={p.aFaire} erreur={p.erreurAFaire} telephone={p.telephone} onOuvrir={p.onOuvrirFiche} />
       )}
 

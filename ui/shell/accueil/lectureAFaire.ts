@@ -31,7 +31,10 @@ export function useAFaire(
     let actif = true;
     lireAFaire(formation, tablesExternes).then(
       (aFaire) => actif && setEtat({ aFaire, erreur: null }),
-      (e) => actif && setEtat({ aFaire: null, erreur: `Lecture des échéances impossible : ${e instanceof Error ? e.message : String(e)}` }),
+      (e) => {
+        const raison = e instanceof Error ? e.message : String(e);
+        if (actif) setEtat({ aFaire: null, erreur: `Lecture des échéances impossible : ${raison}` });
+      },
     );
     return () => {
       actif = false;
