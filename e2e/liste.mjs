@@ -294,6 +294,15 @@ const essais = [
         const titre = 'État — Budget, devis et dépenses — novembre 2026';
         const apercu = page.getByRole('dialog', { name: `Visualiseur PDF A4 : ${titre}` });
         await apercu.waitFor();
+        await apercu.getByRole('button', { name: 'Fermer le visualiseur documentaire' }).click();
+        // On the phone the range's two dates fit the screen.
+        await page.setViewportSize({ width: 390, height: 844 });
+        await periode.selectOption({ label: 'Du … au …' });
+        await page.getByLabel('Au', { exact: true }).waitFor();
+        const depasse = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+        assert.ok(depasse <= 0, `the phone page is ${depasse} px wider than the window`);
+        assert.deepEqual(await violationsGraves(page), [], 'phone list with a period range');
+        await capturer(page, 'liste-periode-390');
         assert.deepEqual(erreurs, []);
       }),
   ],
