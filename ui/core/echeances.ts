@@ -1,6 +1,7 @@
 // What is due across modules: records whose deadline has passed or comes within 7 or 30 days.
 // Pure: the records and today's date come in, the dashboard's lines go out.
 import type { Valeurs } from '../model/definitions';
+import { validerDate } from './dates';
 import { module1 } from '../model/definitions/module1';
 import { module2 } from '../model/definitions/module2';
 import { module5 } from '../model/definitions/module5';
@@ -14,7 +15,7 @@ interface RegleEcheance {
   statutTermine?: string;
 }
 
-export const REGLES_ECHEANCES: readonly RegleEcheance[] = [
+const REGLES_ECHEANCES: readonly RegleEcheance[] = [
   { moduleId: module1.id, table: module1.table, champDate: 'date_echeance', statutTermine: 'Terminé' },
   { moduleId: module2.id, table: module2.table, champDate: 'date_echeance', statutTermine: 'Terminé' },
   { moduleId: module5.id, table: module5.table, champDate: 'date_expiration' },
@@ -48,23 +49,17 @@ export interface AFaire {
 
 const texte = (v: unknown) => (v == null ? '' : String(v).trim());
 
+const JOUR_MS = 86_400_000;
+
 /** Day number of a valid "JJ/MM/AAAA" date, or null (missing, malformed or not in the calendar). */
 function numeroJour(valeur: unknown): number | null {
-  const m = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(texte(valeur));
-  if (!m) return null;
-  const [j, mo, a] = [Number(m[1]), Number(m[2]), Number(m[3])];
-  const instant = new Date(Date.UTC(a, mo - 1, j));
-  instant.setUTCFullYear(a);
-  if (instant.getUTCDate() !== j || instant.getUTCMonth() !== mo - 1) return null;
-  return Math.round(instant.getTime() / 86_400_000);
+  const iso = validerDate(texte(valeur)).iso;
+  return iso ? Date.UTC(Number(iso.slice(0, 4)), Number(iso.slice(5, 7)) - 1, Number(iso.slice(8, 10))) / JOUR_MS : null;
 }
 
 /** Today's day number in the user's time zone. */
-function numeroAujourdhui(instant: Date): number {
-  const jour = new Date(Date.UTC(instant.getFullYear(), instant.getMonth(), instant.getDate()));
-  jour.setUTCFullYear(instant.getFullYear());
-  return Math.round(jour.getTime() / 86_400_000);
-}
+const numeroAujourdhui = (instant: Date) =>
+  Date.UTC(instant.getFullYear(), instant.getMonth(), instant.getDate()) / JOUR_MS;
 
 function groupeDe(jours: number): GroupeEcheance | null {
   if (jours < 0) return 'retard';
