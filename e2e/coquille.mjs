@@ -89,6 +89,43 @@ const essais = [
       }),
   ],
   [
+    'dashboard "À faire" with the examples at 1200 × 800 and 390 × 844: welcome first, then due lines that open their record',
+    async () => {
+      for (const taille of [
+        { largeur: 1200, hauteur: 800 },
+        { largeur: 390, hauteur: 844 },
+      ]) {
+        await avecNavigateurFrais(async (contexte) => {
+          // The examples' dates are fixed: so is today.
+          await contexte.clock.setFixedTime(new Date(2026, 11, 15, 10));
+          const { page, erreurs } = await ouvrirTableauDeBord(contexte, hote.url, taille);
+          const nom = `${taille.largeur} px`;
+          const bienvenue = page.getByTestId('bienvenue');
+          await bienvenue.getByRole('button', { name: 'Créer mon premier projet' }).waitFor();
+          assert.equal(await bienvenue.getByTestId('usages-modules').getByRole('listitem').count(), 5, nom);
+          assert.deepEqual(await violationsGraves(page), [], `${nom}, welcome`);
+          await capturer(page, `accueil-bienvenue-${taille.largeur}`);
+          await chargerExemples(page);
+          const bloc = page.getByTestId('a-faire');
+          await bloc.getByTestId('echeance-module2-ex-module2-1').waitFor();
+          assert.equal(await texte(bloc.getByTestId('a-faire-comptes')), '1 sous 7 jours · 1 sous 30 jours', nom);
+          assert.equal(await bienvenue.count(), 0, nom);
+          const depasse = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+          assert.ok(depasse <= 0, `${nom}: the page is ${depasse} px wider than the window`);
+          assert.deepEqual(await violationsGraves(page), [], `${nom}, "À faire"`);
+          await capturer(page, `accueil-a-faire-${taille.largeur}`);
+          await bloc.getByTestId('echeance-module2-ex-module2-1').click();
+          assert.equal(
+            await texte(page.getByTestId('fiche-designation')),
+            'Coulage chaînage haut et pose charpente',
+            nom,
+          );
+          assert.deepEqual(erreurs, [], nom);
+        });
+      }
+    },
+  ],
+  [
     'layout at 600 px: bottom bar with three modules and "Plus", which opens modules 4 and 5',
     () =>
       surTableauDeBord({ largeur: 600 }, async (page) => {

@@ -270,6 +270,42 @@ const essais = [
         assert.equal(await page.getByTestId('ligne-entete-module').innerText(), '11 éléments', 'nothing deleted');
       }),
   ],
+  [
+    'a period filter lists last month\'s expenses and the listing\'s preview carries the period in its title',
+    () =>
+      avecNavigateurFrais(async (contexte) => {
+        // The examples' expenses date from November 2026: today is fixed in December.
+        await contexte.clock.setFixedTime(new Date(2026, 11, 15, 10));
+        const { page, erreurs } = await ouvrirTableauDeBord(contexte, hote.url, TAILLES_BUREAU[0]);
+        await chargerExemples(page);
+        await ouvrirModule(page, BUDGET.id);
+        await lignesTable(page).nth(2).waitFor();
+        const periode = page.getByRole('combobox', { name: 'Période (Date dépense)' });
+        await periode.selectOption({ label: 'Ce mois' });
+        await page.getByTestId('etat-vide').waitFor();
+        await periode.selectOption({ label: 'Mois dernier' });
+        await lignesTable(page).nth(2).waitFor();
+        assert.equal(await page.getByTestId('ligne-entete-module').innerText(), '3 éléments (exemples)');
+        await periode.selectOption({ label: 'Du … au …' });
+        await page.getByLabel('Du', { exact: true }).waitFor();
+        assert.deepEqual(await violationsGraves(page), [], 'list with a period range');
+        await periode.selectOption({ label: 'Mois dernier' });
+        await page.getByTestId('bouton-apercu-liste').click();
+        const titre = 'État — Budget, devis et dépenses — novembre 2026';
+        const apercu = page.getByRole('dialog', { name: `Visualiseur PDF A4 : ${titre}` });
+        await apercu.waitFor();
+        await apercu.getByRole('button', { name: 'Fermer le visualiseur documentaire' }).click();
+        // On the phone the range's two dates fit the screen.
+        await page.setViewportSize({ width: 390, height: 844 });
+        await periode.selectOption({ label: 'Du … au …' });
+        await page.getByLabel('Au', { exact: true }).waitFor();
+        const depasse = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+        assert.ok(depasse <= 0, `the phone page is ${depasse} px wider than the window`);
+        assert.deepEqual(await violationsGraves(page), [], 'phone list with a period range');
+        await capturer(page, 'liste-periode-390');
+        assert.deepEqual(erreurs, []);
+      }),
+  ],
 ];
 
 await executerAvecHote(hote, essais);

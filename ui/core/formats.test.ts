@@ -1,6 +1,36 @@
 import { describe, expect, it } from 'vitest';
 import { MODULES } from '../model/definitions';
-import { cleTriDate, estChampMontant, formaterMontant, formaterNombreSaisie, lireNombreSaisie } from './formats';
+import {
+  cleTriDate,
+  estChampMontant,
+  formaterMontant,
+  formaterNombreSaisie,
+  lireNombreSaisie,
+  MONTANT_MAXIMUM,
+  sommeExacte,
+} from './formats';
+
+describe('sommeExacte', () => {
+  const max = MONTANT_MAXIMUM;
+  it.each([
+    ['nothing', [], 0],
+    ['small whole amounts stay a number', [1000, 2500, -500], 3000],
+    ['fractions add up apart', [0.5, 0.25, 1000], 1000.75],
+    ['up to 2^53 - 1 stays a number', [Number.MAX_SAFE_INTEGER - 1, 1], Number.MAX_SAFE_INTEGER],
+    ['past 2^53 becomes an exact bigint', [Number.MAX_SAFE_INTEGER, 2], 9_007_199_254_740_993n],
+    ['eleven maximum amounts', Array(11).fill(max), 10_999_999_999_999_989n],
+    ['back under 2^53 after a negative', [max, max, -max], max],
+    ['negatives past -2^53', Array(11).fill(-max), -10_999_999_999_999_989n],
+    ['non-finite values are skipped', [Number.NaN, Number.POSITIVE_INFINITY, 7], 7],
+  ])('%s', (_cas, valeurs, attendu) => {
+    expect(sommeExacte(valeurs as number[])).toBe(attendu);
+  });
+
+  it('is formatted digit for digit: eleven maximum amounts end in 989', () => {
+    expect(formaterMontant(sommeExacte(Array(11).fill(max)))).toBe('10 999 999 999 999 989 FCFA');
+    expect(formaterMontant(-10_999_999_999_999_989n, 'CDF')).toBe('-10 999 999 999 999 989 CDF');
+  });
+});
 
 describe('formaterMontant', () => {
   it.each([

@@ -1,5 +1,7 @@
 // Display and parsing of amounts and numbers, and the sort key of date texts.
 import { nombreOperande } from '../model/definitions/calculs';
+
+export { type Somme, sommeExacte } from '../model/definitions/calculs';
 import type { TypeChamp } from '../model/definitions/types';
 
 export type TypeNumerique = 'montant' | 'entier' | 'decimal';
@@ -15,15 +17,20 @@ const MOTS_MONTANT = ['total', 'reste', 'valeur', 'montant', 'cout', 'recette'];
 let formatDecimal: Intl.NumberFormat | undefined;
 
 /** Digits of a whole number grouped by three with ordinary spaces, "-" first when negative. */
-function grouper(entier: number): string {
+function grouper(entier: number | bigint): string {
   // BigInt keeps every digit where String() would switch to exponent notation.
-  const chiffres = BigInt(Math.abs(entier)).toString().replace(/\B(?=(\d{3})+$)/g, ' ');
-  return entier < 0 ? `-${chiffres}` : chiffres;
+  const grand = BigInt(entier);
+  const chiffres = (grand < 0n ? -grand : grand).toString().replace(/\B(?=(\d{3})+$)/g, ' ');
+  return grand < 0n ? `-${chiffres}` : chiffres;
 }
 
-/** Whole amount with halves rounded upward, then the currency label: "-1 500 FCFA". */
+/**
+ * Whole amount with halves rounded upward, then the currency label: "-1 500 FCFA". A bigint (an exact
+ * sum past 2^53, see `sommeExacte`) is shown digit for digit.
+ */
 export function formaterMontant(valeur: unknown, devise = 'FCFA'): string {
-  return `${grouper(Math.round(nombreOperande(valeur)))} ${devise}`;
+  const entier = typeof valeur === 'bigint' ? valeur : Math.round(nombreOperande(valeur));
+  return `${grouper(entier)} ${devise}`;
 }
 
 /** Typed text without its spaces and with the first comma as decimal point. */

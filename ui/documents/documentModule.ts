@@ -1,6 +1,6 @@
 // Module records turned into documents: a record sheet, a table listing or a blank paper form.
 import { aujourdhui } from '../core/dates';
-import { estChampMontant, formaterMontant } from '../core/formats';
+import { estChampMontant, formaterMontant, sommeExacte } from '../core/formats';
 import type { DefinitionChamp, DefinitionModule, Valeurs } from '../model/definitions';
 import { nombreOperande } from '../model/definitions/calculs';
 import { type DocumentA4, type Orientation, profilA4, type TypeDocument } from './a4';
@@ -98,7 +98,7 @@ export function construireDocumentModule(
       ? cles.map((cle, i) => {
           if (i === 0) return `TOTAL (${fiches.length})`;
           if (!estMontant(champs[i])) return '';
-          return formaterMontant(fiches.reduce((somme, f) => somme + nombreOperande(f[cle]), 0), devise);
+          return formaterMontant(sommeExacte(fiches.map((f) => nombreOperande(f[cle]))), devise);
         })
       : undefined;
   return {

@@ -76,6 +76,9 @@ describe('table listing', () => {
     // Listing cells keep untrimmed text, empty when missing.
     expect(trois.lignes[0]).toEqual(['C1', ' Nom 1 ', '1 000 FCFA']);
     expect(trois.lignes[2][2]).toBe('0 FCFA');
+    const onze = Array.from({ length: 11 }, (_, i) => fiche(i, { montant: 999_999_999_999_999 }));
+    const total = construireDocumentModule(petit, onze, 'État', 'portrait', 'liste', contexte).ligneTotaux;
+    expect(total?.[2]).toBe('10 999 999 999 999 989 FCFA');
   });
 
   it('landscape adds non-textarea fields up to 9 columns; portrait never exceeds 6', () => {

@@ -279,6 +279,11 @@ describe('evaluerIndicateurs', () => {
     expect(evaluerIndicateurs(moduleParId('module1'), fiches).map((c) => c.valeur)).toEqual([251, 0, 1, 4]);
   });
 
+  it('sums amounts past 2^53 exactly', () => {
+    const fiches: Valeurs[] = Array.from({ length: 11 }, () => ({ statut: 'Payé', montant_total: 999_999_999_999_999 }));
+    expect(evaluerIndicateurs(moduleParId('module3'), fiches)[0].valeur).toBe(10_999_999_999_999_989n);
+  });
+
   it('gives 0 for every card of an empty list', () => {
     for (const def of MODULES) expect(evaluerIndicateurs(def, []).every((c) => c.valeur === 0)).toBe(true);
   });

@@ -22,6 +22,8 @@ export {
   fichesPourIndicateurs,
   jourDe,
   nombreOperande,
+  type Somme,
+  sommeExacte,
   valeursParDefaut,
 } from './definitions/calculs';
 

@@ -1,2 +1,2 @@
 // Public entry of the business modules: the one screen that lists, shows and edits every module.
-export { EcranModule, type VueModule } from './ecran/EcranModule';
+export { EcranModule, type OuvertureModule, type VueModule } from './ecran/EcranModule';

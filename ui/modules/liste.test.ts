@@ -268,6 +268,7 @@ describe('list texts', () => {
     expect(totalColonne([{ m: 0.1 }, { m: 0.2 }, { m: '1000' }, { m: '' }, { m: 'abc' }, {}, { m: null }], 'm')).toBe(
       1000.3,
     );
+    expect(totalColonne(Array(11).fill({ m: 999_999_999_999_999 }), 'm')).toBe(10_999_999_999_999_989n);
   });
 });
 

@@ -2,7 +2,8 @@
 // the phone table's columns and the list's fixed texts. No DOM and no storage here.
 import { nombreOperande } from '../model/definitions/calculs';
 import type { DefinitionChamp, DefinitionModule, Valeurs } from '../model/definitions/types';
-import { cleTriDate, estChampMontant } from '../core/formats';
+import { cleTriDate, estChampMontant, type Somme, sommeExacte } from '../core/formats';
+import { type Periode, PERIODE_TOUS } from '../core/periodes';
 
 /** Status filter value that keeps every record. */
 export const FILTRE_TOUS = 'TOUS';
@@ -200,6 +201,8 @@ export function triApresClic(
 export interface EtatListe {
   recherche: string;
   filtreStatut: string;
+  /** Period on the module's main date. */
+  periode: Periode;
   colonneTri: string | null;
   sensTri: SensTri;
 }
@@ -209,6 +212,7 @@ export function etatListeInitial(def: DefinitionModule): EtatListe {
   return {
     recherche: '',
     filtreStatut: FILTRE_TOUS,
+    periode: PERIODE_TOUS,
     colonneTri: def.triDefaut?.colonne ?? null,
     sensTri: def.triDefaut?.sens ?? 'desc',
   };
@@ -341,15 +345,10 @@ export function colonnesTelephone(def: DefinitionModule): ColonneTelephone[] {
   });
 }
 
-/** Sum of a money column for the totals row, to two decimals; values that are not finite numbers are skipped. */
-export function totalColonne(fiches: readonly Valeurs[], cle: string): number {
-  let total = 0;
-  for (const fiche of fiches) {
-    const valeur = fiche[cle];
-    const n = typeof valeur === 'string' && valeur.trim() !== '' ? Number(valeur) : valeur;
-    if (typeof n === 'number' && Number.isFinite(n)) total += n;
-  }
-  return Math.round(total * 100) / 100;
+/** Exact sum of a money column for the totals row, to two decimals; values that are not numbers count 0. */
+export function totalColonne(fiches: readonly Valeurs[], cle: string): Somme {
+  const total = sommeExacte(fiches.map((f) => nombreOperande(f[cle])));
+  return typeof total === 'bigint' ? total : Math.round(total * 100) / 100;
 }
 
 /**

@@ -69,6 +69,34 @@ describe('boot and dashboard', () => {
     expect(journal.map((e) => [e.utilisateur, e.action])).toEqual([['proprietaire', 'GENERATION_EXEMPLES']]);
   });
 
+  test('"Créer mon premier projet" opens the projects form', async () => {
+    await demarrerA(1280);
+    fireEvent.click(screen.getByRole('button', { name: 'Créer mon premier projet' }));
+    // The module screen's script loads on this first visit.
+    const titre = await screen.findByTestId('titre-formulaire', {}, { timeout: 5000 });
+    expect(titre.textContent).toContain('Projet personnel');
+  });
+
+  test('with the examples, "À faire" lists what is due and a line opens its record', async () => {
+    fixerHorloge(() => new Date(2026, 11, 15, 10));
+    await demarrerA(1280);
+    fireEvent.click(screen.getByRole('button', { name: 'Charger des exemples (5 modules)' }));
+    const etape = await screen.findByTestId('echeance-module2-ex-module2-1', {}, { timeout: 5000 });
+    expect(etape.textContent).toBe(
+      'Exemple Coulage chaînage haut et pose charpente Étapes, jalons et tâches · Construction Villa Familiale Kintélé 22/12/2026 · Dans 7 jours',
+    );
+    expect(screen.getByTestId('a-faire-comptes').textContent).toBe('1 sous 7 jours · 1 sous 30 jours');
+    fireEvent.click(etape);
+    expect((await screen.findByTestId('fiche-designation', {}, { timeout: 5000 })).textContent).toBe('Coulage chaînage haut et pose charpente');
+    // The request held for that visit only: the module opened again shows its list.
+    fireEvent.click(screen.getByTestId('contexte-module-retour'));
+    await screen.findByTestId('ligne-entete-module');
+    fireEvent.click(screen.getAllByRole('button', { name: /Accueil/ })[0]);
+    fireEvent.click(await screen.findByTestId('acces-module-module2'));
+    await screen.findByTestId('ligne-entete-module');
+    expect(screen.queryByTestId('fiche-detail')).toBeNull();
+  });
+
   test('training records are not counted, examples are', async () => {
     const [m1, m2] = MODULES;
     await ecrire(m1.table, { id: 'a', est_formation: true, est_exemple: false });

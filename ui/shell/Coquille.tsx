@@ -38,13 +38,14 @@ import {
   type EtatCollaborateur,
   type ResultatDetection,
 } from '../lan';
+import type { OuvertureModule } from '../modules';
 import { chargerEcranEquipe, creerRelais } from '../team';
 import { chargerEcranParametres } from '../settings';
 import { hotePresent } from '../core/hote/detection';
 import { type EtatServeurWifi, etatServeurArrete } from '../core/hote/wifi';
 import { lireStructure } from '../documents';
 import { MODULES, moduleParId } from '../model/definitions';
-import { TableauDeBord } from './accueil/TableauDeBord';
+import { Accueil } from './accueil/TableauDeBord';
 import { decisionApresDemarrage } from './decision';
 import { ECRANS, type IdEcran } from './ecrans';
 import { largeurLarge, largeurTablette } from '../core/disposition';
@@ -324,6 +325,12 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
 
   const aller = (action: ActionNavigation) => appliquer(naviguer(navRef.current, action, ctx));
   const ouvrirModule = (moduleId: string) => aller({ type: 'module', moduleId });
+  // A module opened on a record's sheet or a new form: the request holds for the visit it lands on only.
+  const [ouverture, setOuverture] = useState<{ visite: number; demande: OuvertureModule } | null>(null);
+  const ouvrirModuleSur = (moduleId: string, demande: OuvertureModule) => {
+    setOuverture({ visite: visite + 1, demande });
+    ouvrirModule(moduleId);
+  };
   const ouvrirEcran = (ecran: IdEcran, reinitialiser?: boolean) => aller({ type: 'ecran', ecran, reinitialiser });
 
   function retour() {
@@ -497,7 +504,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   let ecran;
   if (nav.ecran === 'accueil') {
     ecran = (
-      <TableauDeBord
+      <Accueil
         nomOrganisme={structure.nomOrganisme}
         nomPays={paysParCode(structure.paysCode).nom}
         devise={structure.devise}
@@ -510,6 +517,11 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         }
         telephone={telephone}
         peutChargerExemples={!modeCollaborateur && ctx.droits.peutEcrire}
+        peutCreer={ctx.droits.peutEcrire}
+        formation={nav.modeFormation}
+        tablesExternes={modeCollaborateur ? (collab?.tables ?? undefined) : undefined}
+        onOuvrirFiche={(moduleId, id) => ouvrirModuleSur(moduleId, { fiche: id })}
+        onCreerProjet={() => ouvrirModuleSur(MODULES[0].id, 'nouveau')}
         onChargerExemples={async () => {
           await genererExemples(utilisateur.identifiant);
           await rafraichirCompteurs();
@@ -584,6 +596,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
           ? { tablesExternes: collab.tables, mutationExterne: (op) => sessionCollab.ecrire(op as never) }
           : {})}
         onEntrainer={() => changerNav(fixerModeFormation(navRef.current, true))}
+        ouverture={ouverture?.visite === visite ? ouverture.demande : undefined}
       />
     );
   } else if (nav.ecran === 'formation') {

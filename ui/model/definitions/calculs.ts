@@ -11,6 +11,37 @@ export function nombreOperande(valeur: unknown): number {
   return Number.isFinite(n) ? n : 0;
 }
 
+/** A sum of amounts: a number while every unit of it is exact, a bigint once it passes 2^53. */
+export type Somme = number | bigint;
+
+/**
+ * Sum that loses no unit: whole parts add up in a safe number, moved into a bigint whenever the next
+ * one would pass 2^53; fractions add up apart and count only below 2^53, where they can still show.
+ */
+export function sommeExacte(valeurs: Iterable<number>): Somme {
+  let grand = 0n;
+  let petit = 0;
+  let fractions = 0;
+  for (const v of valeurs) {
+    if (!Number.isFinite(v)) continue;
+    const entier = Math.trunc(v);
+    fractions += v - entier;
+    if (!Number.isSafeInteger(entier)) {
+      grand += BigInt(entier);
+    } else if (Number.isSafeInteger(petit + entier)) {
+      petit += entier;
+    } else {
+      grand += BigInt(petit) + BigInt(entier);
+      petit = 0;
+    }
+  }
+  const entierFractions = Math.trunc(fractions);
+  const total = grand + BigInt(petit) + BigInt(entierFractions);
+  const reste = fractions - entierFractions;
+  if (total >= BigInt(Number.MIN_SAFE_INTEGER) && total <= BigInt(Number.MAX_SAFE_INTEGER)) return Number(total) + reste;
+  return total + BigInt(Math.round(reste));
+}
+
 const deuxChiffres = (n: number) => String(n).padStart(2, '0');
 
 /** Local date of `instant` as "JJ/MM/AAAA", the form every date field stores. */
@@ -66,8 +97,7 @@ export function fichesPourIndicateurs<T extends Valeurs>(fiches: readonly T[]): 
 export const sommeMontant = (libelle: string, cle: string): Indicateur => ({
   libelle,
   estMontant: true,
-  formule: (fiches) =>
-    fiches.reduce((total, f) => (f.statut === 'Annulée' ? total : total + nombreOperande(f[cle])), 0),
+  formule: (fiches) => sommeExacte(fiches.filter((f) => f.statut !== 'Annulée').map((f) => nombreOperande(f[cle]))),
 });
 
 export const nombreAuStatut = (libelle: string, statut: string): Indicateur => ({

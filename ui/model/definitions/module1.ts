@@ -8,6 +8,7 @@ export const module1: DefinitionModule = {
   icone: 'dossier',
   table: 'projets_vie',
   objetCentral: 'Projet personnel',
+  presentation: 'Cadrer chaque projet : objectif, budget cible, échéance et avancement.',
   champs: [
     {
       cle: 'code_projet',

@@ -9,6 +9,7 @@ export const module2: DefinitionModule = {
   icone: 'calendrier',
   table: 'etapes_jalons',
   objetCentral: 'Étape de projet',
+  presentation: 'Planifier les étapes et jalons de vos projets, avec leur date limite.',
   champs: [
     {
       cle: 'reference_etape',

@@ -11,6 +11,7 @@ export const module3: DefinitionModule = {
   icone: 'facture',
   table: 'budget_depenses',
   objetCentral: 'Poste budgétaire',
+  presentation: 'Suivre devis, dépenses et paiements, et ce qui reste à payer.',
   champs: [
     {
       cle: 'numero_poste',

@@ -9,6 +9,7 @@ export const module4: DefinitionModule = {
   icone: 'client',
   table: 'prestataires_contacts',
   objetCentral: 'Contact projet',
+  presentation: 'Garder vos prestataires, leurs contrats et ce qui leur reste dû.',
   champs: [
     {
       cle: 'code_contact',

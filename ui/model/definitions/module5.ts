@@ -9,6 +9,7 @@ export const module5: DefinitionModule = {
   icone: 'banque',
   table: 'demarches_epargne',
   objetCentral: 'Démarche / Épargne',
+  presentation: 'Suivre vos pièces administratives, leur validité et votre épargne dédiée.',
   champs: [
     {
       cle: 'reference_piece',

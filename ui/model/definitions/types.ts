@@ -37,7 +37,8 @@ export interface DefinitionChamp {
 export interface Indicateur {
   readonly libelle: string;
   readonly estMontant?: boolean;
-  readonly formule: (fiches: readonly Valeurs[]) => number;
+  /** A sum of amounts may pass 2^53 and come back as a bigint. */
+  readonly formule: (fiches: readonly Valeurs[]) => number | bigint;
   readonly unite?: string;
 }
 
@@ -55,6 +56,8 @@ export interface DefinitionModule {
   readonly icone: NomIcone;
   readonly table: string;
   readonly objetCentral: string;
+  /** What the module is for, in one line. */
+  readonly presentation: string;
   readonly champs: readonly DefinitionChamp[];
   /** List columns; the first is the record's reference in titles and documents. */
   readonly colonnes: readonly string[];
@@ -68,6 +71,6 @@ export interface DefinitionModule {
 
 export interface ValeurIndicateur {
   libelle: string;
-  valeur: number;
+  valeur: number | bigint;
   estMontant: boolean;
 }

@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { ecrirePlusieurs, lireJournal, lireTout, utiliserFabrique } from '../../core/base';
+import { fixerHorloge } from '../../core/horloge';
 import { type FicheModule, genererExemples, lireTombstones } from '../../core/fiches';
 import { moduleParId, type Valeurs } from '../../model/definitions';
 import type { IssueMutation } from '../formulaire';
@@ -124,6 +125,48 @@ describe('list', () => {
     fireEvent.click(screen.getByTestId('tri-montant_total'));
     expect(premieresCellules(table, 5)).toEqual(['2 600 000 FCFA', '1 500 000 FCFA', '370 000 FCFA']);
   });
+
+  test('the period filter works with the status filter, is kept for the module, and titles the listing', async () => {
+    fixerHorloge(() => new Date(2026, 11, 15, 10));
+    await afficher({ definition: m3 });
+    const periode = () => screen.getByRole('combobox', { name: 'Période (Date dépense)' });
+    fireEvent.change(periode(), { target: { value: 'mois' } });
+    expect(screen.getByTestId('etat-vide').textContent).toContain('Aucun résultat');
+    fireEvent.change(periode(), { target: { value: 'mois-dernier' } });
+    expect(lignes(screen.getByTestId('table-module'))).toHaveLength(3);
+    fireEvent.change(screen.getByRole('combobox', { name: 'Filtrer par statut' }), { target: { value: 'Payé' } });
+    expect(lignes(screen.getByTestId('table-module'))).toHaveLength(2);
+    fireEvent.click(screen.getByTestId('bouton-apercu-liste'));
+    expect(screen.getByRole('dialog').getAttribute('aria-label')).toBe(
+      'Visualiseur PDF A4 : État — Budget, devis et dépenses — novembre 2026',
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Fermer le visualiseur documentaire' }));
+    fireEvent.change(screen.getByRole('combobox', { name: 'Filtrer par statut' }), { target: { value: 'TOUS' } });
+
+    // A range, typed backwards, then the screen left and opened again: the period is still there.
+    fireEvent.change(periode(), { target: { value: 'plage' } });
+    fireEvent.input(screen.getByLabelText('Du'), { target: { value: '28/11/2026' } });
+    fireEvent.input(screen.getByLabelText('Au'), { target: { value: '27/11/2026' } });
+    expect(screen.getByTestId('ligne-entete-module').textContent).toBe('2 éléments (exemples)');
+    cleanup();
+    await afficher({ definition: m3 });
+    expect((periode() as HTMLSelectElement).value).toBe('plage');
+    expect(lignes(screen.getByTestId('table-module'))).toHaveLength(2);
+    fireEvent.click(screen.getByTestId('bouton-apercu-liste'));
+    expect(screen.getByRole('dialog').getAttribute('aria-label')).toBe(
+      'Visualiseur PDF A4 : État — Budget, devis et dépenses — du 27/11/2026 au 28/11/2026',
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Fermer le visualiseur documentaire' }));
+    // Another module keeps its own period; "Tous" lists everything again.
+    cleanup();
+    await afficher();
+    expect((screen.getByRole('combobox', { name: 'Période (Échéance cible)' }) as HTMLSelectElement).value).toBe('tous');
+    cleanup();
+    await afficher({ definition: m3 });
+    fireEvent.change(periode(), { target: { value: 'tous' } });
+    expect(lignes(screen.getByTestId('table-module'))).toHaveLength(3);
+    fixerHorloge(null);
+  }, 30_000);
 
   test('an empty store offers to create the first record to a user who may write', async () => {
     render(

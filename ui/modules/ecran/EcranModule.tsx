@@ -33,6 +33,8 @@ import {
   trierFiches,
 } from '../liste';
 import { chargerDonnees, type TablesExternes } from './chargement';
+import { FiltrePeriode } from './FiltrePeriode';
+import { champDatePrincipal, filtrerParPeriode, PERIODE_TOUS, titreAvecPeriode } from '../../core/periodes';
 import { FicheDetail } from './FicheDetail';
 import { useImportCsv } from './ImportCsv';
 import { ModaleSuppression } from './ModaleSuppression';
@@ -78,7 +80,11 @@ export interface PropsEcranModule {
   onFormulaireModifie?: (modifie: boolean) => void;
   onDonneesModifiees?: () => void;
   onEntrainer?: () => void;
+  /** What to show once the screen opens instead of the list: a record's sheet, or a new record's form. */
+  ouverture?: OuvertureModule;
 }
+
+export type OuvertureModule = { fiche: string } | 'nouveau';
 
 type MemoireListe = EtatListe & { defilement: number };
 
@@ -112,7 +118,9 @@ export function EcranModule(p: PropsEcranModule) {
   const [references, setReferences] = useState<Record<string, Valeurs[]>>({});
   const [liste, setListe] = useState<EtatListe>(() => memoireListes.get(def.id) ?? etatListeInitial(def));
   const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set());
-  const [vue, setVue] = useState<VueModule>('liste');
+  const [vue, setVue] = useState<VueModule>(() => (p.ouverture === 'nouveau' && droits.peutEcrire ? 'formulaire' : 'liste'));
+  // The sheet asked for by `ouverture`, opened once the records are read.
+  const ficheDemandee = useRef(typeof p.ouverture === 'object' ? p.ouverture.fiche : null);
   const [fiche, setFiche] = useState<FicheModule | null>(null);
   const [edition, setEdition] = useState<FicheModule | null>(null);
   const [message, setMessage] = useState<string | null>(null);
@@ -155,6 +163,13 @@ export function EcranModule(p: PropsEcranModule) {
         setFiches(donnees.fiches);
         setReferences(donnees.references);
         setAMontrer((a) => a && { ...a, charge: true });
+        const demandee = ficheDemandee.current !== null && donnees.fiches.find((f) => f.id === ficheDemandee.current);
+        ficheDemandee.current = null;
+        if (demandee) {
+          setFiche(demandee);
+          setVue('fiche');
+          return;
+        }
         // The sheet shows the fresh copy of its record.
         setFiche((courante) => (courante && donnees.fiches.find((f) => f.id === courante.id)) || courante);
       },
@@ -185,9 +200,13 @@ export function EcranModule(p: PropsEcranModule) {
     [def, fiches, liste.colonneTri, liste.sensTri],
   );
   const listees = useMemo(
-    () => filtrerFiches(def, triees, liste.recherche, liste.filtreStatut),
-    [def, triees, liste.recherche, liste.filtreStatut],
+    () =>
+      filtrerParPeriode(def, filtrerFiches(def, triees, liste.recherche, liste.filtreStatut), liste.periode, maintenant()),
+    [def, triees, liste.recherche, liste.filtreStatut, liste.periode],
   );
+  // Titles of listings of the filtered list name the period.
+  const titreListe = (titre: string) => titreAvecPeriode(titre, liste.periode, maintenant());
+  const champDate = useMemo(() => def.champs.find((c) => c.cle === champDatePrincipal(def)), [def]);
   const indicateurs = useMemo(() => evaluerIndicateurs(def, fichesPourIndicateurs(listees)), [def, listees]);
   // Laying out thousands of rows takes seconds: rows are drawn by steps, a new search, filter or sort
   // starts again at the first step (a reload after a write does not), and the button below the table
@@ -580,7 +599,7 @@ export function EcranModule(p: PropsEcranModule) {
         disabled={listees.length === 0}
         onClick={() => {
           setOutilsOuverts(false);
-          docs.ouvrirApercu(listees, `État — ${def.nom}`, 'liste');
+          docs.ouvrirApercu(listees, titreListe(`État — ${def.nom}`), 'liste');
         }}
       >
         Aperçu
@@ -666,6 +685,14 @@ export function EcranModule(p: PropsEcranModule) {
             ))}
           </select>
         )}
+        {champDate && (
+          <FiltrePeriode
+            moduleId={def.id}
+            libelleDate={champDate.libelle}
+            periode={liste.periode}
+            onChange={(periode) => changerListe({ periode })}
+          />
+        )}
         {droits.peutEcrire && (
           <button
             type="button"
@@ -703,7 +730,7 @@ export function EcranModule(p: PropsEcranModule) {
               docs.exporter(
                 'pdf-selection',
                 listees.filter((f) => selection.has(f.id)),
-                `${def.nom} — Sélection`,
+                titreListe(`${def.nom} — Sélection`),
                 'liste',
               ),
             { 'data-testid': 'bouton-pdf-selection' },
@@ -734,7 +761,11 @@ export function EcranModule(p: PropsEcranModule) {
             </button>
           )}
           {vide.action === 'effacer-filtres' && (
-            <button type="button" class="mirelo-bouton" onClick={() => changerListe({ recherche: '', filtreStatut: FILTRE_TOUS })}>
+            <button
+              type="button"
+              class="mirelo-bouton"
+              onClick={() => changerListe({ recherche: '', filtreStatut: FILTRE_TOUS, periode: PERIODE_TOUS })}
+            >
               Effacer les filtres
             </button>
           )}

@@ -1,7 +1,11 @@
+import './accueil.css';
 import { useState } from 'preact/hooks';
 import { libelleRole } from '../../model/roles';
 import { MODULES } from '../../model/definitions';
+import type { AFaire } from '../../core/echeances';
 import { Icone } from '../../core/Icone';
+import { BlocAFaire } from './BlocAFaire';
+import { type TablesLues, useAFaire } from './lectureAFaire';
 
 export interface PropsTableauDeBord {
   nomOrganisme: string;
@@ -13,10 +17,19 @@ export interface PropsTableauDeBord {
   telephone: boolean;
   /** Offered only on the owner's device to a user who may write. */
   peutChargerExemples: boolean;
+  /** A user who may write is invited to create the first project. */
+  peutCreer: boolean;
+  /** Due lines of the records of the current mode; null while they are read. */
+  aFaire: AFaire | null;
+  erreurAFaire?: string | null;
   onChargerExemples: () => Promise<void>;
   onOuvrirModule: (moduleId: string) => void;
+  onOuvrirFiche: (moduleId: string, id: string) => void;
+  onCreerProjet: () => void;
   onOuvrirAide: () => void;
 }
+
+const nombreEcheances = (a: AFaire) => a.retard.length + a.sept.length + a.trente.length;
 
 export function totalCompteurs(compteurs: Readonly<Record<string, number>>): number {
   return MODULES.reduce((total, m) => total + (compteurs[m.id] ?? 0), 0);
@@ -58,19 +71,53 @@ export function TableauDeBord(p: PropsTableauDeBord) {
         )}
       </div>
 
+      {total === 0 && (
+        <section class="mirelo-carte mirelo-bienvenue" aria-labelledby="titre-bienvenue" data-testid="bienvenue">
+          <h2 id="titre-bienvenue">Bienvenue : par où commencer ?</h2>
+          <p>
+            {!p.peutCreer
+              ? 'Aucun enregistrement pour le moment. Voici à quoi sert chaque module.'
+              : p.peutChargerExemples
+                ? 'Créez votre premier projet, ou chargez des exemples pour découvrir chaque module.'
+                : 'Créez votre premier projet pour commencer.'}
+          </p>
+          {(p.peutCreer || p.peutChargerExemples) && (
+            <div class="mirelo-actions">
+              {p.peutCreer && (
+                <button
+                  type="button"
+                  class="mirelo-bouton mirelo-bouton-principal"
+                  onClick={p.onCreerProjet}
+                  data-testid="bouton-premier-projet"
+                >
+                  <Icone nom="ajouter" />
+                  Créer mon premier projet
+                </button>
+              )}
+              {p.peutChargerExemples && (
+                <button
+                  type="button"
+                  class="mirelo-bouton"
+                  onClick={charger}
+                  disabled={chargement}
+                  data-testid="bouton-charger-exemples"
+                >
+                  <Icone nom="ajouter" />
+                  Charger des exemples (5 modules)
+                </button>
+              )}
+            </div>
+          )}
+          <ul class="mirelo-usages-modules" data-testid="usages-modules">
+            {MODULES.map((m) => (
+              <li key={m.id}>
+                <b>{p.telephone ? (m.nomCourt ?? m.nom) : m.nom}</b> : {m.presentation}
+              </li>
+            ))}
+          </ul>
+        </section>
+      )}
       <div class="mirelo-actions">
-        {total === 0 && p.peutChargerExemples && (
-          <button
-            type="button"
-            class="mirelo-bouton mirelo-bouton-principal"
-            onClick={charger}
-            disabled={chargement}
-            data-testid="bouton-charger-exemples"
-          >
-            <Icone nom="ajouter" />
-            Charger des exemples (5 modules)
-          </button>
-        )}
         <button type="button" class="mirelo-bouton" onClick={p.onOuvrirAide} data-testid="bouton-guide">
           <Icone nom="aide" />
           Guide interactif
@@ -80,6 +127,11 @@ export function TableauDeBord(p: PropsTableauDeBord) {
         <p class="mirelo-info mirelo-info-erreur" role="alert">
           {erreur}
         </p>
+      )}
+
+      {/* On an empty install the block shows only once something is due (training records). */}
+      {(total > 0 || p.erreurAFaire || (p.aFaire && nombreEcheances(p.aFaire) > 0)) && (
+        <BlocAFaire aFaire={p.aFaire} erreur={p.erreurAFaire} telephone={p.telephone} onOuvrir={p.onOuvrirFiche} />
       )}
 
       <div class="mirelo-cartes-chiffres">
@@ -115,4 +167,13 @@ export function TableauDeBord(p: PropsTableauDeBord) {
       </section>
     </div>
   );
+}
+
+/** The dashboard with its due lines read from the records of the current mode. */
+export function Accueil(
+  p: Omit<PropsTableauDeBord, 'aFaire' | 'erreurAFaire'> & { formation: boolean; tablesExternes?: TablesLues },
+) {
+  // Read again on every visit and whenever the counters are refreshed after a change.
+  const { aFaire, erreur } = useAFaire(p.formation, p.tablesExternes, p.compteurs);
+  return <TableauDeBord {...p} aFaire={aFaire} erreurAFaire={erreur} />;
 }
