@@ -9,6 +9,7 @@ import { ouvrirWhatsApp } from '../../core/hote/whatsapp';
 import { type DefinitionModule, evaluerIndicateurs, fichesPourIndicateurs, type Valeurs } from '../../model/definitions';
 import { exporterCsv } from '../echangeCsv';
 import { formaterMontant } from '../../core/formats';
+import { maintenant } from '../../core/horloge';
 import { FormulaireModule, type MutationExterne } from '../formulaire/FormulaireModule';
 import {
   champStatut,
