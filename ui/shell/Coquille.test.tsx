@@ -522,7 +522,7 @@ describe('navigation guard dialog', () => {
 });
 
 describe('LAN conflicts in a collaborator page', () => {
-  test('a 409 opens the one conflict dialog; Back drops it unsent; keeping the local version sends it forced', async () => {
+  test('a 409 opens the one conflict dialog; Back drops it unsent; keeping the local version sends it forced; its message stays on its screen', async () => {
     const distant = { id: 'p1', version_enregistrement: 4, designation: 'Du maître' };
     const local = { id: 'p1', version_enregistrement: 3, designation: 'Du collaborateur' };
     const mutations: Record<string, unknown>[] = [];
@@ -563,5 +563,9 @@ describe('LAN conflicts in a collaborator page', () => {
     );
     expect(screen.queryByTestId('modal-conflits-sync')).toBeNull();
     expect(mutations.at(-1)).toMatchObject({ force: true, base_version: 4, record: { designation: 'Du collaborateur' } });
+
+    // The message belongs to the screen it was given on: the next screen opens without it.
+    fireEvent.click(screen.getByRole('button', { name: 'Guide interactif' }));
+    await waitFor(() => expect(screen.queryByTestId('message-sync')).toBeNull());
   });
 });
