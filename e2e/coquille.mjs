@@ -267,17 +267,17 @@ const essais = [
         await page.getByRole('button', { name: 'Menu principal' }).click();
         await page.getByTestId('menu-modules').getByRole('button', { name: 'Journal SHA-256' }).click();
         const table = page.getByTestId('table-journal');
-        await table.getByRole('cell', { name: 'GENERATION_EXEMPLES', exact: true }).waitFor();
-        const ligne = table.getByRole('row').filter({ hasText: 'GENERATION_EXEMPLES' });
+        await table.getByRole('cell', { name: 'Exemples chargés', exact: true }).waitFor();
+        const ligne = table.getByTestId('entree-journal').filter({ hasText: 'Exemples chargés' });
         const cellules = (await ligne.getByRole('cell').allInnerTexts()).map((c) => c.trim());
         // Its chain index: the set-up's entry is 0.
         assert.equal(cellules[0], '1');
-        assert.match(cellules[1], /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
-        assert.equal(cellules[4], 'tous_modules');
+        assert.match(cellules[1], /^\d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/);
+        assert.equal(cellules[4], 'Tous les modules');
         assert.match(cellules[5], /^[0-9a-f]{12}$/);
 
         await page.getByRole('button', { name: "Vérifier l'intégrité SHA-256" }).click();
-        const lignes = await table.locator('tbody tr').count();
+        const lignes = await table.getByTestId('entree-journal').count();
         await page.getByTestId('message-journal').getByText(`Chaîne SHA-256 intacte (${lignes} entrées).`).waitFor();
         await page.getByRole('heading', { name: "Journal d'audit chaîné (SHA-256)" }).waitFor();
       }),
@@ -393,7 +393,7 @@ const essais = [
           await attendreTableauDeBord(page);
           constats.push(...(await violationsGraves(page)).map((v) => `dashboard, ${theme}: ${v}`));
           await page.getByTestId('barre-laterale').getByTestId('nav-journal').click();
-          await page.getByTestId('table-journal').getByRole('cell', { name: 'GENERATION_EXEMPLES' }).waitFor();
+          await page.getByTestId('table-journal').getByRole('cell', { name: 'Exemples chargés' }).waitFor();
           constats.push(...(await violationsGraves(page)).map((v) => `journal, ${theme}: ${v}`));
         }
         assert.deepEqual(constats, []);

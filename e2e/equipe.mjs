@@ -305,6 +305,26 @@ const essais = [
           assert.ok(large <= largeur, `page ${large} px wide at ${largeur} × ${hauteur}`);
           await capturer(maitre, `equipe-evenements-${largeur}x${hauteur}`);
         }
+
+        // Sharing off: the invitation says why it cannot serve yet and offers to start sharing,
+        // instead of a link and a QR code no phone could open; the page still fits, and the
+        // badge and the button beside it do not touch.
+        await maitre.getByRole('button', { name: 'Arrêter le partage Wi-Fi' }).click();
+        const sansPartage = maitre.getByTestId('invitation-sans-partage');
+        await sansPartage.waitFor();
+        assert.equal(await maitre.getByTestId('qr-invitation').count(), 0, 'no QR code while sharing is off');
+        for (const [largeur, hauteur] of [[1200, 800], [390, 844]]) {
+          await maitre.setViewportSize({ width: largeur, height: hauteur });
+          const large = await maitre.evaluate(() => document.documentElement.scrollWidth);
+          assert.ok(large <= largeur, `page ${large} px wide at ${largeur} × ${hauteur}, sharing off`);
+          const badge = await maitre.getByTestId('badge-wifi').boundingBox();
+          const bouton = await maitre.getByRole('button', { name: 'Activer le partage Wi-Fi local' }).boundingBox();
+          const ecart = Math.max(bouton.x - (badge.x + badge.width), bouton.y - (badge.y + badge.height));
+          assert.ok(ecart >= 4, `badge and button ${ecart} px apart at ${largeur}`);
+          await capturer(maitre, `equipe-sans-partage-${largeur}x${hauteur}`);
+        }
+        await sansPartage.getByRole('button', { name: 'Démarrer le partage' }).click();
+        await maitre.getByTestId('qr-invitation').waitFor();
         assert.deepEqual(erreurs, [], 'owner page errors');
       } finally {
         await proprietaire.close();

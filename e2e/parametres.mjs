@@ -213,7 +213,7 @@ const essais = TAILLES_BUREAU.flatMap(({ largeur, hauteur }) => [
         await page.getByTestId('param-nom-org').fill(nomStocke);
 
         await page.getByTestId('barre-laterale').getByTestId('nav-journal').click();
-        await page.getByTestId('table-journal').getByText('INITIALISATION').waitFor();
+        await page.getByTestId('table-journal').getByText("Création de l'appareil maître").waitFor();
         await page.getByRole('button', { name: "Vérifier l'intégrité SHA-256" }).click();
         await page.getByTestId('message-journal').waitFor();
         await capturer(page, `parametres-journal-${largeur}`);

@@ -814,9 +814,11 @@ TEST(ApiLogin, SessionOuverte) {
                 R"(","cree_le_ms":1700000000000,"derniere_activite_ms":1700000000000,)"
                 R"("expire_le_ms":1700086400000,"revoquee":false})");
   EXPECT_EQ(banc.ecritures, 1);
-  // Every invitation with that code is consumed, whoever it belongs to.
+  // Every invitation with that code is consumed, whoever it belongs to, noting who and when.
   EXPECT_EQ(banc.etat.invitations[0]["statut"], "consommee");
   EXPECT_EQ(banc.etat.invitations[1]["statut"], "consommee");
+  EXPECT_EQ(banc.etat.invitations[1]["utilisee_par"], "paul");
+  EXPECT_EQ(banc.etat.invitations[1]["utilisee_le_ms"], T0);
   EXPECT_EQ(banc.etat.invitations[2]["statut"], "active");
   EXPECT_TRUE(banc.etat.invitations_modifiees);
 
@@ -1289,6 +1291,33 @@ TEST(ApiSnapshot, InvitationsFusionneesParCodeAvantLeTirage) {
   snapshot["invitations"] = {invitation("444444", "lea", "reservee", dans15Min)};
   appliquerSnapshot(banc.etat, snapshot);
   EXPECT_EQ(statuts(), std::vector<std::string>{"444444 reservee"});
+}
+
+// The owner cancels a code the server has already accepted (the join is not pulled yet): the
+// pushed "annulee" wins over the server's "reservee", the join is refused from then on, and a
+// login naming the code (the account's credentials still count) leaves it cancelled.
+TEST(ApiSnapshot, InvitationAnnuleeRefuseeEtGardee) {
+  Banc banc;
+  Json snapshot = snapshotDeBase();
+  snapshot["invitations"] = {invitation("123456", "paul", "active", T0 + 900'000)};
+  appliquerSnapshot(banc.etat, snapshot);
+  ASSERT_EQ(banc.poster("/api/wifi/rejoindre", {{"code", "123456"}}).code, 200);
+  ASSERT_TRUE(banc.etat.invitations_modifiees);
+
+  snapshot["invitations"] = {invitation("123456", "paul", "annulee", T0 + 900'000)};
+  appliquerSnapshot(banc.etat, snapshot);
+  const Reponse refuse = banc.poster("/api/wifi/rejoindre", {{"code", " 123456 "}});
+  EXPECT_EQ(refuse.code, 400);
+  EXPECT_EQ(refuse.json, refus("Cette invitation a été annulée."));
+
+  const Reponse login = banc.poster("/api/wifi/login", {{"identifiant", "paul"},
+                                                        {"pin_hash_hex", pinDe("paul")},
+                                                        {"mot_de_passe_hash_hex", mdpDe("paul")},
+                                                        {"code_invite", "123456"}});
+  EXPECT_EQ(login.code, 200);
+  EXPECT_EQ(banc.etat.invitations[0]["statut"], "annulee");
+  EXPECT_FALSE(banc.etat.invitations[0].contains("utilisee_par"));
+  EXPECT_EQ(tirerMutations(banc.etat, banc.maintenant)["invitations_maj"][0]["statut"], "annulee");
 }
 
 // A pull hands every pending operation with the number of the last one; operations leave

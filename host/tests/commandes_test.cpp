@@ -23,6 +23,7 @@
 #include "bridge/fichiers.hpp"
 #include "bridge/liens.hpp"
 #include "platform/dossiers.hpp"
+#include "platform/ouvrir.hpp"
 
 namespace mirelo {
 namespace {
@@ -297,6 +298,59 @@ TEST_F(CommandesTest, SiteDuFabricantAutoriseEtOuvreurAbsent) {
   const auto r = ouvrirUrlExterne("https://wa.me/22500000000");
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.erreur, "Ouverture externe impossible : No such file or directory");
+}
+
+// The opener's verdict reaches the caller: a saved file opens, or the command says in French
+// why not (xdg-open's statuses: 3 no program for the type, 4 the program failed).
+TEST_F(CommandesTest, OuvertureDuFichierDitPourquoiElleEchoue) {
+  const auto ouvreur = [&](const std::string& fin) {
+    const fs::path script = racine_ / "bin" / "xdg-open";
+    const std::string argv = (racine_ / "argv").string();
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" << argv << ".tmp' && mv '" << argv << ".tmp' '" << argv
+                          << "'\n" << fin << "\n";
+    fs::permissions(script, fs::perms::owner_all);
+    fs::remove(racine_ / "argv");
+  };
+  ContexteCommandes ctx;
+  ASSERT_TRUE(enregistrerFichierLocal("MIRELO", "liste.pdf", "JVBERg==", false).ok);
+  const std::string chemin = (racine_ / "profil" / "Documents" / "MIRELO" / "liste.pdf").string();
+
+  struct Cas {
+    const char* fin;
+    bool ok;
+    const char* erreur;
+  };
+  for (const Cas& c : {Cas{"exit 0", true, ""},
+                       Cas{"exit 3", false, "aucun programme n'est associé à ce type de fichier"},
+                       Cas{"exit 4", false, "le programme associé n'a pas pu l'ouvrir"},
+                       Cas{"exit 7", false, "le programme d'ouverture a échoué (code 7)"}}) {
+    ouvreur(c.fin);
+    const auto r = invoquer("ouvrir_fichier_local", {{"dossierApp", "MIRELO"}, {"nomFichier", "liste.pdf"}}, ctx);
+    EXPECT_EQ(r.ok, c.ok) << c.fin;
+    if (c.ok) EXPECT_EQ(r.valeur, chemin);
+    else EXPECT_EQ(r.erreur, std::string("Ouverture du fichier impossible : ") + c.erreur) << c.fin;
+    EXPECT_EQ(argumentsOuvreur(), std::vector<std::string>{chemin}) << c.fin;
+  }
+
+  // A link the opener cannot handle is reported the same way.
+  ouvreur("exit 3");
+  EXPECT_EQ(ouvrirUrlExterne("https://wa.me/22500000000").erreur,
+            "Ouverture externe impossible : aucun programme n'est associé à ce type de fichier");
+  // Saving with opening asked still answers the saved file: its opening is not waited for.
+  const auto enregistre = enregistrerFichierLocal("MIRELO", "autre.pdf", "JVBERg==", true);
+  EXPECT_TRUE(enregistre.ok) << enregistre.erreur;
+  EXPECT_TRUE(argumentsOuvreur());
+
+  // Nothing is started for a file that is not there or a type the application does not write.
+  fs::remove(racine_ / "argv");
+  EXPECT_EQ(ouvrirFichierLocal("MIRELO", "absent.pdf").erreur, "Ouverture du fichier impossible : fichier introuvable");
+  EXPECT_EQ(ouvrirFichierLocal("MIRELO", "script.sh").erreur, texteTypeFichierRefuse);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(fs::exists(racine_ / "argv"));
+
+  // An opener still running when the verdict is due has started the program.
+  ouvreur("sleep 2");
+  EXPECT_EQ(plateforme::ouvrirAvecProgrammeAssocie(chemin, std::chrono::milliseconds(100)), std::nullopt);
 }
 
 TEST_F(CommandesTest, DispatcherVerifieLesArguments) {

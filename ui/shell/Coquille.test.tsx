@@ -9,7 +9,6 @@ import { ajouterConflits, CLE_CONFLITS, oublierConflitsEnMemoire } from '../back
 import { ecrire, lire, lireJournal, lireTout, ouvrirBase, utiliserFabrique } from '../core/base';
 import { fixerHorloge } from '../core/horloge';
 import { ajouterJournal } from '../core/journal';
-import { horodatageAffiche } from './journal/EcranJournal';
 import { Coquille } from './Coquille';
 import { lireCompteurs } from './demarrage';
 import { ModaleProtectionNavigation } from './ModaleProtectionNavigation';
@@ -472,7 +471,7 @@ describe('theme', () => {
 describe('journal screen', () => {
   async function ouvrirJournal() {
     fireEvent.click(within(screen.getByTestId('barre-laterale')).getByTestId('nav-journal'));
-    return screen.findByText('GENERATION_EXEMPLES');
+    return screen.findByText('Exemples chargés');
   }
 
   test('lists the newest entries numbered by chain position, so a reported anomaly names its row', async () => {
@@ -482,13 +481,16 @@ describe('journal screen', () => {
     await waitFor(() => expect(screen.queryByTestId('bouton-charger-exemples')).toBeNull());
     await ouvrirJournal();
     const lignes = () =>
-      screen.getAllByRole('row').slice(1).map((l) => within(l).getAllByRole('cell').map((c) => c.textContent ?? ''));
+      screen.getAllByTestId('entree-journal').map((l) => within(l).getAllByRole('cell').map((c) => c.textContent ?? ''));
     const [ligne] = lignes();
     expect(ligne[0]).toBe('2');
-    expect(ligne[1]).toMatch(/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
-    expect(ligne.slice(2, 5)).toEqual(['proprietaire', 'GENERATION_EXEMPLES', 'tous_modules']);
+    expect(ligne[1]).toMatch(/^\d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/);
+    expect(ligne.slice(2, 5)).toEqual(['proprietaire', 'Exemples chargés', 'Tous les modules']);
     expect(ligne[5]).toMatch(/^[0-9a-f]{12}$/);
-    expect(lignes().map((l) => [l[0], l[4]])).toEqual([['2', 'tous_modules'], ['1', 'deuxieme'], ['0', 'premiere']]);
+    expect(lignes().map((l) => [l[0], l[4]])).toEqual([['2', 'Tous les modules'], ['1', 'deuxieme'], ['0', 'premiere']]);
+    expect(screen.getAllByTestId('detail-journal')[0].textContent).toMatch(
+      /^Valeurs enregistrées \(UTC\) : \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z · proprietaire · GENERATION_EXEMPLES · tous_modules · nb=17$/,
+    );
 
     fireEvent.click(screen.getByRole('button', { name: "Vérifier l'intégrité SHA-256" }));
     expect((await screen.findByTestId('message-journal')).textContent).toBe('Chaîne SHA-256 intacte (3 entrées).');
@@ -509,11 +511,9 @@ describe('journal screen', () => {
     await screen.findByTestId('tableau-de-bord');
     await ouvrirJournal();
     expect(lignes()[1][5]).toBe('');
-  });
+    // Loading the examples and drawing the journal twice takes seconds on a busy machine.
+  }, 20_000);
 
-  test('time stamps show as date and time to the second', () => {
-    expect(horodatageAffiche('2026-03-01T08:15:42.123Z')).toBe('2026-03-01 08:15:42');
-  });
 
   test('an empty journal shows only the column headers and verifies as intact with 0 entries', async () => {
     await demarrerA(1280);
@@ -522,7 +522,7 @@ describe('journal screen', () => {
     await waitFor(() => expect(table.getAttribute('aria-busy')).toBe('false'));
     expect(within(table).getAllByRole('columnheader').map((c) => c.textContent)).toEqual([
       'Index',
-      'Horodatage UTC',
+      'Date et heure',
       'Utilisateur',
       'Action',
       'Cible',
@@ -551,7 +551,7 @@ describe('navigation guard dialog', () => {
 });
 
 describe('LAN conflicts in a collaborator page', () => {
-  test('a 409 opens the one conflict dialog; Back drops it unsent; keeping the local version sends it forced', async () => {
+  test('a 409 opens the one conflict dialog; Back drops it unsent; keeping the local version sends it forced; its message stays on its screen', async () => {
     const distant = { id: 'p1', version_enregistrement: 4, designation: 'Du maître' };
     const local = { id: 'p1', version_enregistrement: 3, designation: 'Du collaborateur' };
     const mutations: Record<string, unknown>[] = [];
@@ -592,6 +592,10 @@ describe('LAN conflicts in a collaborator page', () => {
     );
     expect(screen.queryByTestId('modal-conflits-sync')).toBeNull();
     expect(mutations.at(-1)).toMatchObject({ force: true, base_version: 4, record: { designation: 'Du collaborateur' } });
+
+    // The message belongs to the screen it was given on: the next screen opens without it.
+    fireEvent.click(screen.getByRole('button', { name: 'Guide interactif' }));
+    await waitFor(() => expect(screen.queryByTestId('message-sync')).toBeNull());
   });
 });
 

@@ -312,6 +312,8 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   // Effects of a navigation that landed on a screen.
   function arrivee(etat: EtatNavigation) {
     setVisite((v) => v + 1);
+    // A message speaks of the screen it was given on, not of the next one.
+    setMessageSync(null);
     window.scrollTo?.(0, 0);
     if (etat.ecran === 'accueil') rafraichirCompteurs();
   }

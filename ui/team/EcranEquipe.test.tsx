@@ -1,19 +1,26 @@
 import 'fake-indexeddb/auto';
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { lireJournal, lireTout, utiliserFabrique } from '../core/base';
 import { etatServeurArrete, type EtatServeurWifi } from '../core/hote/wifi';
+import { fixerHorloge } from '../core/horloge';
 import { EcranEquipe } from './EcranEquipe';
-import { lireInvitations } from './relais';
+import { creerInvitation } from './invitations';
+import { lireInvitations, modifierInvitations } from './relais';
 
 beforeEach(() => utiliserFabrique(new IDBFactory()));
 afterEach(() => {
   cleanup();
   vi.unstubAllGlobals();
+  fixerHorloge(null);
 });
 
-function afficher(etatWifi: EtatServeurWifi = { ...etatServeurArrete, sessions: [] }, onEtatWifi = () => {}) {
+function afficher(
+  etatWifi: EtatServeurWifi = { ...etatServeurArrete, sessions: [] },
+  onEtatWifi = () => {},
+  onPousser = async () => {},
+) {
   render(
     <EcranEquipe
       acteur={{ identifiant: 'proprietaire', nom_complet: 'Jean Mbemba' }}
@@ -22,7 +29,7 @@ function afficher(etatWifi: EtatServeurWifi = { ...etatServeurArrete, sessions: 
       onEtatWifi={onEtatWifi}
       operationsEnEchec={0}
       versionComptes={0}
-      onPousser={async () => {}}
+      onPousser={onPousser}
       onCycle={async () => {}}
     />,
   );
@@ -61,8 +68,13 @@ describe('team screen', () => {
     expect(compte.mot_de_passe_hash_hex).not.toBe(compte.pin_hash_hex);
     expect(JSON.stringify(compte)).not.toContain('initial1');
     const [invitation] = await lireInvitations();
-    expect(screen.getByTestId('lien-invitation').textContent).toBe(`${location.origin}/rejoindre-equipe?invite=${invitation.code}`);
-    expect(screen.getByTestId('qr-invitation').getAttribute('src')).toMatch(/^data:image\/svg\+xml;charset=utf-8,/);
+    expect(invitation.lien_local).toBe(`${location.origin}/rejoindre-equipe?invite=${invitation.code}`);
+    // Sharing is off: no link or QR code a phone could not open, but why, and the way to start it.
+    expect(screen.queryByTestId('lien-invitation')).toBeNull();
+    expect(screen.queryByTestId('qr-invitation')).toBeNull();
+    const sansPartage = screen.getByTestId('invitation-sans-partage');
+    expect(sansPartage.textContent).toContain('Le partage Wi-Fi local est arrêté : cette invitation ne peut pas encore servir.');
+    expect(within(sansPartage).getByRole('button', { name: 'Démarrer le partage' })).toBeTruthy();
     expect((await lireJournal<{ action: string }>({ sens: 'asc' })).map((e) => e.action)).toEqual(['AJOUT_COLLABORATEUR']);
 
     await ecran.creer('Autre Awa', 'AWA');
@@ -148,5 +160,70 @@ describe('team screen', () => {
 
     rerender(ecran({ ...etatServeurArrete, sessions: [] }));
     await waitFor(() => expect(screen.queryByTestId('table-evenements-serveur')).toBeNull());
+  });
+
+  test('lists the invitations with their state; "Annuler" cancels an active one, journalled and pushed', async () => {
+    process.env.TZ = 'Africa/Kinshasa';
+    const T = Date.UTC(2026, 2, 1, 13, 0);
+    fixerHorloge(() => T);
+    const faite = (code: string, identifiant: string, il_y_a_min: number) =>
+      creerInvitation(`id-${identifiant}`, identifiant, identifiant.toUpperCase(), '', 'http://192.168.1.20:47820', T - il_y_a_min * 60_000, code);
+    await modifierInvitations(() => [
+      faite('111111', 'awa', 5),
+      { ...faite('222222', 'paul', 3), statut: 'reservee' },
+      { ...faite('333333', 'nina', 10), statut: 'consommee', utilisee_par: 'nina', utilisee_le_ms: Date.UTC(2026, 2, 1, 12, 52) },
+      { ...faite('444444', 'lea', 40), statut: 'consommee' },
+      faite('555555', 'marc', 16),
+      { ...faite('666666', 'ines', 2), statut: 'annulee' },
+    ]);
+    vi.stubGlobal('__MIRELO__', { core: { invoke: vi.fn(async () => '[]') } });
+    const onPousser = vi.fn(async () => {});
+    const ecran = afficher(
+      { ...etatServeurArrete, actif: true, url_base: 'http://192.168.1.20:47820', sessions: [] },
+      () => {},
+      onPousser,
+    );
+    const etat = (code: string) => within(screen.getByTestId(`invitation-${code}`)).getAllByRole('cell')[2].textContent;
+    await waitFor(() => expect(screen.queryByTestId('invitation-666666')).not.toBeNull());
+    expect(['111111', '222222', '333333', '444444', '555555', '666666'].map(etat)).toEqual([
+      'Active · encore 10 min',
+      'Active · encore 12 min',
+      'Utilisée par nina le 01/03/2026 à 13:52',
+      'Utilisée par lea',
+      'Expirée',
+      'Annulée',
+    ]);
+    // Only the active ones can be cancelled.
+    expect(screen.getAllByRole('button', { name: /^Annuler l'invitation/ }).map((b) => b.getAttribute('aria-label'))).toEqual([
+      "Annuler l'invitation 111111",
+      "Annuler l'invitation 222222",
+    ]);
+
+    fireEvent.click(screen.getByRole('button', { name: "Annuler l'invitation 222222" }));
+    await waitFor(() =>
+      expect(ecran.message()).toBe("Invitation 222222 de PAUL annulée : ce code ne permet plus de rejoindre l'équipe."),
+    );
+    expect(etat('222222')).toBe('Annulée');
+    expect((await lireInvitations()).map((i) => i.statut)).toEqual(['active', 'annulee', 'consommee', 'consommee', 'active', 'annulee']);
+    expect(onPousser).toHaveBeenCalledTimes(1);
+    expect(await lireJournal({ sens: 'asc' })).toMatchObject([{ action: 'ANNULATION_INVITATION', cible: '222222', details: 'paul' }]);
+  });
+
+  test('a code checked by hand is listed as used by its collaborator, at that time', async () => {
+    process.env.TZ = 'Africa/Kinshasa';
+    const T = Date.UTC(2026, 2, 1, 13, 0);
+    fixerHorloge(() => T);
+    await modifierInvitations(() => [creerInvitation('c1', 'awa', 'Awa Diallo', '', 'http://x', T, '482913')]);
+    const ecran = afficher();
+    await waitFor(() => expect(screen.queryByTestId('invitation-482913')).not.toBeNull());
+    expect(ecran.message()).toBe('');
+    expect(screen.getByTestId('info-equipe').className).toBe('mirelo-info-vide');
+    ecran.verifier('482913');
+    await waitFor(() =>
+      expect(within(screen.getByTestId('invitation-482913')).getAllByRole('cell')[2].textContent).toBe(
+        'Utilisée par awa le 01/03/2026 à 14:00',
+      ),
+    );
+    expect(screen.getByTestId('info-equipe').className).toBe('mirelo-info');
   });
 });

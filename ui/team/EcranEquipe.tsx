@@ -25,8 +25,12 @@ import { basculerActif, creerCollaborateur } from './equipe';
 import { EvenementsServeur } from './EvenementsServeur';
 import {
   ajouterInvitation,
+  annulerInvitation,
+  consommerInvitation,
   creerInvitation,
+  etatInvitation,
   type Invitation,
+  libelleEtatInvitation,
   lienInvitation,
   messageInvitation,
   validerInvitation,
@@ -56,6 +60,10 @@ const MESSAGE_SANS_HOTE =
   "Le serveur Wi-Fi local intégré s'exécute nativement sur l'application Windows (.exe) et Android (.apk). En aperçu navigateur, utilisez les paquets de synchronisation (.json) ou lancez l'application installée.";
 
 const heure = (ms: number) => new Date(ms).toLocaleTimeString('fr-FR', { hour12: false });
+const heureMinutes = (iso: string) =>
+  new Date(iso).toLocaleTimeString('fr-FR', { hour: '2-digit', minute: '2-digit', hour12: false });
+// The time left of active invitations is redrawn this often.
+const RAFRAICHISSEMENT_MS = 30_000;
 const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function EcranEquipe(p: PropsEcranEquipe) {
@@ -76,11 +84,29 @@ export function EcranEquipe(p: PropsEcranEquipe) {
   });
   const [codeSaisi, setCodeSaisi] = useState('');
   const [evenements, setEvenements] = useState<readonly EvenementServeurWifi[]>([]);
+  const [invitations, setInvitations] = useState<readonly Invitation[]>([]);
+  const [instant, setInstant] = useState(() => maintenant().getTime());
 
   const recharger = () => lireComptes().then(setComptes, (e) => setMessage(texteErreur(e)));
+  const relireInvitations = () =>
+    lireInvitations().then(
+      (liste) => {
+        setInvitations(liste);
+        setInstant(maintenant().getTime());
+      },
+      (e) => setMessage(texteErreur(e)),
+    );
   useEffect(() => {
     recharger();
   }, [p.versionComptes]);
+  // The relay merges the server's changes (a code joined, used or expired) with each status.
+  useEffect(() => {
+    relireInvitations();
+  }, [p.versionComptes, p.etatWifi]);
+  useEffect(() => {
+    const minuteur = setInterval(() => setInstant(maintenant().getTime()), RAFRAICHISSEMENT_MS);
+    return () => clearInterval(minuteur);
+  }, []);
   // Read again with every status the relay brings while sharing is on.
   useEffect(() => {
     if (!actif) {
@@ -153,6 +179,7 @@ export function EcranEquipe(p: PropsEcranEquipe) {
     );
     await modifierInvitations((liste) => ajouterInvitation(liste, inv));
     setInvitation(inv);
+    await relireInvitations();
     return inv;
   }
 
@@ -210,13 +237,28 @@ export function EcranEquipe(p: PropsEcranEquipe) {
     if (!trouvee) return setMessage('Aucun code d\'invitation correspondant trouvé sur cet appareil maître.');
     const v = validerInvitation(trouvee, code, maintenant().getTime());
     if (!v.valide) return setMessage(v.raison);
-    await modifierInvitations((l) => l.map((i) => (i.code === code ? { ...i, statut: 'consommee' as const } : i)));
+    await modifierInvitations((l) => consommerInvitation(l, code, trouvee.identifiant, maintenant().getTime()));
     await ajouterJournal(trouvee.identifiant, 'INVITATION_VALIDEE', code, '15min_ok');
     setCodeSaisi('');
+    await relireInvitations();
     if (actif) await p.onPousser();
     setMessage(
       `Invitation ${code} vérifiée et validée pour ${trouvee.nom_complet} (${trouvee.identifiant}). Ce collaborateur peut se connecter.`,
     );
+  }
+
+  // Saved, then pushed: the server refuses the code from its next snapshot on.
+  async function annuler(inv: Invitation) {
+    try {
+      await modifierInvitations((l) => annulerInvitation(l, inv.code));
+      await ajouterJournal(p.acteur.identifiant, 'ANNULATION_INVITATION', inv.code, inv.identifiant);
+      setInvitation((affichee) => (affichee?.code === inv.code ? null : affichee));
+      await relireInvitations();
+      if (actif) await p.onPousser();
+      setMessage(`Invitation ${inv.code} de ${inv.nom_complet} annulée : ce code ne permet plus de rejoindre l'équipe.`);
+    } catch (e) {
+      setMessage(texteErreur(e));
+    }
   }
 
   async function copier(texte: string, succes: string) {
@@ -234,7 +276,8 @@ export function EcranEquipe(p: PropsEcranEquipe) {
 
   return (
     <section class="mirelo-equipe" data-testid="ecran-equipe">
-      <p class="mirelo-info" role="status" data-testid="info-equipe">
+      {/* Always there, so that screen readers hear each message; drawn only when it has one. */}
+      <p class={message ? 'mirelo-info' : 'mirelo-info-vide'} role="status" data-testid="info-equipe">
         {message}
       </p>
 
@@ -244,12 +287,14 @@ export function EcranEquipe(p: PropsEcranEquipe) {
           Transformez cet appareil maître en serveur Wi-Fi local (zéro cloud). Vos collaborateurs se connectent via leur
           navigateur ou QR Code sur le même réseau Wi-Fi.
         </p>
-        <span class="mirelo-badge" data-testid="badge-wifi">
-          {actif ? `Actif · ${p.etatWifi.url_base}` : 'Serveur Wi-Fi arrêté'}
-        </span>
-        <button type="button" class="mirelo-bouton mirelo-bouton-principal" disabled={occupe} onClick={basculerPartage}>
-          {actif ? 'Arrêter le partage Wi-Fi' : 'Activer le partage Wi-Fi local'}
-        </button>
+        <div class="mirelo-actions mirelo-partage-etat">
+          <span class="mirelo-badge" data-testid="badge-wifi">
+            {actif ? `Actif · ${p.etatWifi.url_base}` : 'Serveur Wi-Fi arrêté'}
+          </span>
+          <button type="button" class="mirelo-bouton mirelo-bouton-principal" disabled={occupe} onClick={basculerPartage}>
+            {actif ? 'Arrêter le partage Wi-Fi' : 'Activer le partage Wi-Fi local'}
+          </button>
+        </div>
         {p.operationsEnEchec > 0 && (
           <p class="mirelo-info mirelo-info-erreur" data-testid="operations-en-echec">
             {p.operationsEnEchec} opération(s) de collaborateurs en attente de relecture : nouvel essai toutes les 2 secondes.
@@ -354,39 +399,101 @@ export function EcranEquipe(p: PropsEcranEquipe) {
           <p>
             Code d'invitation 15 minutes : <strong data-testid="code-invitation">{invitation.code}</strong>
           </p>
-          <p>
-            Lien exact : <span class="mirelo-mono" data-testid="lien-invitation">{invitation.lien_local}</span>
-          </p>
-          <pre class="mirelo-message-invitation" data-testid="message-invitation">
-            {texteInvitation}
-          </pre>
-          <div class="mirelo-actions">
-            <button
-              type="button"
-              class="mirelo-bouton"
-              onClick={() => copier(invitation.lien_local, "Lien d'invitation exact copié dans le presse-papiers.")}
-            >
-              Copier le lien
-            </button>
-            <button
-              type="button"
-              class="mirelo-bouton"
-              onClick={() => copier(texteInvitation, "Message d'invitation copié dans le presse-papiers.")}
-            >
-              Copier l'invitation
-            </button>
-            <button
-              type="button"
-              class="mirelo-bouton"
-              onClick={async () => setMessage((await ouvrirWhatsApp(texteInvitation, invitation.telephone_whatsapp)).message)}
-            >
-              Envoyer sur WhatsApp
-            </button>
+          {actif ? (
+            <>
+              <p>
+                Lien exact :{' '}
+                <span class="mirelo-mono mirelo-lien-invitation" data-testid="lien-invitation">
+                  {invitation.lien_local}
+                </span>
+              </p>
+              <pre class="mirelo-message-invitation" data-testid="message-invitation">
+                {texteInvitation}
+              </pre>
+              <div class="mirelo-actions">
+                <button
+                  type="button"
+                  class="mirelo-bouton"
+                  onClick={() => copier(invitation.lien_local, "Lien d'invitation exact copié dans le presse-papiers.")}
+                >
+                  Copier le lien
+                </button>
+                <button
+                  type="button"
+                  class="mirelo-bouton"
+                  onClick={() => copier(texteInvitation, "Message d'invitation copié dans le presse-papiers.")}
+                >
+                  Copier l'invitation
+                </button>
+                <button
+                  type="button"
+                  class="mirelo-bouton"
+                  onClick={async () => setMessage((await ouvrirWhatsApp(texteInvitation, invitation.telephone_whatsapp)).message)}
+                >
+                  Envoyer sur WhatsApp
+                </button>
+              </div>
+              <figure>
+                <img src={urlQr(invitation.lien_local)} width={176} height={176} alt="QR Code du lien d'invitation" data-testid="qr-invitation" />
+                <figcaption>Scanner pour rejoindre</figcaption>
+              </figure>
+            </>
+          ) : (
+            // Without the server there is no address a phone could open: no link, no QR code yet.
+            <div class="mirelo-info mirelo-info-erreur mirelo-invitation-sans-partage" data-testid="invitation-sans-partage">
+              <p>
+                Le partage Wi-Fi local est arrêté : cette invitation ne peut pas encore servir. Son lien et son QR Code
+                seront prêts dès que le partage aura démarré (valable jusqu'à {heureMinutes(invitation.expire_le)}).
+              </p>
+              <button type="button" class="mirelo-bouton mirelo-bouton-principal" disabled={occupe} onClick={basculerPartage}>
+                Démarrer le partage
+              </button>
+            </div>
+          )}
+        </div>
+      )}
+
+      {invitations.length > 0 && (
+        <div class="mirelo-carte">
+          <h2>Invitations</h2>
+          <div class="mirelo-table-defilante">
+            <table class="mirelo-table" data-testid="table-invitations">
+              <thead>
+                <tr>
+                  <th>Code</th>
+                  <th>Collaborateur</th>
+                  <th>État</th>
+                  <th>Action</th>
+                </tr>
+              </thead>
+              <tbody>
+                {invitations.map((inv, rang) => {
+                  const etat = etatInvitation(inv, instant);
+                  return (
+                    <tr key={`${inv.code}-${rang}`} data-testid={`invitation-${inv.code}`}>
+                      <td class="mirelo-mono">{inv.code}</td>
+                      <td>
+                        {inv.nom_complet} ({inv.identifiant})
+                      </td>
+                      <td data-etat={etat.etat}>{libelleEtatInvitation(etat)}</td>
+                      <td>
+                        {etat.etat === 'active' && (
+                          <button
+                            type="button"
+                            class="mirelo-bouton"
+                            aria-label={`Annuler l'invitation ${inv.code}`}
+                            onClick={() => annuler(inv)}
+                          >
+                            Annuler
+                          </button>
+                        )}
+                      </td>
+                    </tr>
+                  );
+                })}
+              </tbody>
+            </table>
           </div>
-          <figure>
-            <img src={urlQr(invitation.lien_local)} width={176} height={176} alt="QR Code du lien d'invitation" data-testid="qr-invitation" />
-            <figcaption>Scanner pour rejoindre</figcaption>
-          </figure>
         </div>
       )}
 

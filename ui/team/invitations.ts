@@ -18,6 +18,9 @@ export interface Invitation {
   expire_le_ms: number;
   // The server adds 'reservee' (code accepted, login to come) and 'expiree'.
   statut: 'active' | 'reservee' | 'consommee' | 'annulee' | 'expiree';
+  /** Who used the code and when (ms), once 'consommee'; absent from older lists. */
+  utilisee_par?: string;
+  utilisee_le_ms?: number;
 }
 
 export type ResultatValidation = { valide: true } | { valide: false; raison: string };
@@ -67,6 +70,59 @@ export function validerInvitation(invitation: Invitation, codeSaisi: string, mai
   }
   if (invitation.code !== codeSaisi.trim()) return { valide: false, raison: "Code d'invitation incorrect." };
   return { valide: true };
+}
+
+/** Where an invitation stands for the owner's list. */
+export type EtatInvitation =
+  | { etat: 'active'; resteMs: number }
+  | { etat: 'utilisee'; par: string; leMs: number | null }
+  | { etat: 'expiree' }
+  | { etat: 'annulee' };
+
+export function etatInvitation(inv: Invitation, maintenantMs: number): EtatInvitation {
+  if (inv.statut === 'annulee') return { etat: 'annulee' };
+  if (inv.statut === 'consommee') {
+    const le = typeof inv.utilisee_le_ms === 'number' ? inv.utilisee_le_ms : null;
+    return { etat: 'utilisee', par: inv.utilisee_par || inv.identifiant, leMs: le };
+  }
+  const resteMs = Date.parse(inv.expire_le) - maintenantMs;
+  if (inv.statut === 'expiree' || !(resteMs >= 0)) return { etat: 'expiree' };
+  return { etat: 'active', resteMs };
+}
+
+const dateHeure = (ms: number) => {
+  const d = new Date(ms);
+  const jour = d.toLocaleDateString('fr-FR', { day: '2-digit', month: '2-digit', year: 'numeric' });
+  return `${jour} à ${d.toLocaleTimeString('fr-FR', { hour: '2-digit', minute: '2-digit', hour12: false })}`;
+};
+
+export function libelleEtatInvitation(e: EtatInvitation): string {
+  switch (e.etat) {
+    case 'active': {
+      const minutes = Math.ceil(e.resteMs / 60_000);
+      return minutes <= 1 ? "Active · moins d'une minute restante" : `Active · encore ${minutes} min`;
+    }
+    case 'utilisee':
+      return `Utilisée par ${e.par}${e.leMs === null ? '' : ` le ${dateHeure(e.leMs)}`}`;
+    case 'expiree':
+      return 'Expirée';
+    case 'annulee':
+      return 'Annulée';
+  }
+}
+
+/** The code's invitations that can still be joined become 'annulee'; the others stay as they are. */
+export function annulerInvitation(liste: readonly Invitation[], code: string): Invitation[] {
+  return liste.map((i) =>
+    i.code === code && (i.statut === 'active' || i.statut === 'reservee') ? { ...i, statut: 'annulee' as const } : i,
+  );
+}
+
+/** The code's invitations become 'consommee', noting who used them and when. */
+export function consommerInvitation(liste: readonly Invitation[], code: string, par: string, maintenantMs: number): Invitation[] {
+  return liste.map((i) =>
+    i.code === code ? { ...i, statut: 'consommee' as const, utilisee_par: par, utilisee_le_ms: maintenantMs } : i,
+  );
 }
 
 // How far an invitation has gone: the server moves it forward (joined, used, expired), the owner

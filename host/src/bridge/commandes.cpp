@@ -46,6 +46,12 @@ const std::vector<Commande>& tableCommandes() {
                                         args.at("contenuBase64").get_ref<const std::string&>(),
                                         args.at("ouvrirApres").get<bool>());
        }},
+      {"ouvrir_fichier_local",
+       {{"dossierApp", TypeArgument::Texte}, {"nomFichier", TypeArgument::Texte}},
+       [](const nlohmann::json& args, ContexteCommandes&) {
+         return ouvrirFichierLocal(args.at("dossierApp").get_ref<const std::string&>(),
+                                   args.at("nomFichier").get_ref<const std::string&>());
+       }},
       {"elaguer_sauvegardes_auto",
        {{"dossierApp", TypeArgument::Texte}, {"garder", TypeArgument::Entier16}},
        [](const nlohmann::json& args, ContexteCommandes&) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -128,7 +129,20 @@ ResultatCommande enregistrerFichierLocal(std::string_view dossierApp, std::strin
   if (auto erreur = remplacer(chemin, *octets))
     return ResultatCommande::echec("Écriture fichier impossible : " + *erreur);
 
-  if (ouvrirApres) (void)plateforme::ouvrirAvecProgrammeAssocie(texteUtf8(chemin));
+  if (ouvrirApres) (void)plateforme::ouvrirAvecProgrammeAssocie(texteUtf8(chemin), std::chrono::milliseconds(0));
+  return ResultatCommande::succes(texteUtf8(chemin));
+}
+
+ResultatCommande ouvrirFichierLocal(std::string_view dossierApp, std::string_view nomFichier) {
+  const std::string nomPropre = nettoyerNom(nomFichier, nomFichierParDefaut);
+  if (!extensionAutorisee(nomPropre)) return ResultatCommande::echec(texteTypeFichierRefuse);
+  const std::filesystem::path chemin =
+      plateforme::dossierDocuments() / nettoyerNom(dossierApp, dossierAppParDefaut) / nomPropre;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(chemin, ec))
+    return ResultatCommande::echec("Ouverture du fichier impossible : fichier introuvable");
+  if (auto erreur = plateforme::ouvrirAvecProgrammeAssocie(texteUtf8(chemin)))
+    return ResultatCommande::echec("Ouverture du fichier impossible : " + *erreur);
   return ResultatCommande::succes(texteUtf8(chemin));
 }
 

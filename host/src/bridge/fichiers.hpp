@@ -18,9 +18,14 @@ inline constexpr const char* texteTypeFichierRefuse =
 // dossierDocuments()/<clean folder>/<clean name> through a temporary file
 // renamed over it: an existing file of that name is replaced whole or left
 // whole. Answers the full path. Opening afterwards is not waited for and its
-// failure is ignored.
+// failure is ignored (ouvrirFichierLocal reports it).
 ResultatCommande enregistrerFichierLocal(std::string_view dossierApp, std::string_view nomFichier,
                                          std::string_view contenuBase64, bool ouvrirApres);
+
+// Opens dossierDocuments()/<clean folder>/<clean name>, a file saved by the command above (same
+// cleaning, same extensions), with its associated program. Answers the full path, or "Ouverture
+// du fichier impossible : " + why (no such file, no program for it, the program failed).
+ResultatCommande ouvrirFichierLocal(std::string_view dossierApp, std::string_view nomFichier);
 
 // Keeps the `garder` (at least 1) newest automatic backups, named
 // "prj-sauvegarde-auto-<milliseconds>.mirelo.json", of dossierDocuments()/<clean folder> and removes

@@ -275,12 +275,18 @@ ReponseHttp login(EtatServeurWifi& etat, const Json& corps, const std::string& a
   }
   wifi::oublierEchecsLogin(etat, identifiant, adresse);
 
+  // The owner's list shows who used the code and when; a code the owner cancelled stays cancelled,
+  // and a code already used keeps its first use.
   if (!codeInvite.empty())
-    for (auto& invitation : etat.invitations)
-      if (invitation.is_object() && wifi::texte(invitation, "code") == codeInvite) {
-        invitation["statut"] = "consommee";
-        etat.invitations_modifiees = true;
-      }
+    for (auto& invitation : etat.invitations) {
+      if (!invitation.is_object() || wifi::texte(invitation, "code") != codeInvite) continue;
+      const std::string statut = wifi::texte(invitation, "statut");
+      if (statut == "annulee" || statut == "consommee") continue;
+      invitation["statut"] = "consommee";
+      invitation["utilisee_par"] = wifi::texte(*compte, "identifiant");
+      invitation["utilisee_le_ms"] = maintenant;
+      etat.invitations_modifiees = true;
+    }
 
   // Only the digest of the token is kept: reading the state file must not let anyone in.
   const std::string token = services.nouveauJeton();

@@ -1,4 +1,5 @@
-// Windows: ShellExecuteW with the "open" verb; the target is one UTF-16 argument.
+// Windows: ShellExecuteW with the "open" verb; the target is one UTF-16 argument. It
+// answers at once whether a program was found, so there is nothing to wait for.
 #ifdef _WIN32
 
 #include <windows.h>
@@ -10,7 +11,7 @@
 
 namespace mirelo::plateforme {
 
-std::optional<std::string> ouvrirAvecProgrammeAssocie(const std::string& cible) {
+std::optional<std::string> ouvrirAvecProgrammeAssocie(const std::string& cible, std::chrono::milliseconds) {
   const int longueur = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, cible.data(),
                                            static_cast<int>(cible.size()), nullptr, 0);
   if (longueur <= 0 && !cible.empty()) return std::system_category().message(static_cast<int>(GetLastError()));

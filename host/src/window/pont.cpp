@@ -37,6 +37,11 @@ bool estCommandeWifi(std::string_view message) { return nomEnTete(message).ends_
 
 bool estCommandeCalcul(std::string_view message) { return nomEnTete(message) == "pbkdf2_sha256"; }
 
+bool estCommandeOuverture(std::string_view message) {
+  const std::string_view nom = nomEnTete(message);
+  return nom == "ouvrir_fichier_local" || nom == "ouvrir_url_externe";
+}
+
 ResultatCommande traiterMessagePont(std::string_view message, ContexteCommandes& commandes,
                                     const OptionsFenetre& options, ControleFenetre& fenetre) {
   const auto demande = nlohmann::json::parse(message, nullptr, false);

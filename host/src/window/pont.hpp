@@ -29,6 +29,10 @@ bool estCommandeWifi(std::string_view message);
 // Its message holds a secret: the window wipes the text once answered.
 bool estCommandeCalcul(std::string_view message);
 
+// True when the message calls a command that waits on the opener's verdict (opening a file
+// or a link) for up to a few seconds: the window runs it away from its main loop.
+bool estCommandeOuverture(std::string_view message);
+
 // Runs one message posted by the page: a test-only command when one has that
 // name, else the command table. The value is sent back as JSON text.
 ResultatCommande traiterMessagePont(std::string_view message, ContexteCommandes& commandes,

@@ -107,6 +107,10 @@ TEST(Pont, CommandesHorsBoucleRepereesSansLireLeMessage) {
   EXPECT_FALSE(estCommandeWifi(R"({"cmd":"pbkdf2_sha256","args":{}})"));
   EXPECT_FALSE(estCommandeCalcul(R"({"cmd":"pbkdf2_sha256x","args":{}})"));
   EXPECT_FALSE(estCommandeCalcul(R"({"cmd":"etat_serveur_wifi","args":{}})"));
+
+  EXPECT_TRUE(estCommandeOuverture(R"({"cmd":"ouvrir_fichier_local","args":{}})"));
+  EXPECT_TRUE(estCommandeOuverture(R"({"cmd":"ouvrir_url_externe","args":{}})"));
+  EXPECT_FALSE(estCommandeOuverture(R"({"cmd":"enregistrer_fichier_local","args":{}})"));
 }
 
 TEST(FilAvecPile, TravailSurUnePileDeLaTailleDemandee) {

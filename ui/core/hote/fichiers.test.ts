@@ -30,19 +30,37 @@ describe('encoderBase64', () => {
 });
 
 describe('enregistrerFichier', () => {
-  it('saves through the desktop host under the application folder', async () => {
-    const invoke = bureau(async () => '/home/a/Documents/MIRELO Cap Solveo/devis.pdf');
+  it('saves through the desktop host under the application folder, then opens it apart', async () => {
+    const invoke = bureau(async (cmd) => (cmd === 'enregistrer_fichier_local' ? '/home/a/Documents/MIRELO Cap Solveo/devis.pdf' : null));
     mobile({ saveFile: vi.fn() });
     expect(await enregistrerFichier('devis.pdf', 'application/pdf', 'QUJD', true)).toEqual({
       ok: true,
       chemin: '/home/a/Documents/MIRELO Cap Solveo/devis.pdf',
       message: 'Fichier enregistré dans : /home/a/Documents/MIRELO Cap Solveo/devis.pdf',
+      ouvert: true,
     });
-    expect(invoke).toHaveBeenCalledWith('enregistrer_fichier_local', {
-      dossierApp: 'MIRELO Cap Solveo',
-      nomFichier: 'devis.pdf',
-      contenuBase64: 'QUJD',
-      ouvrirApres: true,
+    expect(invoke.mock.calls).toEqual([
+      [
+        'enregistrer_fichier_local',
+        { dossierApp: 'MIRELO Cap Solveo', nomFichier: 'devis.pdf', contenuBase64: 'QUJD', ouvrirApres: false },
+      ],
+      ['ouvrir_fichier_local', { dossierApp: 'MIRELO Cap Solveo', nomFichier: 'devis.pdf' }],
+    ]);
+  });
+
+  it('says when no program could open the saved file', async () => {
+    bureau(async (cmd) => {
+      if (cmd === 'ouvrir_fichier_local') {
+        throw new Error("Ouverture du fichier impossible : aucun programme n'est associé à ce type de fichier");
+      }
+      return '/home/a/Documents/MIRELO/devis.pdf';
+    });
+    expect(await enregistrerFichier('devis.pdf', 'application/pdf', 'QUJD', true)).toEqual({
+      ok: true,
+      chemin: '/home/a/Documents/MIRELO/devis.pdf',
+      message:
+        "Fichier enregistré dans : /home/a/Documents/MIRELO/devis.pdf. Ouverture du fichier impossible : aucun programme n'est associé à ce type de fichier.",
+      ouvert: false,
     });
   });
 

@@ -6,6 +6,8 @@ export interface ResultatFichier {
   ok: boolean;
   chemin?: string;
   message: string;
+  /** Asked to open it: false when the desktop host found no program that could (the file is saved). */
+  ouvert?: boolean;
 }
 
 export interface ResultatPartage {
@@ -58,18 +60,27 @@ export async function enregistrerFichier(
 ): Promise<ResultatFichier> {
   const hote = detecterHote();
   if (hote) {
+    let chemin: string;
     try {
-      const chemin = String(
+      chemin = String(
         await hote.invoke('enregistrer_fichier_local', {
           dossierApp: nomDossierApp(),
           nomFichier,
           contenuBase64,
-          ouvrirApres,
+          ouvrirApres: false,
         }),
       );
-      return { ok: true, chemin, message: 'Fichier enregistré dans : ' + chemin };
     } catch (e) {
       return { ok: false, message: "Échec d'enregistrement Windows : " + texteErreur(e) };
+    }
+    const message = 'Fichier enregistré dans : ' + chemin;
+    if (!ouvrirApres) return { ok: true, chemin, message };
+    // Opened apart, so that the host can say when no program could open the saved file.
+    try {
+      await hote.invoke('ouvrir_fichier_local', { dossierApp: nomDossierApp(), nomFichier });
+      return { ok: true, chemin, message, ouvert: true };
+    } catch (e) {
+      return { ok: true, chemin, message: `${message}. ${texteErreur(e)}.`, ouvert: false };
     }
   }
   const mobile = detecterHoteMobile();

@@ -285,6 +285,14 @@ describe('form', () => {
     expect(vues.at(-1)).toBe(`liste:${m1.nom}`);
     expect(changements.length).toBeGreaterThan(0);
     expect(screen.getByTestId('ligne-entete-module').textContent).toBe('4 éléments');
+
+    // The list's message stays with the list: not on the next form, nor back on the list after it.
+    fireEvent.click(screen.getByTestId(`bouton-modifier-${id}`));
+    await screen.findByTestId('bouton-enregistrer');
+    expect(screen.queryByTestId('message-info-module')).toBeNull();
+    fireEvent.click(screen.getByTestId('contexte-module-retour'));
+    await screen.findByTestId('table-module');
+    expect(screen.queryByTestId('message-info-module')).toBeNull();
   });
 
   test('"Annuler" of the context bar leaves an unchanged form for the list', async () => {

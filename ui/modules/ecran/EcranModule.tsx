@@ -257,9 +257,11 @@ export function EcranModule(p: PropsEcranModule) {
     changerListe({ colonneTri: tri.colonne, sensTri: tri.sens });
   }
 
+  // A message speaks of the view it was given in (a print of the list is not news on a new form).
   function quitterListe(suivante: VueModule) {
     memoriser(liste);
     setOutilsOuverts(false);
+    setMessage(null);
     setVue(suivante);
   }
   function ouvrirFiche(f: FicheModule) {
@@ -275,6 +277,7 @@ export function EcranModule(p: PropsEcranModule) {
     quitterListe('formulaire');
   }
   function retourListe() {
+    setMessage(null);
     setEdition(null);
     p.onFormulaireModifie?.(false);
     defilementARestaurer.current = memoireListes.get(def.id)?.defilement ?? null;
@@ -527,12 +530,13 @@ export function EcranModule(p: PropsEcranModule) {
             tablesReference={references}
             mutationExterne={collaborateur ? p.mutationExterne : undefined}
             onEnregistre={(r) => {
+              retourListe();
+              // After the return, which clears the form's messages: this one is for the list.
               setMessage(r.message);
               if (r.fiche) setFiche(r.fiche as FicheModule);
               if (typeof r.fiche?.id === 'string') setAMontrer({ id: r.fiche.id, charge: false });
               recharger();
               p.onDonneesModifiees?.();
-              retourListe();
             }}
             onFermer={retourListe}
             onModifie={(modifie) => p.onFormulaireModifie?.(modifie)}

@@ -160,7 +160,7 @@ export function useDocumentsModule(
   async function ouvrirFichier() {
     if (!fichier) return;
     const r = await enregistrerFichier(fichier.nom, 'application/pdf', fichier.base64, true);
-    setMessage(r.ok ? `Ouverture de ${fichier.nom}…` : r.message);
+    setMessage(r.ok && r.ouvert !== false ? `Ouverture de ${fichier.nom}…` : r.message);
   }
 
   function cibler(c: CibleAlignement, p: Portee) {

@@ -1,13 +1,15 @@
+import './journal.css';
+import { Fragment } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { lireJournalRecent } from '../../core/base';
 import { type EntreeJournal, type ResultatVerification, verifierJournal } from '../../core/journal';
+import { horodatageLocal, libelleAction, libelleCible } from './libelles';
 
 export const NOMBRE_ENTREES_AFFICHEES = 80;
 
-/** "2026-03-01T08:15:42.123Z" → "2026-03-01 08:15:42". */
-export function horodatageAffiche(horodatage: unknown): string {
-  return String(horodatage ?? '').replace('T', ' ').slice(0, 19);
-}
+/** The stored values, as the chain hashes them: what an auditor compares. */
+const valeursEnregistrees = (e: EntreeJournal) =>
+  [e.horodatage, e.utilisateur, e.action, e.cible, e.details].map((v) => String(v ?? '')).join(' · ');
 
 // The journal exists to reveal tampering: a damaged entry is listed as it is, never a crash.
 const empreinteCourte = (hash: unknown) => String(hash ?? '').slice(0, 12);
@@ -83,7 +85,7 @@ export function EcranJournal() {
             <tr>
               {/* The chain position, as the integrity check names the first damaged entry. */}
               <th scope="col">Index</th>
-              <th scope="col">Horodatage UTC</th>
+              <th scope="col">Date et heure</th>
               <th scope="col">Utilisateur</th>
               <th scope="col">Action</th>
               <th scope="col">Cible</th>
@@ -92,14 +94,21 @@ export function EcranJournal() {
           </thead>
           <tbody>
             {entrees.map((e, rang) => (
-              <tr key={e.id}>
-                <td class="mirelo-mono">{total - 1 - rang}</td>
-                <td>{horodatageAffiche(e.horodatage)}</td>
-                <td>{e.utilisateur}</td>
-                <td>{e.action}</td>
-                <td>{e.cible}</td>
-                <td class="mirelo-mono">{empreinteCourte(e.hash_courant)}</td>
-              </tr>
+              <Fragment key={e.id}>
+                <tr data-testid="entree-journal">
+                  <td class="mirelo-mono">{total - 1 - rang}</td>
+                  <td>{horodatageLocal(e.horodatage)}</td>
+                  <td>{e.utilisateur}</td>
+                  <td>{libelleAction(e.action)}</td>
+                  <td>{libelleCible(e.cible)}</td>
+                  <td class="mirelo-mono">{empreinteCourte(e.hash_courant)}</td>
+                </tr>
+                <tr class="mirelo-journal-detail" data-testid="detail-journal">
+                  <td colSpan={6}>
+                    Valeurs enregistrées (UTC) : <span class="mirelo-mono">{valeursEnregistrees(e)}</span>
+                  </td>
+                </tr>
+              </Fragment>
             ))}
           </tbody>
         </table>

@@ -77,8 +77,9 @@ struct EtatFenetre final : ControleFenetre, VueWebHote {
   std::unique_ptr<VueWeb> vue;         // created once the window is on screen
   std::optional<std::string> erreur;   // why the web view could not start
   bool vueDemandee = false;           // on the first map
+  FileTravaux commandesOuverture;
   FileTravaux commandesCalcul;
-  FileTravaux commandesWifi;  // last two: joined before the rest goes
+  FileTravaux commandesWifi;  // last three: joined before the rest goes
 
   EtatFenetre(const ContexteApplication& a, ContexteCommandes& c, const OptionsFenetre& o)
       : application(a), commandes(c), options(o) {}
@@ -118,11 +119,15 @@ struct ReponseDifferee {
 };
 
 // One call from the page. A LAN command may wait on the LAN server's lock: it runs on
-// the window's LAN thread; the PIN derivation runs on a thread of its own; both are
-// answered from the main loop when done. Any other is answered at once.
+// the window's LAN thread; the PIN derivation and the openings (which wait for the
+// opener's verdict) run on threads of their own; all are answered from the main loop
+// when done. Any other is answered at once.
 void EtatFenetre::recevoir(std::string message, std::function<void(const ResultatCommande&)> repondre) {
   const bool calcul = estCommandeCalcul(message);
-  FileTravaux* file = calcul ? &commandesCalcul : estCommandeWifi(message) ? &commandesWifi : nullptr;
+  FileTravaux* file = calcul                          ? &commandesCalcul
+                      : estCommandeWifi(message)      ? &commandesWifi
+                      : estCommandeOuverture(message) ? &commandesOuverture
+                                                      : nullptr;
   if (file == nullptr) {
     repondre(executerMessage(message, *this));
     return;
