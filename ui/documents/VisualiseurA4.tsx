@@ -7,6 +7,7 @@ import { usePiegeFocus } from '../core/Modale';
 import { aujourdhui } from '../core/dates';
 import { type AlignementCellule, type DocumentA4, libelleFormat, libelleOrientation, type Orientation } from './a4';
 import { paddingCss } from './alignement';
+import { morceauxTexte } from './motsLongs';
 import {
   echelleAjustee,
   echelleZoom,
@@ -16,11 +17,12 @@ import {
   pourcentage,
   TAILLE_FEUILLE,
 } from './apercu';
+import type { PdfGenere } from './pdf';
 import { SelecteurOrientation } from './SelecteurOrientation';
 
 export interface PropsVisualiseurA4 {
   document: DocumentA4;
-  genererPdfBase64: () => Promise<string>;
+  genererPdfBase64: () => Promise<PdfGenere>;
   nomFichierPdf?: string;
   onChangerOrientation?: (orientation: Orientation) => void;
   onImprimer: () => void | Promise<void>;
@@ -35,6 +37,25 @@ const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e))
 
 function styleCellule(a: AlignementCellule | undefined, colonne: string | undefined, densite: DocumentA4['densiteTableau']) {
   return { textAlign: a?.h ?? colonne ?? 'left', verticalAlign: a?.v ?? 'middle', padding: paddingCss(a?.pad ?? densite) };
+}
+
+/** A cell's text: long runs may break anywhere, dates, codes and amounts keep their usual breaks. */
+function TexteCellule({ texte }: { texte: string }) {
+  const morceaux = morceauxTexte(texte);
+  if (morceaux.length === 1 && !morceaux[0].secable) return <>{texte}</>;
+  return (
+    <>
+      {morceaux.map((m, i) =>
+        m.secable ? (
+          <span key={i} class="mirelo-feuille-mot-long">
+            {m.texte}
+          </span>
+        ) : (
+          m.texte
+        ),
+      )}
+    </>
+  );
 }
 
 export function VisualiseurA4(p: PropsVisualiseurA4) {
@@ -101,10 +122,11 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
     setOccupe(true);
     setMessage('Préparation du partage PDF…');
     try {
-      const base64 = await p.genererPdfBase64();
+      const { base64, avertissement } = await p.genererPdfBase64();
       const nom = p.nomFichierPdf || `document-mirelo-${orientation}.pdf`;
       const r = await enregistrerFichier(nom, 'application/pdf', base64, false);
-      setMessage(r.ok ? `Fichier prêt à partager : ${r.chemin ?? nom}` : r.message);
+      const fait = r.ok ? `Fichier prêt à partager : ${r.chemin ?? nom}` : r.message;
+      setMessage(r.ok && avertissement ? `${fait} ${avertissement}` : fait);
     } catch {
       setMessage('Partage PDF impossible.');
     } finally {
@@ -204,11 +226,23 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
               {m === 'largeur' ? 'Largeur' : 'Page'}
             </button>
           ))}
-          <button type="button" class="mirelo-bouton mirelo-bouton-petit" onClick={() => setPleinEcran(!pleinEcran)}>
+          <button
+            type="button"
+            class="mirelo-bouton mirelo-bouton-petit mirelo-visualiseur-plein-ecran"
+            onClick={() => setPleinEcran(!pleinEcran)}
+          >
             {pleinEcran ? 'Réduire' : 'Plein écran'}
           </button>
         </div>
-        <div class="mirelo-visualiseur-scene" ref={scene}>
+        {/* Focusable and named, so that the page can be scrolled with the keyboard. */}
+        <div
+          class="mirelo-visualiseur-scene"
+          ref={scene}
+          tabIndex={0}
+          role="region"
+          aria-label={`Feuille A4 : ${doc.titre}`}
+          data-testid="doc-scene"
+        >
           <div style={{ width: `${feuille.largeur * echelle}px`, height: `${feuille.hauteur * echelle}px` }}>
             <div
               class="mirelo-feuille-a4"
@@ -243,7 +277,7 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
                     <tr>
                       {doc.entetes.map((t, i) => (
                         <th key={i} style={styleCellule(doc.alignementsEntetes?.[i], doc.alignements[i], densite)}>
-                          {t}
+                          <TexteCellule texte={t} />
                         </th>
                       ))}
                     </tr>
@@ -257,7 +291,7 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
                             class={fiche && (i === 0 || i === 2) ? 'mirelo-feuille-rubrique' : undefined}
                             style={styleCellule(doc.alignementsCellules?.[debut + r]?.[i], doc.alignements[i], densite)}
                           >
-                            {ligne[i] ?? ''}
+                            <TexteCellule texte={ligne[i] ?? ''} />
                           </td>
                         ))}
                       </tr>
@@ -266,7 +300,7 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
                       <tr class="mirelo-feuille-totaux" data-testid="feuille-totaux">
                         {doc.entetes.map((_, i) => (
                           <td key={i} style={{ textAlign: doc.alignements[i] ?? (i === 0 ? 'left' : 'right') }}>
-                            {doc.ligneTotaux?.[i] ?? ''}
+                            <TexteCellule texte={doc.ligneTotaux?.[i] ?? ''} />
                           </td>
                         ))}
                       </tr>

@@ -2,6 +2,7 @@
 // hidden frame so that the application's own page is not what gets printed.
 import { type AlignementCellule, type DocumentA4, libelleFormat, libelleOrientation, type Orientation, profilA4 } from './a4';
 import { paddingCss } from './alignement';
+import { morceauxTexte } from './motsLongs';
 
 export const echapperHtml = (texte: unknown) =>
   String(texte ?? '')
@@ -14,6 +15,12 @@ export const echapperHtml = (texte: unknown) =>
 // point the print frame at another address or break out of the attribute.
 const imageSure = (url: string | undefined) =>
   url && /^data:image\/(png|jpeg|gif|webp);base64,[A-Za-z0-9+/=]+$/.test(url) ? url : undefined;
+
+/** A cell's escaped text; long runs in a span that may break anywhere. */
+const celluleHtml = (texte: string) =>
+  morceauxTexte(texte)
+    .map((m) => (m.secable ? `<span class="long">${echapperHtml(m.texte)}</span>` : echapperHtml(m.texte)))
+    .join('');
 
 const lignes = (valeurs: readonly (string | undefined)[]) =>
   valeurs.filter((v): v is string => typeof v === 'string' && v.trim() !== '');
@@ -38,20 +45,20 @@ export function construireHtmlImpression(doc: DocumentA4): string {
   let table = '';
   if (doc.entetes.length > 0) {
     const th = doc.entetes
-      .map((t, i) => `<th style="${styleCellule(doc.alignementsEntetes?.[i], doc.alignements[i], densite)}">${e(t)}</th>`)
+      .map((t, i) => `<th style="${styleCellule(doc.alignementsEntetes?.[i], doc.alignements[i], densite)}">${celluleHtml(t)}</th>`)
       .join('');
     const corps = doc.lignes
       .map(
         (ligne, r) =>
           `<tr>${doc.entetes
-            .map((_, i) => `<td style="${styleCellule(doc.alignementsCellules?.[r]?.[i], doc.alignements[i], densite)}">${e(ligne[i] ?? '')}</td>`)
+            .map((_, i) => `<td style="${styleCellule(doc.alignementsCellules?.[r]?.[i], doc.alignements[i], densite)}">${celluleHtml(ligne[i] ?? '')}</td>`)
             .join('')}</tr>`,
       )
       .join('');
     const totaux =
       doc.ligneTotaux && doc.ligneTotaux.length > 0
         ? `<tr class="tot">${doc.entetes
-            .map((_, i) => `<td style="${styleCellule({ v: 'middle' }, doc.alignements[i], densite)}">${e(doc.ligneTotaux?.[i] ?? '')}</td>`)
+            .map((_, i) => `<td style="${styleCellule({ v: 'middle' }, doc.alignements[i], densite)}">${celluleHtml(doc.ligneTotaux?.[i] ?? '')}</td>`)
             .join('')}</tr>`
         : '';
     table = `<table><thead><tr>${th}</tr></thead><tbody>${corps}${totaux}</tbody></table>`;
@@ -85,7 +92,7 @@ h1{text-align:center;font-size:16px;text-transform:uppercase;margin:0 0 14px}
 table{width:100%;border-collapse:collapse;border:1pt solid #64748B;font-size:${paysage ? 11 : 12}px;table-layout:auto}
 thead{display:table-header-group}tr{break-inside:avoid;page-break-inside:avoid}
 th{background:#1D3F91;color:#fff;border:.75pt solid #93A8D8}
-td{border:.75pt solid #94A3B8;overflow-wrap:anywhere}
+td{border:.75pt solid #94A3B8}.long{overflow-wrap:anywhere;word-break:break-all}
 tbody tr:nth-child(even){background:#F8FAFC}tr.tot{background:#E4E7EC}tr.tot td{font-weight:bold}
 .sig{margin:24px 0 0 auto;width:270px;text-align:center;font-size:12px;break-inside:avoid;page-break-inside:avoid}
 .imgs{display:flex;justify-content:center;gap:8px;margin:4px 0}.note{font-size:10px;font-style:italic;color:#64748B}

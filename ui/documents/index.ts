@@ -20,9 +20,11 @@ export {
   MESSAGE_IDENTITE_ENREGISTREE,
   MESSAGE_RETOUR_MANUSCRIT,
   MESSAGE_VISUEL_IMPORTE,
+  MESSAGE_VISUEL_RETIRE,
   type ModificationsIdentite,
   structureAvecVisuel,
   structureManuscrite,
+  structureSansVisuel,
   verifierIdentite,
 } from './identite';
 export { preparerVisuel } from './visuels';
@@ -59,6 +61,7 @@ export {
   messageExportPdf,
   messageFicheVierge,
   nomFichierModule,
+  type PdfGenere,
   prechaufferMoteurPdf,
   type ResultatExportPdf,
 } from './pdf';
