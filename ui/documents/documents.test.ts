@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DefinitionModule } from '../model/definitions';
 import { moduleParId } from '../model/definitions';
 import type { DocumentA4 } from './a4';
@@ -15,7 +15,7 @@ import {
 import { echelleAjustee, echelleZoom, nombrePagesApercu } from './apercu';
 import { construireDefinitionPdf, margesVerticales, taillePoliceTableau, texteCellule } from './definitionPdf';
 import { colonnesListe, construireDocumentModule, documentFicheVierge } from './documentModule';
-import { construireHtmlImpression } from './impression';
+import { construireHtmlImpression, imprimerDocument } from './impression';
 import { morceauxTexte } from './motsLongs';
 import { lireOrientations, memoriserOrientation, CLE_ORIENTATIONS } from './orientations';
 import { structureParDefaut } from './organisation';
@@ -327,6 +327,29 @@ describe('print HTML', () => {
     expect(html).toContain('&quot;q&quot;');
     expect(html.trimEnd().endsWith('<span>A4 Portrait · Page 1 / 1</span></div>\n</body></html>')).toBe(true);
     expect(html).toContain('@page{size:A4 portrait;margin:12mm}');
+  });
+});
+
+describe('printing in the window', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it.each(['landscape', 'portrait'] as const)('a %s document tells the window its orientation, and prints once it is noted', async (o) => {
+    vi.useFakeTimers();
+    const annonces: string[] = [];
+    const imprime = vi.fn(() => annonces.push('print'));
+    const noter = (v: string) => new Promise((fin) => setTimeout(() => fin(annonces.push(v)), 50));
+    vi.stubGlobal('webkit', { messageHandlers: { mireloImpression: { postMessage: noter } } });
+    vi.stubGlobal('print', imprime);
+    const r = imprimerDocument(docBase({ orientation: o }));
+    const cadre = document.querySelector<HTMLIFrameElement>('[data-testid="cadre-impression"]');
+    if (cadre?.contentWindow) cadre.contentWindow.print = imprime;
+    await vi.advanceTimersByTimeAsync(300);
+    expect(r.ok).toBe(true);
+    // The announce is noted 50 ms after it is posted: the print comes after that.
+    expect(annonces).toEqual([o, 'print']);
   });
 });
 

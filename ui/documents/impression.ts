@@ -1,5 +1,6 @@
 // Printing: a complete HTML print document of a DocumentA4 (every text escaped), printed through a
 // hidden frame so that the application's own page is not what gets printed.
+import { annoncerImpression } from '../core/hote/impression';
 import { type AlignementCellule, type DocumentA4, libelleFormat, libelleOrientation, type Orientation, profilA4 } from './a4';
 import { paddingCss } from './alignement';
 import { morceauxTexte } from './motsLongs';
@@ -116,17 +117,22 @@ export interface ResultatImpression {
 export const MESSAGE_IMPRESSION_ENVOYEE = "Aperçu d'impression A4 envoyé vers l'imprimante.";
 export const MESSAGE_FENETRE_IMPRESSION = "Fenêtre d'impression ouverte.";
 
-function imprimerFenetre(): ResultatImpression {
-  try {
-    window.print();
-  } catch {
-    // The platform's dialog could not open; nothing else to try.
-  }
+function imprimerFenetre(orientation: Orientation): ResultatImpression {
+  void annoncerImpression(orientation).then(() => {
+    try {
+      window.print();
+    } catch {
+      // The platform's dialog could not open; nothing else to try.
+    }
+  });
   return { ok: true, message: MESSAGE_FENETRE_IMPRESSION };
 }
 
-/** Prints HTML through a hidden frame; where the frame cannot be used, the main window's dialog opens. */
-export function imprimerHtmlA4(html: string): ResultatImpression {
+/**
+ * Prints HTML through a hidden frame; where the frame cannot be used, the main window's dialog
+ * opens. The window's print dialog is told the orientation, on A4.
+ */
+export function imprimerHtmlA4(html: string, orientation: Orientation = 'portrait'): ResultatImpression {
   let cadre: HTMLIFrameElement | null = null;
   try {
     cadre = document.createElement('iframe');
@@ -137,29 +143,31 @@ export function imprimerHtmlA4(html: string): ResultatImpression {
     const document2 = fenetre?.document;
     if (!fenetre || !document2) {
       cadre.remove();
-      return imprimerFenetre();
+      return imprimerFenetre(orientation);
     }
     document2.open();
     document2.write(html);
     document2.close();
     const aRetirer = cadre;
-    setTimeout(() => {
+    setTimeout(async () => {
+      await annoncerImpression(orientation);
       try {
         fenetre.focus();
         fenetre.print();
       } catch {
-        imprimerFenetre();
+        imprimerFenetre(orientation);
       }
       setTimeout(() => aRetirer.remove(), 3000);
     }, 180);
     return { ok: true, message: MESSAGE_IMPRESSION_ENVOYEE };
   } catch {
     cadre?.remove();
-    return imprimerFenetre();
+    return imprimerFenetre(orientation);
   }
 }
 
-export const imprimerDocument = (doc: DocumentA4) => imprimerHtmlA4(construireHtmlImpression(doc));
+export const imprimerDocument = (doc: DocumentA4) =>
+  imprimerHtmlA4(construireHtmlImpression(doc), profilA4(doc.orientation).orientation);
 
 /** Status line after a print request, or after one that threw (`erreur`). */
 export function messageImpression(r: ResultatImpression | null, orientation: Orientation, erreur?: unknown): string {
