@@ -7,7 +7,7 @@ import { usePiegeFocus } from '../core/Modale';
 import { aujourdhui } from '../core/dates';
 import { type AlignementCellule, type DocumentA4, libelleFormat, libelleOrientation, type Orientation } from './a4';
 import { paddingCss } from './alignement';
-import { morceauxTexte } from './motsLongs';
+import { morceauxTexte, motInsecable } from './motsLongs';
 import {
   echelleAjustee,
   echelleZoom,
@@ -39,8 +39,9 @@ function styleCellule(a: AlignementCellule | undefined, colonne: string | undefi
   return { textAlign: a?.h ?? colonne ?? 'left', verticalAlign: a?.v ?? 'middle', padding: paddingCss(a?.pad ?? densite) };
 }
 
-/** A cell's text: long runs may break anywhere, dates, codes and amounts keep their usual breaks. */
+/** A cell's text: long runs may break anywhere; a lone date or code never breaks. */
 function TexteCellule({ texte }: { texte: string }) {
+  if (motInsecable(texte)) return <span class="mirelo-feuille-insecable">{texte}</span>;
   const morceaux = morceauxTexte(texte);
   if (morceaux.length === 1 && !morceaux[0].secable) return <>{texte}</>;
   return (
@@ -180,11 +181,16 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
               onChange={p.onChangerOrientation}
             />
           )}
+          {/* On the phone the tools keep one row: arrows shown, the words still read out. */}
           <button type="button" class="mirelo-bouton mirelo-bouton-petit" disabled={page === 0} onClick={() => setPage(page - 1)}>
-            Préc.
+            <span class="mirelo-visualiseur-court" aria-hidden="true">
+              ‹
+            </span>
+            <span class="mirelo-visualiseur-large">Préc.</span>
           </button>
           <span data-testid="doc-page">
-            Page {page + 1} / {pages}
+            <span class="mirelo-visualiseur-large">Page </span>
+            {page + 1} / {pages}
           </span>
           <button
             type="button"
@@ -192,7 +198,10 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
             disabled={page >= pages - 1}
             onClick={() => setPage(page + 1)}
           >
-            Suiv.
+            <span class="mirelo-visualiseur-court" aria-hidden="true">
+              ›
+            </span>
+            <span class="mirelo-visualiseur-large">Suiv.</span>
           </button>
           <button
             type="button"
@@ -217,7 +226,7 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
             <button
               key={m}
               type="button"
-              class={mode === m ? 'mirelo-bouton mirelo-bouton-petit mirelo-actif' : 'mirelo-bouton mirelo-bouton-petit'}
+              class={`mirelo-bouton mirelo-bouton-petit${mode === m ? ' mirelo-actif' : ''}${m === 'page' ? ' mirelo-visualiseur-bureau' : ''}`}
               title={m === 'largeur' ? 'Ajuster à la largeur' : 'Ajuster à la page entière'}
               aria-pressed={mode === m}
               data-testid={m === 'largeur' ? 'doc-zoom-fit' : 'doc-zoom-page'}
@@ -228,7 +237,7 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
           ))}
           <button
             type="button"
-            class="mirelo-bouton mirelo-bouton-petit mirelo-visualiseur-plein-ecran"
+            class="mirelo-bouton mirelo-bouton-petit mirelo-visualiseur-bureau"
             onClick={() => setPleinEcran(!pleinEcran)}
           >
             {pleinEcran ? 'Réduire' : 'Plein écran'}

@@ -305,7 +305,7 @@ describe('long words in cells', () => {
     expect(texteCellule(`Lot ${long}`)).toEqual(['Lot ', { text: long, wordBreak: 'break-all' }]);
     const html = construireHtmlImpression(docBase({ lignes: [[`<${long}>`, '28/11/2026']] }));
     expect(html).toContain(`<span class="long">&lt;${long}&gt;</span>`);
-    expect(html).toContain('>28/11/2026</td>');
+    expect(html).toContain('><span class="nw">28/11/2026</span></td>');
     expect(html).not.toMatch(/td\{[^}]*overflow-wrap/);
   });
 });

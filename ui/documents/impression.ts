@@ -3,7 +3,7 @@
 import { annoncerImpression } from '../core/hote/impression';
 import { type AlignementCellule, type DocumentA4, libelleFormat, libelleOrientation, type Orientation, profilA4 } from './a4';
 import { paddingCss } from './alignement';
-import { morceauxTexte } from './motsLongs';
+import { morceauxTexte, motInsecable } from './motsLongs';
 
 export const echapperHtml = (texte: unknown) =>
   String(texte ?? '')
@@ -17,9 +17,11 @@ export const echapperHtml = (texte: unknown) =>
 const imageSure = (url: string | undefined) =>
   url && /^data:image\/(png|jpeg|gif|webp);base64,[A-Za-z0-9+/=]+$/.test(url) ? url : undefined;
 
-/** A cell's escaped text; long runs in a span that may break anywhere. */
+/** A cell's escaped text: a lone date or code on one line, long runs in a span that may break anywhere. */
 const celluleHtml = (texte: string) =>
-  morceauxTexte(texte)
+  motInsecable(texte)
+    ? `<span class="nw">${echapperHtml(texte)}</span>`
+    : morceauxTexte(texte)
     .map((m) => (m.secable ? `<span class="long">${echapperHtml(m.texte)}</span>` : echapperHtml(m.texte)))
     .join('');
 
@@ -93,7 +95,7 @@ h1{text-align:center;font-size:16px;text-transform:uppercase;margin:0 0 14px}
 table{width:100%;border-collapse:collapse;border:1pt solid #64748B;font-size:${paysage ? 11 : 12}px;table-layout:auto}
 thead{display:table-header-group}tr{break-inside:avoid;page-break-inside:avoid}
 th{background:#1D3F91;color:#fff;border:.75pt solid #93A8D8}
-td{border:.75pt solid #94A3B8}.long{overflow-wrap:anywhere;word-break:break-all}
+td{border:.75pt solid #94A3B8}.long{overflow-wrap:anywhere;word-break:break-all}.nw{white-space:nowrap}
 tbody tr:nth-child(even){background:#F8FAFC}tr.tot{background:#E4E7EC}tr.tot td{font-weight:bold}
 .sig{margin:24px 0 0 auto;width:270px;text-align:center;font-size:12px;break-inside:avoid;page-break-inside:avoid}
 .imgs{display:flex;justify-content:center;gap:8px;margin:4px 0}.note{font-size:10px;font-style:italic;color:#64748B}

@@ -26,3 +26,6 @@ export function morceauxTexte(texte: string): MorceauTexte[] {
   if (fin < texte.length || morceaux.length === 0) morceaux.push({ texte: texte.slice(fin), secable: false });
   return morceaux;
 }
+
+/** A single short run (a date, a code, a reference): the preview and the print keep it on one line. */
+export const motInsecable = (texte: string) => texte.length < LONGUEUR_MOT_SECABLE && /^\S+$/u.test(texte);
