@@ -28,7 +28,7 @@ export type ModeZoom = 'largeur' | 'page' | 'manuel';
 const borner = (x: number) => Math.min(ECHELLE_MAX, Math.max(ECHELLE_MIN, x));
 
 /** Below this stage width (a phone), the sheet takes the whole width, without the 20 px margin. */
-export const LARGEUR_SCENE_TELEPHONE = 640;
+const LARGEUR_SCENE_TELEPHONE = 640;
 
 /** Fitted scale of a mode for the stage's inner size; never above 100 %. */
 export function echelleAjustee(

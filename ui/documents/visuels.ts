@@ -51,7 +51,7 @@ export function formatStockage(type: TypeImage, transparente: boolean, reduite: 
 }
 
 /** Whether a file is stored as it came: a PNG or JPEG the PDF engine reads, small enough to keep whole. */
-export const gardeeTelle = (type: TypeImage, octets: number) =>
+const gardeeTelle = (type: TypeImage, octets: number) =>
   (type === 'image/png' || type === 'image/jpeg') && !doitEtreReduite(octets);
 
 export type IssueVisuel = { ok: true; dataUrl: string } | { ok: false; message: string };
