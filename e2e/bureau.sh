@@ -7,7 +7,8 @@
 #     the bridge saves a file, a value written to IndexedDB in run 1 is read back
 #     in run 2; run 1 walks the budget module (examples, a new line whose date is
 #     typed with real key presses, saved, listed, exported to CSV and PDF, the PDF
-#     laid out in its worker) and keeps a screenshot of the list.
+#     laid out in its worker), prints the listing from its preview in landscape through
+#     the print dialog on the file printer (842 × 595 pt pages) and keeps a screenshot.
 #  2. The application binary stays up for 3 s; without its web view's module it shows
 #     why until closed, then fails with that message; with no display it fails with its
 #     start-up message.
@@ -38,7 +39,7 @@ rapport1=$(sous_xvfb "$essai" "$capture") || echec "exécution 1 interrompue"
 rapport2=$(sous_xvfb "$essai") || echec "exécution 2 interrompue"
 
 RAPPORT1="$rapport1" RAPPORT2="$rapport2" DOCUMENTS="$USERPROFILE/Documents" python3 - <<'PY'
-import json, os, subprocess, sys
+import json, os, re, subprocess, sys
 
 def lire(nom):
     try:
@@ -123,6 +124,19 @@ try:
     verifier("841.89 x 595.28 pts" in info, f"PDF non A4 paysage : {info!r}")
 except (OSError, subprocess.CalledProcessError) as e:
     fautes.append(f"PDF refusé par pdfinfo : {e}")
+# The listing printed from the preview in landscape, through the print dialog on the file printer:
+# the dialog opened on A4 landscape and the printed file has landscape A4 pages (842 × 595 pt).
+impression = parcours.get("impression") or {}
+verifier((impression.get("papier_dialogue"), impression.get("orientation_dialogue")) == ("iso_a4", "landscape"),
+         f"boîte d'impression hors A4 paysage : {impression!r}")
+try:
+    info = subprocess.run(["pdfinfo", impression.get("chemin", "")], capture_output=True, text=True, check=True).stdout
+    taille = re.search(r"Page size:\s+([\d.]+) x ([\d.]+) pts", info)
+    verifier(taille and (round(float(taille[1])), round(float(taille[2]))) == (842, 595), f"impression non A4 paysage : {info!r}")
+    # Its content is not judged: under Xvfb the web view's print draws blank pages, whichever
+    # frame is printed (seen with WebKitGTK 2.50 and its Skia PDF output).
+except (OSError, subprocess.CalledProcessError) as e:
+    fautes.append(f"impression illisible : {e} ({impression!r})")
 # Laid out in the PDF worker, which the window's policy lets start, not by the page's fallback.
 travailleurs = [t for t in parcours.get("travailleurs") or [] if t["script"].startswith("pdf.worker")]
 verifier(any(t["pdf_rendu"] and not t["erreurs"] for t in travailleurs), f"PDF hors du travailleur : {parcours.get('travailleurs')!r}")
@@ -130,6 +144,7 @@ verifier(any(t["pdf_rendu"] and not t["erreurs"] for t in travailleurs), f"PDF h
 if fautes:
     sys.exit("bureau: ÉCHEC:\n  " + "\n  ".join(fautes))
 print(f"bureau: parcours du module budget OK (champ date {parcours['largeur_date']} px, date tapée, fiche listée, CSV {os.path.basename(csv)}, PDF {os.path.basename(pdf)} du travailleur)")
+print(f"bureau: liste imprimée en A4 paysage par la boîte d'impression ({impression['imprimante']} → {os.path.basename(impression['chemin'])})")
 print(f"bureau: page, initialisation, verrouillage, pont, fichier, politique et persistance OK (premier affichage {r1['premier_affichage_ms']:.0f} ms)")
 PY
 

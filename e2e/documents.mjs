@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { demarrerHote, executerAvecHote } from './banc.mjs';
-import { avecNavigateurFrais, capturer, ouvrirTableauDeBord } from './outils-coquille.mjs';
+import { avecNavigateurFrais, capturer, ouvrirTableauDeBord, violationsGraves } from './outils-coquille.mjs';
 import { attendreMessage, cheminEnregistre, ecrireFiches, fichesBudget, ouvrirModule } from './outils-modules.mjs';
 
 const MODULE = 'module3';
@@ -171,5 +171,76 @@ const essais = [
       }),
   ],
 ];
+
+// The preview of a landscape listing with an 80-character word: the page scrolls by keyboard,
+// every cell stays inside the sheet, no date or code breaks inside, the tools hold one row and,
+// on the phone, the sheet takes the screen's width.
+const motLong = 'ABCDEFGHIJ'.repeat(8);
+for (const { largeur, hauteur } of [{ largeur: 1200, hauteur: 800 }, { largeur: 390, hauteur: 844 }]) {
+  essais.push([
+    `${largeur} px: the preview scrolls by keyboard, fits its width and breaks no date or code`,
+    () =>
+      avecNavigateurFrais(async (contexte) => {
+        const { page, erreurs } = await ouvrirTableauDeBord(contexte, hote.url, { largeur, hauteur });
+        const lignes = fichesBudget(12, { prefixe: 'ap' }).map((f, i) => (i === 0 ? { ...f, designation: motLong } : f));
+        await ecrireFiches(page, TABLE, lignes, { vider: true });
+        if (await page.getByTestId('barre-laterale').isVisible()) await ouvrirModule(page, MODULE);
+        else await page.getByTestId('barre-inferieure').getByTestId(`nav-module-${MODULE}`).click();
+        const apercu = page.getByTestId('bouton-apercu-liste');
+        if (!(await apercu.isVisible())) await page.getByTestId('btn-outils-mobile').click();
+        await apercu.click();
+        const dialogue = page.getByRole('dialog', { name: 'Visualiseur PDF A4 : État — Budget, devis et dépenses' });
+        await dialogue.waitFor();
+        await dialogue.getByTestId('doc-orientation-landscape').click();
+        await dialogue.getByText('Format : A4 Paysage').waitFor();
+
+        // Zoomed in until the sheet is taller than its stage, then scrolled with the keyboard alone.
+        const scene = page.getByRole('region', { name: 'Feuille A4 : État — Budget, devis et dépenses' });
+        while (await scene.evaluate((e) => e.scrollHeight <= e.clientHeight)) await dialogue.getByTestId('doc-zoom-plus').click();
+        await scene.focus();
+        await page.keyboard.press('PageDown');
+        await page.waitForFunction(() => document.querySelector('[data-testid="doc-scene"]').scrollTop > 0);
+        await dialogue.getByTestId('doc-zoom-fit').click();
+
+        const mesures = await page.evaluate(() => {
+          const scene = document.querySelector('[data-testid="doc-scene"]');
+          const feuille = document.querySelector('[data-testid="feuille-a4"]');
+          const table = document.querySelector('[data-testid="feuille-table"]');
+          const outils = document.querySelector('.mirelo-visualiseur-outils');
+          const lignesDe = (td) => {
+            const r = document.createRange();
+            r.selectNodeContents(td);
+            return new Set([...r.getClientRects()].map((x) => Math.round(x.top))).size;
+          };
+          const cellules = [...table.querySelectorAll('tbody td')];
+          const cassees = cellules
+            .filter((td) => /^(\d\d\/\d\d\/\d{4}|BUD-[\w-]+|PRJ-[\w-]+)$/.test(td.textContent))
+            .filter((td) => lignesDe(td) > 1)
+            .map((td) => td.textContent);
+          const controles = [...outils.querySelectorAll('button, [data-testid="doc-page"], [data-testid="doc-zoom-pct"]')].filter(
+            (e) => e.getClientRects().length > 0,
+          );
+          const droite = outils.getBoundingClientRect().right;
+          return {
+            echelle: feuille.getBoundingClientRect().width / scene.clientWidth,
+            tableDansFeuille: table.scrollWidth <= feuille.offsetWidth - 60,
+            cassees,
+            dates: cellules.filter((td) => /^\d\d\/\d\d\/\d{4}$/.test(td.textContent)).length,
+            rangees: new Set(controles.map((e) => { const r = e.getBoundingClientRect(); return Math.round((r.top + r.height / 2) / 8); })).size,
+            outilsDebordent: controles.some((e) => e.getBoundingClientRect().right > droite + 0.5),
+          };
+        });
+        assert.ok(mesures.dates >= 10, JSON.stringify(mesures));
+        assert.deepEqual(mesures.cassees, [], 'dates and codes broken inside their cell');
+        assert.ok(mesures.tableDansFeuille, 'the table is wider than the sheet');
+        assert.equal(mesures.rangees, 1, 'the tools take more than one row');
+        assert.equal(mesures.outilsDebordent, false, 'the tools overflow their row');
+        if (largeur < 640) assert.ok(mesures.echelle > 0.97 && mesures.echelle <= 1.001, `sheet at ${mesures.echelle} of the width`);
+        await capturer(page, `documents-apercu-${largeur}`);
+        assert.deepEqual(await violationsGraves(page), []);
+        assert.deepEqual(erreurs, [], 'page errors');
+      }),
+  ]);
+}
 
 await executerAvecHote(hote, essais);

@@ -20,7 +20,7 @@ import {
   violationsGraves,
   TAILLES_BUREAU,
 } from './outils-coquille.mjs';
-import { ouvrirModule } from './outils-modules.mjs';
+import { attendreMessage, ecrireFiches, fichesBudget, ouvrirModule } from './outils-modules.mjs';
 
 const MESSAGE_ENREGISTRE = 'Identité et préférences documentaires enregistrées.';
 
@@ -94,6 +94,31 @@ function decrireImage(page, dataUrl) {
 }
 
 const importer = (page, bouton, fichier) => page.getByLabel(bouton).setInputFiles(fichier);
+
+/** A small picture drawn by the page and encoded in `type` (PNG, JPEG, WebP). */
+async function imageDessinee(page, type) {
+  const base64 = await page.evaluate(async (type) => {
+    const canevas = document.createElement('canvas');
+    canevas.width = 40;
+    canevas.height = 20;
+    const contexte = canevas.getContext('2d');
+    contexte.fillStyle = '#1d3f91';
+    contexte.fillRect(0, 0, 40, 20);
+    contexte.fillStyle = '#e8a808';
+    contexte.fillRect(20, 0, 20, 20);
+    const blob = await new Promise((fin) => canevas.toBlob(fin, type, 0.9));
+    let binaire = '';
+    for (const o of new Uint8Array(await blob.arrayBuffer())) binaire += String.fromCharCode(o);
+    return btoa(binaire);
+  }, type);
+  return Buffer.from(base64, 'base64');
+}
+// A one-pixel GIF (canvases do not write GIF), and a PNG whose header is sound and body is not.
+const GIF = Buffer.from('R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7', 'base64');
+const PNG_CORROMPU = Buffer.concat([
+  Buffer.from('89504e470d0a1a0a0000000d49484452000000280000001408060000', 'hex'),
+  Buffer.from('ceci devait être une image compressée, ce ne sont que des octets'),
+]);
 
 const essais = TAILLES_BUREAU.flatMap(({ largeur, hauteur }) => [
   [
@@ -272,6 +297,69 @@ const essais = TAILLES_BUREAU.flatMap(({ largeur, hauteur }) => [
         assert.deepEqual(erreurs, []);
       }),
   ],
+]);
+
+essais.push([
+  'visuals: PNG, JPEG, WebP and GIF are decoded and stored as PNG or JPEG; a corrupt PNG and a text are refused; "Retirer"; a stored visual the PDF cannot read is left out',
+  () =>
+    avecNavigateurFrais(async (contexte) => {
+      const { page, erreurs } = await ouvrirTableauDeBord(contexte, hote.url, { largeur: 1200, hauteur: 800 });
+      await ouvrirParametres(page);
+      const message = page.getByTestId('message-parametres');
+      const cas = [
+        ['PNG', { name: 'logo.png', mimeType: 'image/png', buffer: await imageDessinee(page, 'image/png') }, 'image/png'],
+        ['JPEG', { name: 'logo.jpg', mimeType: 'image/jpeg', buffer: await imageDessinee(page, 'image/jpeg') }, 'image/jpeg'],
+        ['WebP', { name: 'logo.webp', mimeType: 'image/webp', buffer: await imageDessinee(page, 'image/webp') }, 'image/png'],
+        ['GIF', { name: 'logo.gif', mimeType: 'image/gif', buffer: GIF }, 'image/png'],
+        ['corrupt PNG', { name: 'logo.png', mimeType: 'image/png', buffer: PNG_CORROMPU }, 'Impossible de charger ce fichier image.'],
+        ['text named .png', { name: 'logo.png', mimeType: 'image/png', buffer: Buffer.from('Bonjour\n') }, "Ce fichier n'est pas une image : choisissez un fichier PNG, JPEG ou WebP."],
+      ];
+      let precedent;
+      for (const [nom, fichier, attendu] of cas) {
+        await importer(page, 'Importer mon logo', fichier);
+        if (attendu.startsWith('image/')) {
+          let stockee;
+          for (let i = 0; i < 100 && (stockee = (await structureStockee(page))?.logoDataUrl) === precedent; i += 1) {
+            await page.waitForTimeout(50);
+          }
+          await message.getByText('Visuel importé et activé pour vos documents A4.').waitFor();
+          assert.equal((await decrireImage(page, stockee)).type, attendu, nom);
+          precedent = stockee;
+        } else {
+          await message.getByText(attendu).waitFor();
+          assert.equal((await structureStockee(page)).logoDataUrl, precedent, `${nom}: the identity is unchanged`);
+        }
+      }
+
+      await page.getByRole('button', { name: 'Retirer le logo' }).click();
+      await message.getByText('Visuel retiré : vos documents A4 ne le montrent plus.').waitFor();
+      assert.equal(await page.getByRole('img', { name: 'Aperçu logo' }).count(), 0);
+      const sansLogo = await structureStockee(page);
+      assert.equal(sansLogo.logoDataUrl, undefined);
+      assert.equal(sansLogo.afficherLogo, false);
+
+      // An identity stored before visuals were decoded may hold a WebP logo: the listing's PDF is
+      // still saved, without the logo, and the status line says so.
+      const webp = (await imageDessinee(page, 'image/webp')).toString('base64');
+      await page.evaluate(async (logo) => {
+        const attendre = (r) => new Promise((ok, ko) => ((r.onsuccess = () => ok(r.result)), (r.onerror = () => ko(r.error))));
+        const nom = (await indexedDB.databases()).find((b) => b.name?.startsWith('mirelo_')).name;
+        const base = await attendre(indexedDB.open(nom));
+        const magasin = base.transaction('parametres', 'readwrite').objectStore('parametres');
+        const entree = await attendre(magasin.get('structure'));
+        await attendre(magasin.put({ ...entree, valeur: { ...entree.valeur, afficherLogo: true, logoDataUrl: logo } }));
+        base.close();
+      }, `data:image/webp;base64,${webp}`);
+      await page.reload();
+      await attendreTableauDeBord(page);
+      await ecrireFiches(page, 'budget_depenses', fichesBudget(2, { prefixe: 'visuel' }), { vider: true });
+      await ouvrirModule(page, 'module3');
+      await page.getByRole('checkbox', { name: 'Tout sélectionner' }).check();
+      await page.getByTestId('bouton-pdf-selection').click();
+      const texteMessage = await attendreMessage(page, 'Document créé sans le logo');
+      assert.match(texteMessage, /\.pdf \(Paysage \(A4 horizontal\)\) Document créé sans le logo : image illisible pour le PDF/);
+      assert.deepEqual(erreurs, []);
+    }),
 ]);
 
 await executerAvecHote(hote, essais);

@@ -7,6 +7,7 @@ import { usePiegeFocus } from '../core/Modale';
 import { aujourdhui } from '../core/dates';
 import { type AlignementCellule, type DocumentA4, libelleFormat, libelleOrientation, type Orientation } from './a4';
 import { paddingCss } from './alignement';
+import { morceauxTexte, motInsecable } from './motsLongs';
 import {
   echelleAjustee,
   echelleZoom,
@@ -16,11 +17,12 @@ import {
   pourcentage,
   TAILLE_FEUILLE,
 } from './apercu';
+import type { PdfGenere } from './pdf';
 import { SelecteurOrientation } from './SelecteurOrientation';
 
 export interface PropsVisualiseurA4 {
   document: DocumentA4;
-  genererPdfBase64: () => Promise<string>;
+  genererPdfBase64: () => Promise<PdfGenere>;
   nomFichierPdf?: string;
   onChangerOrientation?: (orientation: Orientation) => void;
   onImprimer: () => void | Promise<void>;
@@ -35,6 +37,26 @@ const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e))
 
 function styleCellule(a: AlignementCellule | undefined, colonne: string | undefined, densite: DocumentA4['densiteTableau']) {
   return { textAlign: a?.h ?? colonne ?? 'left', verticalAlign: a?.v ?? 'middle', padding: paddingCss(a?.pad ?? densite) };
+}
+
+/** A cell's text: long runs may break anywhere; a lone date or code never breaks. */
+function TexteCellule({ texte }: { texte: string }) {
+  if (motInsecable(texte)) return <span class="mirelo-feuille-insecable">{texte}</span>;
+  const morceaux = morceauxTexte(texte);
+  if (morceaux.length === 1 && !morceaux[0].secable) return <>{texte}</>;
+  return (
+    <>
+      {morceaux.map((m, i) =>
+        m.secable ? (
+          <span key={i} class="mirelo-feuille-mot-long">
+            {m.texte}
+          </span>
+        ) : (
+          m.texte
+        ),
+      )}
+    </>
+  );
 }
 
 export function VisualiseurA4(p: PropsVisualiseurA4) {
@@ -101,10 +123,11 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
     setOccupe(true);
     setMessage('Préparation du partage PDF…');
     try {
-      const base64 = await p.genererPdfBase64();
+      const { base64, avertissement } = await p.genererPdfBase64();
       const nom = p.nomFichierPdf || `document-mirelo-${orientation}.pdf`;
       const r = await enregistrerFichier(nom, 'application/pdf', base64, false);
-      setMessage(r.ok ? `Fichier prêt à partager : ${r.chemin ?? nom}` : r.message);
+      const fait = r.ok ? `Fichier prêt à partager : ${r.chemin ?? nom}` : r.message;
+      setMessage(r.ok && avertissement ? `${fait} ${avertissement}` : fait);
     } catch {
       setMessage('Partage PDF impossible.');
     } finally {
@@ -158,11 +181,16 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
               onChange={p.onChangerOrientation}
             />
           )}
+          {/* On the phone the tools keep one row: arrows shown, the words still read out. */}
           <button type="button" class="mirelo-bouton mirelo-bouton-petit" disabled={page === 0} onClick={() => setPage(page - 1)}>
-            Préc.
+            <span class="mirelo-visualiseur-court" aria-hidden="true">
+              ‹
+            </span>
+            <span class="mirelo-visualiseur-large">Préc.</span>
           </button>
           <span data-testid="doc-page">
-            Page {page + 1} / {pages}
+            <span class="mirelo-visualiseur-large">Page </span>
+            {page + 1} / {pages}
           </span>
           <button
             type="button"
@@ -170,7 +198,10 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
             disabled={page >= pages - 1}
             onClick={() => setPage(page + 1)}
           >
-            Suiv.
+            <span class="mirelo-visualiseur-court" aria-hidden="true">
+              ›
+            </span>
+            <span class="mirelo-visualiseur-large">Suiv.</span>
           </button>
           <button
             type="button"
@@ -195,7 +226,7 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
             <button
               key={m}
               type="button"
-              class={mode === m ? 'mirelo-bouton mirelo-bouton-petit mirelo-actif' : 'mirelo-bouton mirelo-bouton-petit'}
+              class={`mirelo-bouton mirelo-bouton-petit${mode === m ? ' mirelo-actif' : ''}${m === 'page' ? ' mirelo-visualiseur-bureau' : ''}`}
               title={m === 'largeur' ? 'Ajuster à la largeur' : 'Ajuster à la page entière'}
               aria-pressed={mode === m}
               data-testid={m === 'largeur' ? 'doc-zoom-fit' : 'doc-zoom-page'}
@@ -204,11 +235,23 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
               {m === 'largeur' ? 'Largeur' : 'Page'}
             </button>
           ))}
-          <button type="button" class="mirelo-bouton mirelo-bouton-petit" onClick={() => setPleinEcran(!pleinEcran)}>
+          <button
+            type="button"
+            class="mirelo-bouton mirelo-bouton-petit mirelo-visualiseur-bureau"
+            onClick={() => setPleinEcran(!pleinEcran)}
+          >
             {pleinEcran ? 'Réduire' : 'Plein écran'}
           </button>
         </div>
-        <div class="mirelo-visualiseur-scene" ref={scene}>
+        {/* Focusable and named, so that the page can be scrolled with the keyboard. */}
+        <div
+          class="mirelo-visualiseur-scene"
+          ref={scene}
+          tabIndex={0}
+          role="region"
+          aria-label={`Feuille A4 : ${doc.titre}`}
+          data-testid="doc-scene"
+        >
           <div style={{ width: `${feuille.largeur * echelle}px`, height: `${feuille.hauteur * echelle}px` }}>
             <div
               class="mirelo-feuille-a4"
@@ -243,7 +286,7 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
                     <tr>
                       {doc.entetes.map((t, i) => (
                         <th key={i} style={styleCellule(doc.alignementsEntetes?.[i], doc.alignements[i], densite)}>
-                          {t}
+                          <TexteCellule texte={t} />
                         </th>
                       ))}
                     </tr>
@@ -257,7 +300,7 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
                             class={fiche && (i === 0 || i === 2) ? 'mirelo-feuille-rubrique' : undefined}
                             style={styleCellule(doc.alignementsCellules?.[debut + r]?.[i], doc.alignements[i], densite)}
                           >
-                            {ligne[i] ?? ''}
+                            <TexteCellule texte={ligne[i] ?? ''} />
                           </td>
                         ))}
                       </tr>
@@ -266,7 +309,7 @@ export function VisualiseurA4(p: PropsVisualiseurA4) {
                       <tr class="mirelo-feuille-totaux" data-testid="feuille-totaux">
                         {doc.entetes.map((_, i) => (
                           <td key={i} style={{ textAlign: doc.alignements[i] ?? (i === 0 ? 'left' : 'right') }}>
-                            {doc.ligneTotaux?.[i] ?? ''}
+                            <TexteCellule texte={doc.ligneTotaux?.[i] ?? ''} />
                           </td>
                         ))}
                       </tr>

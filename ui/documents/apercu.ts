@@ -27,6 +27,9 @@ export type ModeZoom = 'largeur' | 'page' | 'manuel';
 
 const borner = (x: number) => Math.min(ECHELLE_MAX, Math.max(ECHELLE_MIN, x));
 
+/** Below this stage width (a phone), the sheet takes the whole width, without the 20 px margin. */
+const LARGEUR_SCENE_TELEPHONE = 640;
+
 /** Fitted scale of a mode for the stage's inner size; never above 100 %. */
 export function echelleAjustee(
   mode: 'largeur' | 'page',
@@ -34,8 +37,9 @@ export function echelleAjustee(
   orientation: unknown,
 ): number {
   const feuille = TAILLE_FEUILLE[orient(orientation)];
-  const largeur = Math.max(240, scene.largeur - 20);
-  const hauteur = Math.max(240, scene.hauteur - 20);
+  const marge = scene.largeur < LARGEUR_SCENE_TELEPHONE ? 0 : 20;
+  const largeur = Math.max(240, scene.largeur - marge);
+  const hauteur = Math.max(240, scene.hauteur - marge);
   const brute =
     mode === 'largeur'
       ? Math.min(1, largeur / feuille.largeur)

@@ -1,5 +1,6 @@
 // The page description handed to the PDF engine for one document. Pure: the document is not changed.
 import { type AlignementCellule, type Densite, type DocumentA4, libelleFormat, profilA4 } from './a4';
+import { morceauxTexte } from './motsLongs';
 
 export const COULEURS = {
   bleu: '#1D3F91',
@@ -46,6 +47,13 @@ export function margesVerticales(a: AlignementCellule | undefined): [number, num
   if (a?.v === 'bottom') return [2 * pas, 0];
   if (a?.v === 'middle' && a.pad === 'confort') return [pas, pas];
   return [0, 0];
+}
+
+/** A cell's text for the engine: long runs as pieces that break anywhere, the rest as it is. */
+export function texteCellule(texte: string): string | (string | { text: string; wordBreak: 'break-all' })[] {
+  const morceaux = morceauxTexte(texte);
+  if (morceaux.length === 1 && !morceaux[0].secable) return texte;
+  return morceaux.map((m) => (m.secable ? { text: m.texte, wordBreak: 'break-all' as const } : m.texte));
 }
 
 const lignesNonVides = (lignes: readonly (string | undefined)[]) =>
@@ -98,7 +106,7 @@ export function construireDefinitionPdf(doc: DocumentA4): DefinitionPdf {
   const cellule = (texte: string, a: AlignementCellule | undefined, i: number, extra: Record<string, unknown>) => {
     const [dessus, dessous] = margesVerticales(a);
     return {
-      text: texte,
+      text: texteCellule(texte),
       fontSize: taille,
       alignment: a?.h ?? alignementColonne(i) ?? 'left',
       margin: [0, dessus, 0, dessous],
@@ -120,7 +128,7 @@ export function construireDefinitionPdf(doc: DocumentA4): DefinitionPdf {
       const totaux = doc.ligneTotaux;
       corps.push(
         doc.entetes.map((_, i) => ({
-          text: totaux[i] ?? '',
+          text: texteCellule(totaux[i] ?? ''),
           fontSize: taille,
           bold: true,
           fillColor: COULEURS.totaux,
@@ -189,6 +197,7 @@ export function construireDefinitionPdf(doc: DocumentA4): DefinitionPdf {
     const exterieurH = (i: number) => i === 0 || i === lignesCorps;
     const exterieurV = (i: number) => i === 0 || i === n;
     contenu.push({
+      id: ID_TABLEAU,
       table: { headerRows: 1, dontBreakRows: true, widths: largeurs, body: corps },
       layout: {
         hLineWidth: (i: number) => (exterieurH(i) || i === 1 ? 0.9 : 0.65),
@@ -222,4 +231,36 @@ export function construireDefinitionPdf(doc: DocumentA4): DefinitionPdf {
       margin: [28, 8, 28, 0],
     }),
   };
+}
+
+/** Marks the document's table in the description, for the check made after layout. */
+const ID_TABLEAU = 'tableau-document';
+export const MESSAGE_TABLEAU_HORS_PAGE =
+  "Mise en page impossible : le tableau ne tient pas dans la page A4. Aucun fichier n'a été enregistré.";
+
+interface NoeudMisEnPage {
+  id?: string;
+  positions?: unknown[];
+  table?: { widths?: { _calcWidth?: number }[]; body?: NoeudMisEnPage[][] };
+  layout?: { paddingLeft?: () => number; paddingRight?: () => number };
+}
+
+/**
+ * Read once the engine has laid the description out (it notes widths and positions in it): the
+ * message when the document's table is missing from the pages or wider than them, else null.
+ */
+export function verifierMiseEnPage(definition: DefinitionPdf): string | null {
+  const contenu = (definition.content ?? []) as NoeudMisEnPage[];
+  const tableau = contenu.find((n) => n?.id === ID_TABLEAU);
+  if (!tableau?.table) return null;
+  const largeurs = tableau.table.widths ?? [];
+  const entetes = tableau.table.body?.[0] ?? [];
+  if (largeurs.some((l) => typeof l?._calcWidth !== 'number')) return MESSAGE_TABLEAU_HORS_PAGE;
+  const paddings = (tableau.layout?.paddingLeft?.() ?? 0) + (tableau.layout?.paddingRight?.() ?? 0);
+  const total = largeurs.reduce((somme, l) => somme + (l._calcWidth ?? 0) + paddings, 0);
+  const [gauche = 0, , droite = 0] = (definition.pageMargins as number[] | undefined) ?? [];
+  // The column rules come on top of this: a table that fits sums to less than the width.
+  if (total > profilA4(definition.pageOrientation).largeurPt - gauche - droite + 0.5) return MESSAGE_TABLEAU_HORS_PAGE;
+  if (entetes.length === 0 || entetes.some((c) => !c.positions?.length)) return MESSAGE_TABLEAU_HORS_PAGE;
+  return null;
 }

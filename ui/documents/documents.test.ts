@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DefinitionModule } from '../model/definitions';
 import { moduleParId } from '../model/definitions';
 import type { DocumentA4 } from './a4';
@@ -13,9 +13,10 @@ import {
   resoudreAlignement,
 } from './alignement';
 import { echelleAjustee, echelleZoom, nombrePagesApercu } from './apercu';
-import { construireDefinitionPdf, margesVerticales, taillePoliceTableau } from './definitionPdf';
+import { construireDefinitionPdf, margesVerticales, taillePoliceTableau, texteCellule } from './definitionPdf';
 import { colonnesListe, construireDocumentModule, documentFicheVierge } from './documentModule';
-import { construireHtmlImpression } from './impression';
+import { construireHtmlImpression, imprimerDocument } from './impression';
+import { morceauxTexte } from './motsLongs';
 import { lireOrientations, memoriserOrientation, CLE_ORIENTATIONS } from './orientations';
 import { structureParDefaut } from './organisation';
 import { avecExtensionPdf, messageExportPdf } from './pdf';
@@ -274,12 +275,41 @@ describe('preview', () => {
 
   it('"Page" never goes above 100 %, "+" stops at 200 % and "−" at 20 %', () => {
     expect(echelleAjustee('page', { largeur: 3000, hauteur: 3000 }, 'portrait')).toBe(1);
-    expect(echelleAjustee('largeur', { largeur: 417, hauteur: 100 }, 'portrait')).toBe(0.5)
     let e = 1.9;
     for (let i = 0; i < 5; i += 1) e = echelleZoom(e, 1);
     expect(e).toBe(2);
     for (let i = 0; i < 30; i += 1) e = echelleZoom(e, -1);
     expect(e).toBe(0.2);
+  });
+
+  // A phone's stage gives the sheet its whole width; a wider one keeps a 20 px margin.
+  it.each([
+    [{ largeur: 1000, hauteur: 600 }, 'landscape', 0.8727],
+    [{ largeur: 375, hauteur: 700 }, 'portrait', 0.4723],
+    [{ largeur: 375, hauteur: 700 }, 'landscape', 0.3339],
+  ] as const)('"Largeur" on a %j stage in %s: %f', (scene, o, echelle) => {
+    expect(echelleAjustee('largeur', scene, o)).toBe(echelle);
+  });
+});
+
+describe('long words in cells', () => {
+  const long = 'X'.repeat(80);
+  it.each([
+    ['dates, codes and amounts stay one piece', '28/11/2026 BUD-2026-6116 2 611 450 000 FCFA', [['28/11/2026 BUD-2026-6116 2 611 450 000 FCFA', false]]],
+    ['a 16-character run may break', 'ABCDEFGHIJKLMNOP', [['ABCDEFGHIJKLMNOP', true]]],
+    ['only the long run may break', `Lot ${long} fin`, [['Lot ', false], [long, true], [' fin', false]]],
+    ['empty', '', [['', false]]],
+  ])('%s', (_cas, texte, attendu) => {
+    expect(morceauxTexte(texte).map((m) => [m.texte, m.secable])).toEqual(attendu);
+  });
+
+  it('the PDF breaks only the long run; preview and print wrap it in a breakable span', () => {
+    expect(texteCellule('28/11/2026')).toBe('28/11/2026');
+    expect(texteCellule(`Lot ${long}`)).toEqual(['Lot ', { text: long, wordBreak: 'break-all' }]);
+    const html = construireHtmlImpression(docBase({ lignes: [[`<${long}>`, '28/11/2026']] }));
+    expect(html).toContain(`<span class="long">&lt;${long}&gt;</span>`);
+    expect(html).toContain('><span class="nw">28/11/2026</span></td>');
+    expect(html).not.toMatch(/td\{[^}]*overflow-wrap/);
   });
 });
 
@@ -300,6 +330,29 @@ describe('print HTML', () => {
     expect(html).toContain('&quot;q&quot;');
     expect(html.trimEnd().endsWith('<span>A4 Portrait · Page 1 / 1</span></div>\n</body></html>')).toBe(true);
     expect(html).toContain('@page{size:A4 portrait;margin:12mm}');
+  });
+});
+
+describe('printing in the window', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it.each(['landscape', 'portrait'] as const)('a %s document tells the window its orientation, and prints once it is noted', async (o) => {
+    vi.useFakeTimers();
+    const annonces: string[] = [];
+    const imprime = vi.fn(() => annonces.push('print'));
+    const noter = (v: string) => new Promise((fin) => setTimeout(() => fin(annonces.push(v)), 50));
+    vi.stubGlobal('webkit', { messageHandlers: { mireloImpression: { postMessage: noter } } });
+    vi.stubGlobal('print', imprime);
+    const r = imprimerDocument(docBase({ orientation: o }));
+    const cadre = document.querySelector<HTMLIFrameElement>('[data-testid="cadre-impression"]');
+    if (cadre?.contentWindow) cadre.contentWindow.print = imprime;
+    await vi.advanceTimersByTimeAsync(300);
+    expect(r.ok).toBe(true);
+    // The announce is noted 50 ms after it is posted: the print comes after that.
+    expect(annonces).toEqual([o, 'print']);
   });
 });
 

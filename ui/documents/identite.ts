@@ -5,6 +5,7 @@ import type { StructureOrganisation } from './organisation';
 
 export const MESSAGE_IDENTITE_ENREGISTREE = 'Identité et préférences documentaires enregistrées.';
 export const MESSAGE_VISUEL_IMPORTE = 'Visuel importé et activé pour vos documents A4.';
+export const MESSAGE_VISUEL_RETIRE = 'Visuel retiré : vos documents A4 ne le montrent plus.';
 export const MESSAGE_ECHEC_ENREGISTREMENT = "Enregistrement impossible : les paramètres n'ont pas été modifiés.";
 export const MESSAGE_NOM_OBLIGATOIRE = "Le nom de l'entreprise est obligatoire.";
 export const MESSAGE_RETOUR_MANUSCRIT =
@@ -49,6 +50,12 @@ export function structureAvecVisuel(
   dataUrl: string,
 ): StructureOrganisation {
   return { ...structure, [image]: dataUrl, [drapeau]: true };
+}
+
+/** A removed image is deleted from the identity and its flag turned off. */
+export function structureSansVisuel(structure: StructureOrganisation, image: ChampImage, drapeau: ChampDrapeau): StructureOrganisation {
+  const { [image]: _retire, ...reste } = structure;
+  return { ...reste, [drapeau]: false };
 }
 
 /** Documents leave room for a handwritten signature and stamp; the images stay stored. */

@@ -1,7 +1,9 @@
 // Printing: a complete HTML print document of a DocumentA4 (every text escaped), printed through a
 // hidden frame so that the application's own page is not what gets printed.
+import { annoncerImpression } from '../core/hote/impression';
 import { type AlignementCellule, type DocumentA4, libelleFormat, libelleOrientation, type Orientation, profilA4 } from './a4';
 import { paddingCss } from './alignement';
+import { morceauxTexte, motInsecable } from './motsLongs';
 
 export const echapperHtml = (texte: unknown) =>
   String(texte ?? '')
@@ -14,6 +16,14 @@ export const echapperHtml = (texte: unknown) =>
 // point the print frame at another address or break out of the attribute.
 const imageSure = (url: string | undefined) =>
   url && /^data:image\/(png|jpeg|gif|webp);base64,[A-Za-z0-9+/=]+$/.test(url) ? url : undefined;
+
+/** A cell's escaped text: a lone date or code on one line, long runs in a span that may break anywhere. */
+const celluleHtml = (texte: string) =>
+  motInsecable(texte)
+    ? `<span class="nw">${echapperHtml(texte)}</span>`
+    : morceauxTexte(texte)
+    .map((m) => (m.secable ? `<span class="long">${echapperHtml(m.texte)}</span>` : echapperHtml(m.texte)))
+    .join('');
 
 const lignes = (valeurs: readonly (string | undefined)[]) =>
   valeurs.filter((v): v is string => typeof v === 'string' && v.trim() !== '');
@@ -38,20 +48,20 @@ export function construireHtmlImpression(doc: DocumentA4): string {
   let table = '';
   if (doc.entetes.length > 0) {
     const th = doc.entetes
-      .map((t, i) => `<th style="${styleCellule(doc.alignementsEntetes?.[i], doc.alignements[i], densite)}">${e(t)}</th>`)
+      .map((t, i) => `<th style="${styleCellule(doc.alignementsEntetes?.[i], doc.alignements[i], densite)}">${celluleHtml(t)}</th>`)
       .join('');
     const corps = doc.lignes
       .map(
         (ligne, r) =>
           `<tr>${doc.entetes
-            .map((_, i) => `<td style="${styleCellule(doc.alignementsCellules?.[r]?.[i], doc.alignements[i], densite)}">${e(ligne[i] ?? '')}</td>`)
+            .map((_, i) => `<td style="${styleCellule(doc.alignementsCellules?.[r]?.[i], doc.alignements[i], densite)}">${celluleHtml(ligne[i] ?? '')}</td>`)
             .join('')}</tr>`,
       )
       .join('');
     const totaux =
       doc.ligneTotaux && doc.ligneTotaux.length > 0
         ? `<tr class="tot">${doc.entetes
-            .map((_, i) => `<td style="${styleCellule({ v: 'middle' }, doc.alignements[i], densite)}">${e(doc.ligneTotaux?.[i] ?? '')}</td>`)
+            .map((_, i) => `<td style="${styleCellule({ v: 'middle' }, doc.alignements[i], densite)}">${celluleHtml(doc.ligneTotaux?.[i] ?? '')}</td>`)
             .join('')}</tr>`
         : '';
     table = `<table><thead><tr>${th}</tr></thead><tbody>${corps}${totaux}</tbody></table>`;
@@ -85,7 +95,7 @@ h1{text-align:center;font-size:16px;text-transform:uppercase;margin:0 0 14px}
 table{width:100%;border-collapse:collapse;border:1pt solid #64748B;font-size:${paysage ? 11 : 12}px;table-layout:auto}
 thead{display:table-header-group}tr{break-inside:avoid;page-break-inside:avoid}
 th{background:#1D3F91;color:#fff;border:.75pt solid #93A8D8}
-td{border:.75pt solid #94A3B8;overflow-wrap:anywhere}
+td{border:.75pt solid #94A3B8}.long{overflow-wrap:anywhere;word-break:break-all}.nw{white-space:nowrap}
 tbody tr:nth-child(even){background:#F8FAFC}tr.tot{background:#E4E7EC}tr.tot td{font-weight:bold}
 .sig{margin:24px 0 0 auto;width:270px;text-align:center;font-size:12px;break-inside:avoid;page-break-inside:avoid}
 .imgs{display:flex;justify-content:center;gap:8px;margin:4px 0}.note{font-size:10px;font-style:italic;color:#64748B}
@@ -109,17 +119,22 @@ export interface ResultatImpression {
 export const MESSAGE_IMPRESSION_ENVOYEE = "Aperçu d'impression A4 envoyé vers l'imprimante.";
 export const MESSAGE_FENETRE_IMPRESSION = "Fenêtre d'impression ouverte.";
 
-function imprimerFenetre(): ResultatImpression {
-  try {
-    window.print();
-  } catch {
-    // The platform's dialog could not open; nothing else to try.
-  }
+function imprimerFenetre(orientation: Orientation): ResultatImpression {
+  void annoncerImpression(orientation).then(() => {
+    try {
+      window.print();
+    } catch {
+      // The platform's dialog could not open; nothing else to try.
+    }
+  });
   return { ok: true, message: MESSAGE_FENETRE_IMPRESSION };
 }
 
-/** Prints HTML through a hidden frame; where the frame cannot be used, the main window's dialog opens. */
-export function imprimerHtmlA4(html: string): ResultatImpression {
+/**
+ * Prints HTML through a hidden frame; where the frame cannot be used, the main window's dialog
+ * opens. The window's print dialog is told the orientation, on A4.
+ */
+export function imprimerHtmlA4(html: string, orientation: Orientation = 'portrait'): ResultatImpression {
   let cadre: HTMLIFrameElement | null = null;
   try {
     cadre = document.createElement('iframe');
@@ -130,29 +145,31 @@ export function imprimerHtmlA4(html: string): ResultatImpression {
     const document2 = fenetre?.document;
     if (!fenetre || !document2) {
       cadre.remove();
-      return imprimerFenetre();
+      return imprimerFenetre(orientation);
     }
     document2.open();
     document2.write(html);
     document2.close();
     const aRetirer = cadre;
-    setTimeout(() => {
+    setTimeout(async () => {
+      await annoncerImpression(orientation);
       try {
         fenetre.focus();
         fenetre.print();
       } catch {
-        imprimerFenetre();
+        imprimerFenetre(orientation);
       }
       setTimeout(() => aRetirer.remove(), 3000);
     }, 180);
     return { ok: true, message: MESSAGE_IMPRESSION_ENVOYEE };
   } catch {
     cadre?.remove();
-    return imprimerFenetre();
+    return imprimerFenetre(orientation);
   }
 }
 
-export const imprimerDocument = (doc: DocumentA4) => imprimerHtmlA4(construireHtmlImpression(doc));
+export const imprimerDocument = (doc: DocumentA4) =>
+  imprimerHtmlA4(construireHtmlImpression(doc), profilA4(doc.orientation).orientation);
 
 /** Status line after a print request, or after one that threw (`erreur`). */
 export function messageImpression(r: ResultatImpression | null, orientation: Orientation, erreur?: unknown): string {

@@ -20,9 +20,11 @@ export {
   MESSAGE_IDENTITE_ENREGISTREE,
   MESSAGE_RETOUR_MANUSCRIT,
   MESSAGE_VISUEL_IMPORTE,
+  MESSAGE_VISUEL_RETIRE,
   type ModificationsIdentite,
   structureAvecVisuel,
   structureManuscrite,
+  structureSansVisuel,
   verifierIdentite,
 } from './identite';
 export { lireMontantsEnregistres, texteChangementDevise } from './devise';
@@ -60,6 +62,7 @@ export {
   messageExportPdf,
   messageFicheVierge,
   nomFichierModule,
+  type PdfGenere,
   prechaufferMoteurPdf,
   type ResultatExportPdf,
 } from './pdf';

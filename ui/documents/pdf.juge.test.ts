@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { moduleParId } from '../model/definitions';
 import type { Orientation } from './a4';
-import { construireDefinitionPdf } from './definitionPdf';
+import { construireDefinitionPdf, MESSAGE_TABLEAU_HORS_PAGE } from './definitionPdf';
 import { construireDocumentModule, documentFicheVierge } from './documentModule';
 import { structureParDefaut } from './organisation';
 import { pdfEnBase64 } from './moteurPdf';
@@ -44,7 +44,8 @@ const info = (chemin: string) => {
   return { taille: /Page size:\s+([\d.]+ x [\d.]+) pts/.exec(texte)?.[1], pages: Number(/Pages:\s+(\d+)/.exec(texte)?.[1]) };
 };
 
-describe.skipIf(!poppler)('PDFs judged by poppler-utils', () => {
+// The engine's first load takes seconds on a busy machine.
+describe.skipIf(!poppler)('PDFs judged by poppler-utils', { timeout: 30_000 }, () => {
   it.each([
     ['portrait', '595.28 x 841.89'],
     ['landscape', '841.89 x 595.28'],
@@ -86,5 +87,36 @@ describe.skipIf(!poppler)('PDFs judged by poppler-utils', () => {
     expect(texteVierge).toContain('Réf. app');
     expect(texteVierge).not.toContain('Signature et cachet');
     expect(outil('pdffonts', vierge)).toMatch(/Roboto-Medium/);
+  });
+
+  // A designation of 80 or 500 characters without a space: the table keeps every column on the
+  // page, with its headers, its rows and its totals.
+  it.each([
+    [80, 'portrait'],
+    [80, 'landscape'],
+    [500, 'portrait'],
+    [500, 'landscape'],
+  ] as const)('a %i-character word in a %s listing leaves every column on the page', async (n, o: Orientation) => {
+    const lignes = fiches.slice(0, 3).map((f, i) => ({ ...f, designation: `${'ABCDEFGHIJ'.repeat(n / 10)}${i}` }));
+    const doc = construireDocumentModule(module3, lignes, `État — ${module3.nom}`, o, 'liste', { structure });
+    const chemin = await ecrire(`mot-long-${n}-${o}.pdf`, doc);
+    const largeur = o === 'landscape' ? 841.89 : 595.28;
+    const texte = outil('pdftotext', chemin, '-').replace(/\s+/g, ' ');
+    for (const entete of doc.entetes) expect(texte).toContain(entete.replace(/\s+/g, ' '));
+    expect(texte).toContain('TOTAL (3)');
+    expect(texte).toContain('60 000 FCFA');
+    // Every word lies between the page margins.
+    const bords = [...outil('pdftotext', '-bbox', chemin, '-').matchAll(/xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)"/g)];
+    expect(bords.length).toBeGreaterThan(20);
+    for (const [, xMin, xMax] of bords) {
+      expect(Number(xMin)).toBeGreaterThanOrEqual(27);
+      expect(Number(xMax)).toBeLessThanOrEqual(largeur - 27);
+    }
+  });
+
+  it('a table that the layout leaves wider than the page is refused, not written', async () => {
+    const doc = construireDocumentModule(module3, fiches.slice(0, 2), 'Liste', 'portrait', 'liste', { structure });
+    const large = { ...doc, largeursColonnes: doc.entetes.map(() => '40%') };
+    await expect(pdfEnBase64(construireDefinitionPdf(large))).rejects.toThrow(MESSAGE_TABLEAU_HORS_PAGE);
   });
 });

@@ -16,7 +16,8 @@ const doc: DocumentA4 = {
   signable: false,
   typeDocument: 'liste',
 };
-const dansLaPage = vi.fn(async () => 'PAGE');
+const dansLaPage = vi.fn(async (_definition: unknown): Promise<string> => 'PAGE');
+const imageAcceptee = vi.fn(async (_image: string) => true);
 let crees: FauxTravailleur[] = [];
 
 /** A worker whose answers the test writes; `charge: false` fails to load like a refused script. */
@@ -39,7 +40,7 @@ class FauxTravailleur {
 
 beforeEach(() => {
   vi.resetModules();
-  vi.doMock('./moteurPdf', () => ({ pdfEnBase64: dansLaPage }));
+  vi.doMock('./moteurPdf', () => ({ pdfEnBase64: dansLaPage, imageAcceptee }));
   dansLaPage.mockClear();
   crees = [];
   FauxTravailleur.charge = true;
@@ -52,7 +53,7 @@ describe('genererPdfBase64', () => {
     vi.stubGlobal('Worker', FauxTravailleur);
     const { genererPdfBase64 } = await import('./pdf');
     const progression: number[] = [];
-    expect(await genererPdfBase64(doc, (p) => progression.push(p))).toBe('TRAVAILLEUR');
+    expect(await genererPdfBase64(doc, (p) => progression.push(p))).toEqual({ base64: 'TRAVAILLEUR' });
     expect(progression).toEqual([40]);
     expect(crees[0].demandes[0]).toMatchObject({ doc });
     FauxTravailleur.repondre = ({ id }) => [{ id, erreur: 'image illisible' }];
@@ -66,8 +67,8 @@ describe('genererPdfBase64', () => {
     vi.stubGlobal('Worker', FauxTravailleur);
     const { genererPdfBase64, prechaufferMoteurPdf } = await import('./pdf');
     prechaufferMoteurPdf();
-    expect(await genererPdfBase64(doc)).toBe('PAGE');
-    expect(await genererPdfBase64(doc)).toBe('PAGE');
+    expect(await genererPdfBase64(doc)).toEqual({ base64: 'PAGE' });
+    expect(await genererPdfBase64(doc)).toEqual({ base64: 'PAGE' });
     expect(dansLaPage).toHaveBeenCalledTimes(2);
     expect(crees).toHaveLength(1);
   });
@@ -76,6 +77,55 @@ describe('genererPdfBase64', () => {
     const { genererPdfBase64, prechaufferMoteurPdf } = await import('./pdf');
     prechaufferMoteurPdf();
     expect(dansLaPage).not.toHaveBeenCalled();
-    expect(await genererPdfBase64(doc)).toBe('PAGE');
+    expect(await genererPdfBase64(doc)).toEqual({ base64: 'PAGE' });
+  });
+});
+
+describe('a visual the engine refuses', () => {
+  const LOGO = 'data:image/webp;base64,UklGRg==';
+  const CACHET = 'data:image/png;base64,iVBORw0KGgo=';
+  const avecVisuels = {
+    ...doc,
+    signable: true,
+    structure: { ...structureParDefaut(), afficherLogo: true, logoDataUrl: LOGO, apposerCachet: true, cachetDataUrl: CACHET },
+  };
+
+  it('is left out and named in the note; the document is made again without it only', async () => {
+    dansLaPage.mockImplementation(async (definition: unknown) => {
+      if (JSON.stringify(definition).includes(LOGO)) throw new Error('Invalid image: Error: Unknown image format.');
+      return 'SANS-LOGO';
+    });
+    imageAcceptee.mockImplementation(async (image: string) => image !== LOGO);
+    const { genererPdfBase64 } = await import('./pdf');
+    const pdf = await genererPdfBase64(avecVisuels);
+    expect(pdf).toEqual({
+      base64: 'SANS-LOGO',
+      avertissement: 'Document créé sans le logo : image illisible pour le PDF, à importer de nouveau dans les Paramètres.',
+    });
+    expect(JSON.stringify(dansLaPage.mock.calls.at(-1))).toContain(CACHET);
+  });
+
+  it('an engine error that no visual explains still rejects', async () => {
+    dansLaPage.mockImplementation(async () => {
+      throw new Error('panne');
+    });
+    imageAcceptee.mockImplementation(async () => true);
+    const { genererPdfBase64 } = await import('./pdf');
+    await expect(genererPdfBase64(avecVisuels)).rejects.toThrow('panne');
+  });
+  afterEach(() => dansLaPage.mockImplementation(async () => 'PAGE'));
+});
+
+describe('the status line', () => {
+  it('adds the note on left-out visuals after the saving message', async () => {
+    const { messageExportPdf } = await import('./pdf');
+    const { avertissementVisuels } = await import('./visuelsPdf');
+    const avertissement = avertissementVisuels(['logo', 'signature', 'cachet']);
+    expect(avertissement).toBe(
+      'Document créé sans le logo, la signature et le cachet : image illisible pour le PDF, à importer de nouveau dans les Paramètres.',
+    );
+    expect(messageExportPdf({ ok: true, message: 'Fichier enregistré dans : /d/a.pdf', avertissement }, 'landscape')).toBe(
+      `Fichier enregistré dans : /d/a.pdf (Paysage (A4 horizontal)) ${avertissement}`,
+    );
   });
 });

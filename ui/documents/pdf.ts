@@ -2,20 +2,29 @@
 // or in the page where no worker can start; the finished file goes to the host's file-saving command.
 import { enregistrerFichier } from '../core/hote/fichiers';
 import { type DocumentA4, libelleOrientation, type Orientation } from './a4';
-import { construireDefinitionPdf } from './definitionPdf';
 import { documentFicheVierge } from './documentModule';
 import type { DefinitionModule } from '../model/definitions';
 import { orientationMemorisee } from './orientations';
 import { type StructureOrganisation, structureParDefaut } from './organisation';
 import type { PageTitre } from './definitionTitre';
 import type { ContenuPdf, DemandePdf, ReponsePdf } from './pdf.worker';
+import { avertissementVisuels, type VisuelPdf } from './visuelsPdf';
 
 /** Hears the share (0 to 100) of the pages written; the layout before it reports nothing. */
 type SurProgressionPdf = (pourcent: number) => void;
 
+/** A finished PDF; `avertissement`: the note on visuals left out, for the status line. */
+export interface PdfGenere {
+  base64: string;
+  avertissement?: string;
+}
+
+const genere = (base64: string, omis: readonly VisuelPdf[] = []): PdfGenere =>
+  omis.length > 0 ? { base64, avertissement: avertissementVisuels(omis) } : { base64 };
+
 interface Attente {
   contenu: ContenuPdf;
-  resoudre: (base64: string) => void;
+  resoudre: (pdf: PdfGenere) => void;
   rejeter: (e: unknown) => void;
   surProgression?: SurProgressionPdf;
   /** A warm-up: never redone in the page, where it would hold the window. */
@@ -28,14 +37,15 @@ const attentes = new Map<number, Attente>();
 let dernierId = 0;
 
 // A title's layout carries the maker's images: it loads with the engine, not with the page.
-async function dansLaPage(contenu: ContenuPdf, surProgression?: SurProgressionPdf): Promise<string> {
-  const [m, definition] = await Promise.all([
-    import('./moteurPdf'),
-    'titre' in contenu
-      ? import('./definitionTitre').then((t) => t.construireDefinitionTitre(contenu.titre))
-      : construireDefinitionPdf(contenu.doc),
-  ]);
-  return m.pdfEnBase64(definition, surProgression && ((part) => surProgression(Math.floor(part * 100))));
+async function dansLaPage(contenu: ContenuPdf, surProgression?: SurProgressionPdf): Promise<PdfGenere> {
+  const part = surProgression && ((p: number) => surProgression(Math.floor(p * 100)));
+  if ('titre' in contenu) {
+    const [m, t] = await Promise.all([import('./moteurPdf'), import('./definitionTitre')]);
+    return genere(await m.pdfEnBase64(t.construireDefinitionTitre(contenu.titre), part));
+  }
+  const { pdfDuDocument } = await import('./pdfDocument');
+  const pdf = await pdfDuDocument(contenu.doc, part);
+  return genere(pdf.base64, pdf.visuelsOmis);
 }
 
 // A worker that cannot load (policy, no module workers) hands its requests to the page.
@@ -57,7 +67,7 @@ function recevoir({ data }: MessageEvent<ReponsePdf>) {
     return;
   }
   attentes.delete(data.id);
-  if ('base64' in data) a.resoudre(data.base64);
+  if ('base64' in data) a.resoudre(genere(data.base64, data.visuelsOmis));
   else a.rejeter(new Error(data.erreur));
 }
 
@@ -76,7 +86,7 @@ function obtenirTravailleur(): Worker | null {
   return travailleur;
 }
 
-function demander(attente: Omit<Attente, 'resoudre' | 'rejeter'>, t: Worker): Promise<string> {
+function demander(attente: Omit<Attente, 'resoudre' | 'rejeter'>, t: Worker): Promise<PdfGenere> {
   return new Promise((resoudre, rejeter) => {
     dernierId += 1;
     attentes.set(dernierId, { ...attente, resoudre, rejeter });
@@ -84,12 +94,12 @@ function demander(attente: Omit<Attente, 'resoudre' | 'rejeter'>, t: Worker): Pr
   });
 }
 
-/** Base64 text of the PDF of a document. */
-export function genererPdfBase64(doc: DocumentA4, surProgression?: SurProgressionPdf): Promise<string> {
+/** Base64 text of the PDF of a document, with the note on any visual left out. */
+export function genererPdfBase64(doc: DocumentA4, surProgression?: SurProgressionPdf): Promise<PdfGenere> {
   return generer({ doc }, surProgression);
 }
 
-function generer(contenu: ContenuPdf, surProgression?: SurProgressionPdf): Promise<string> {
+function generer(contenu: ContenuPdf, surProgression?: SurProgressionPdf): Promise<PdfGenere> {
   const t = obtenirTravailleur();
   return t ? demander({ contenu, surProgression }, t) : dansLaPage(contenu, surProgression);
 }
@@ -130,6 +140,8 @@ export interface ResultatExportPdf {
   /** Name the file was saved under, to open it again. */
   nomFichier: string;
   base64: string;
+  /** The note on visuals left out of the document, when any was. */
+  avertissement?: string;
 }
 
 export const avecExtensionPdf = (nom: string) => (/\.pdf$/i.test(nom) ? nom : `${nom}.pdf`);
@@ -141,10 +153,10 @@ export async function exporterPdf(
   ouvrirApres = false,
   surProgression?: SurProgressionPdf,
 ): Promise<ResultatExportPdf> {
-  const base64 = await genererPdfBase64(doc, surProgression);
+  const { base64, avertissement } = await genererPdfBase64(doc, surProgression);
   const nom = avecExtensionPdf(nomFichier);
   const r = await enregistrerFichier(nom, 'application/pdf', base64, ouvrirApres);
-  return { ok: r.ok, chemin: r.chemin, message: r.message, nomFichier: nom, base64 };
+  return { ok: r.ok, chemin: r.chemin, message: r.message, nomFichier: nom, base64, avertissement };
 }
 
 /**
@@ -152,7 +164,7 @@ export async function exporterPdf(
  * An engine error rejects; a saving failure is in the result.
  */
 export async function exporterTitrePdf(page: PageTitre, nomFichier: string): Promise<ResultatExportPdf> {
-  const base64 = await generer({ titre: page });
+  const { base64 } = await generer({ titre: page });
   const nom = avecExtensionPdf(nomFichier);
   const r = await enregistrerFichier(nom, 'application/pdf', base64, false);
   return { ok: r.ok, chemin: r.chemin, message: r.message, nomFichier: nom, base64 };
@@ -162,12 +174,15 @@ export async function exporterTitrePdf(page: PageTitre, nomFichier: string): Pro
 export const nomFichierModule = (moduleId: string, orientation: Orientation, instant: number) =>
   `${moduleId}-${orientation}-${instant}.pdf`;
 
+type Resultat = { ok: boolean; message?: string; avertissement?: string };
+const avecAvertissement = (message: string, r: Resultat | null) => (r?.avertissement ? `${message} ${r.avertissement}` : message);
+
 /** Status line after a PDF export, or after an export that threw (`erreur`). */
-export function messageExportPdf(r: { ok: boolean; message?: string } | null, orientation: Orientation, erreur?: unknown) {
+export function messageExportPdf(r: Resultat | null, orientation: Orientation, erreur?: unknown) {
   if (erreur !== undefined) return `Erreur export PDF : ${erreur instanceof Error ? erreur.message : String(erreur)}`;
   const libelle = libelleOrientation(orientation);
-  if (r?.message) return `${r.message} (${libelle})`;
-  return r?.ok ? `Export PDF terminé (${libelle}).` : "Échec de l'export PDF.";
+  if (r?.message) return avecAvertissement(`${r.message} (${libelle})`, r);
+  return r?.ok ? avecAvertissement(`Export PDF terminé (${libelle}).`, r) : "Échec de l'export PDF.";
 }
 
 /** The blank paper form of a module, saved as "fiche-vierge-<module id>-<orientation>.pdf". */
@@ -180,8 +195,8 @@ export function genererFicheVierge(
   return exporterPdf(doc, `fiche-vierge-${def.id}-${doc.orientation}.pdf`);
 }
 
-export function messageFicheVierge(r: { ok: boolean; message?: string }, orientation: Orientation): string {
+export function messageFicheVierge(r: Resultat, orientation: Orientation): string {
   const libelle = libelleOrientation(orientation);
-  if (r.message) return `${r.message} (${libelle})`;
-  return r.ok ? `Fiche vierge PDF générée (${libelle}).` : 'Échec fiche vierge.';
+  if (r.message) return avecAvertissement(`${r.message} (${libelle})`, r);
+  return r.ok ? avecAvertissement(`Fiche vierge PDF générée (${libelle}).`, r) : 'Échec fiche vierge.';
 }

@@ -1,8 +1,10 @@
-import { describe, expect, test } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 import {
   aDeLaTransparence,
+  type Convertisseur,
   dimensionsReduites,
   doitEtreReduite,
+  formatStockage,
   MESSAGE_IMAGE_ILLISIBLE,
   MESSAGE_PAS_UNE_IMAGE,
   preparerVisuel,
@@ -55,18 +57,48 @@ describe('scaling down', () => {
   });
 });
 
+describe('formatStockage', () => {
+  test.each([
+    ['transparent WebP', 'image/webp', true, false, 'image/png'],
+    ['opaque GIF logo', 'image/gif', false, false, 'image/png'],
+    ['opaque JPEG', 'image/jpeg', false, false, 'image/jpeg'],
+    ['large opaque PNG, scaled down', 'image/png', false, true, 'image/jpeg'],
+    ['large transparent PNG, scaled down', 'image/png', true, true, 'image/png'],
+  ] as const)('%s → %s', (_cas, type, transparente, reduite, attendu) => {
+    expect(formatStockage(type, transparente, reduite)).toBe(attendu);
+  });
+});
+
+// The canvas work is the browser's (see e2e/parametres.mjs); here a stand-in tells what it was asked.
+const GIF = octets('GIF89a', [1, 0, 1, 0]);
 describe('preparerVisuel', () => {
-  test('a small image is stored whole, typed by its bytes rather than by its name', async () => {
-    const fichier = new File([PNG], 'logo.jpg', { type: 'image/jpeg' });
-    expect(await preparerVisuel(fichier)).toEqual({
+  test.each([
+    ['a small PNG named .jpg: decoded, kept whole, typed by its bytes', PNG, true, `data:image/png;base64,${Buffer.from(PNG).toString('base64')}`],
+    ['a GIF: decoded and redrawn', GIF, false, 'data:image/png;base64,REDESSINE'],
+  ])('%s', async (_cas, contenu, garder, attendu) => {
+    const convertir = vi.fn<Convertisseur>(async (_o, _t, g) => (g ? null : 'data:image/png;base64,REDESSINE'));
+    expect(await preparerVisuel(new File([contenu as BlobPart], 'logo.jpg', { type: 'image/jpeg' }), convertir)).toEqual({
       ok: true,
-      dataUrl: `data:image/png;base64,${Buffer.from(PNG).toString('base64')}`,
+      dataUrl: attendu,
+    });
+    expect(convertir).toHaveBeenCalledWith(contenu, typeImage(contenu), garder);
+  });
+
+  test('an image whose body does not decode is refused, even when it would be kept whole', async () => {
+    const convertir = vi.fn<Convertisseur>(async () => {
+      throw new DOMException('The source image could not be decoded.', 'InvalidStateError');
+    });
+    expect(await preparerVisuel(new File([PNG as BlobPart], 'logo.png'), convertir)).toEqual({
+      ok: false,
+      message: MESSAGE_IMAGE_ILLISIBLE,
     });
   });
 
-  test('a text file named .png is refused', async () => {
+  test('a text file named .png is refused without decoding', async () => {
+    const convertir = vi.fn<Convertisseur>();
     const fichier = new File(['pas une image'], 'logo.png', { type: 'image/png' });
-    expect(await preparerVisuel(fichier)).toEqual({ ok: false, message: MESSAGE_PAS_UNE_IMAGE });
+    expect(await preparerVisuel(fichier, convertir)).toEqual({ ok: false, message: MESSAGE_PAS_UNE_IMAGE });
+    expect(convertir).not.toHaveBeenCalled();
   });
 
   test('a file that cannot be read gives the French message', async () => {

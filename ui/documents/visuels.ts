@@ -1,5 +1,6 @@
-// Images imported as logo, signature or stamp: only real images are kept, and large ones are scaled
-// down before they are stored, since the identity travels whole in every backup and snapshot.
+// Images imported as logo, signature or stamp: only images that decode are kept, in a format the
+// PDF engine draws (PNG or JPEG), and large ones are scaled down before they are stored, since the
+// identity travels whole in every backup and snapshot.
 import { encoderBase64 } from '../core/hote/fichiers';
 
 export const MESSAGE_IMAGE_ILLISIBLE = 'Impossible de charger ce fichier image.';
@@ -40,37 +41,59 @@ export function aDeLaTransparence(pixels: Uint8ClampedArray): boolean {
   return false;
 }
 
+/**
+ * The format an image is stored in: PNG while it has see-through points (stamps, signatures) or
+ * draws flat colours (logos), JPEG for photographs and for large images scaled down.
+ */
+export function formatStockage(type: TypeImage, transparente: boolean, reduite: boolean): 'image/png' | 'image/jpeg' {
+  if (transparente) return 'image/png';
+  return type === 'image/jpeg' || reduite ? 'image/jpeg' : 'image/png';
+}
+
+/** Whether a file is stored as it came: a PNG or JPEG the PDF engine reads, small enough to keep whole. */
+const gardeeTelle = (type: TypeImage, octets: number) =>
+  (type === 'image/png' || type === 'image/jpeg') && !doitEtreReduite(octets);
+
 export type IssueVisuel = { ok: true; dataUrl: string } | { ok: false; message: string };
 
 const dataUrl = (type: string, octets: Uint8Array) => `data:${type};base64,${encoderBase64(octets)}`;
 
-/** Decodes and re-encodes the image in a canvas at its reduced size; throws when it cannot be decoded. */
-async function reduire(octets: Uint8Array, type: TypeImage): Promise<string> {
+/**
+ * Decodes the image (throws when it cannot be decoded) and, unless `garder`, redraws it in a
+ * canvas, scaled down when it is too large, and encodes it as PNG or JPEG. Answers the data: URL
+ * of the new file, or null when the file is kept as it is.
+ */
+export type Convertisseur = (octets: Uint8Array, type: TypeImage, garder: boolean) => Promise<string | null>;
+
+const convertirDansCanevas: Convertisseur = async (octets, type, garder) => {
   const image = await createImageBitmap(new Blob([octets as BlobPart], { type }));
   try {
-    const { largeur, hauteur } = dimensionsReduites(image.width, image.height);
+    if (garder) return null;
+    const reduite = doitEtreReduite(octets.length);
+    const { largeur, hauteur } = reduite ? dimensionsReduites(image.width, image.height) : { largeur: image.width, hauteur: image.height };
     const canevas = document.createElement('canvas');
     canevas.width = largeur;
     canevas.height = hauteur;
     const contexte = canevas.getContext('2d');
     if (!contexte) throw new Error('canvas 2d indisponible');
     contexte.drawImage(image, 0, 0, largeur, hauteur);
-    const transparent = type !== 'image/jpeg' && aDeLaTransparence(contexte.getImageData(0, 0, largeur, hauteur).data);
-    const format = transparent ? 'image/png' : 'image/jpeg';
+    const transparente = type !== 'image/jpeg' && aDeLaTransparence(contexte.getImageData(0, 0, largeur, hauteur).data);
+    const format = formatStockage(type, transparente, reduite);
     const blob = await new Promise<Blob | null>((fin) => canevas.toBlob(fin, format, QUALITE_JPEG));
     if (!blob) throw new Error('encodage impossible');
     return dataUrl(format, new Uint8Array(await blob.arrayBuffer()));
   } finally {
     image.close();
   }
-}
+};
 
 /**
- * The data: URL to store for a chosen file: typed by its first bytes, whole up to
- * TAILLE_MAX_VISUEL_OCTETS, scaled down beyond. A file that is not an image, or that cannot be read
- * or decoded, gives the French message instead.
+ * The data: URL to store for a chosen file: typed by its first bytes and decoded whatever its
+ * type, so that no image the documents cannot draw is accepted. A small PNG or JPEG is kept whole;
+ * GIF, WebP and large images are redrawn as PNG or JPEG. A file that is not an image, or that
+ * cannot be read or decoded, gives the French message instead.
  */
-export async function preparerVisuel(fichier: Blob): Promise<IssueVisuel> {
+export async function preparerVisuel(fichier: Blob, convertir: Convertisseur = convertirDansCanevas): Promise<IssueVisuel> {
   let octets: Uint8Array;
   try {
     octets = new Uint8Array(await fichier.arrayBuffer());
@@ -79,9 +102,10 @@ export async function preparerVisuel(fichier: Blob): Promise<IssueVisuel> {
   }
   const type = typeImage(octets);
   if (!type) return { ok: false, message: MESSAGE_PAS_UNE_IMAGE };
-  if (!doitEtreReduite(octets.length)) return { ok: true, dataUrl: dataUrl(type, octets) };
+  const garder = gardeeTelle(type, octets.length);
   try {
-    return { ok: true, dataUrl: await reduire(octets, type) };
+    const converti = await convertir(octets, type, garder);
+    return { ok: true, dataUrl: converti ?? dataUrl(type, octets) };
   } catch {
     return { ok: false, message: MESSAGE_IMAGE_ILLISIBLE };
   }

@@ -1,12 +1,15 @@
-// Logo, signature and stamp: importing one applies it at once; each flag is saved as soon as it changes.
+// Logo, signature and stamp: importing one applies it at once; each flag is saved as soon as it
+// changes; "Retirer" deletes a stored image.
 import {
   type ChampDrapeau,
   type ChampImage,
   MESSAGE_RETOUR_MANUSCRIT,
   MESSAGE_VISUEL_IMPORTE,
+  MESSAGE_VISUEL_RETIRE,
   preparerVisuel,
   structureAvecVisuel,
   structureManuscrite,
+  structureSansVisuel,
   type StructureOrganisation,
 } from '../documents';
 import type { MessageParametres } from './EcranParametres';
@@ -23,6 +26,8 @@ interface Visuel {
   importer: string;
   appliquer: string;
   apercu: string;
+  /** Accessible name of its "Retirer" button. */
+  retirer: string;
   /** Widest thumbnail, in pixels; all are 34 px high. */
   largeurMax: number;
 }
@@ -34,6 +39,7 @@ const VISUELS: readonly Visuel[] = [
     importer: 'Importer mon logo',
     appliquer: 'Afficher mon logo sur les PDF',
     apercu: 'Aperçu logo',
+    retirer: 'Retirer le logo',
     largeurMax: 80,
   },
   {
@@ -42,6 +48,7 @@ const VISUELS: readonly Visuel[] = [
     importer: 'Importer ma signature',
     appliquer: 'Apposer ma signature',
     apercu: 'Aperçu signature',
+    retirer: 'Retirer la signature',
     largeurMax: 80,
   },
   {
@@ -50,6 +57,7 @@ const VISUELS: readonly Visuel[] = [
     importer: 'Importer mon cachet',
     appliquer: 'Apposer mon cachet',
     apercu: 'Aperçu cachet',
+    retirer: 'Retirer le cachet',
     largeurMax: 44,
   },
 ];
@@ -94,7 +102,17 @@ export function CarteVisuels({ structure, onEnregistrer, onMessage }: Proprietes
                 {v.appliquer}
               </label>
               {image && (
-                <img class="mirelo-parametres-apercu" src={image} alt={v.apercu} style={{ maxWidth: `${v.largeurMax}px` }} />
+                <>
+                  <img class="mirelo-parametres-apercu" src={image} alt={v.apercu} style={{ maxWidth: `${v.largeurMax}px` }} />
+                  <button
+                    type="button"
+                    class="mirelo-bouton"
+                    aria-label={v.retirer}
+                    onClick={() => onEnregistrer((s) => structureSansVisuel(s, v.image, v.drapeau), MESSAGE_VISUEL_RETIRE)}
+                  >
+                    Retirer
+                  </button>
+                </>
               )}
             </li>
           );

@@ -11,7 +11,11 @@ import { MODULES } from '../model/definitions';
 import { type StructureOrganisation, structureParDefaut } from '../documents';
 import { EcranParametres, type ProprietesEcranParametres } from './EcranParametres';
 
-beforeEach(() => utiliserFabrique(new IDBFactory()));
+beforeEach(() => {
+  utiliserFabrique(new IDBFactory());
+  // Imported files are decoded before they are accepted; the page here has no image decoder.
+  vi.stubGlobal('createImageBitmap', async () => ({ width: 1, height: 1, close() {} }));
+});
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
@@ -253,6 +257,22 @@ describe('visuals', () => {
     expect(screen.getByRole('checkbox', { name: 'Apposer ma signature' })).toHaveProperty('checked', false);
     expect(await journal()).toEqual(['awa MAJ_PARAMETRES structure Mon Entreprise', 'awa MAJ_PARAMETRES structure Mon Entreprise']);
     expect(publierSnapshot).toHaveBeenCalledTimes(2);
+  });
+
+  test('"Retirer" deletes the stored image and turns its flag off, the other visuals kept', async () => {
+    const { etat } = afficher({
+      structure: { ...structureParDefaut(), logoDataUrl: PNG, afficherLogo: true, cachetDataUrl: PNG, apposerCachet: true },
+    });
+    expect(screen.queryByRole('button', { name: 'Retirer la signature' })).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Retirer le logo' }));
+    expect((await message()).textContent).toContain('Visuel retiré : vos documents A4 ne le montrent plus.');
+    const stockage = await stockee();
+    expect(stockage).not.toHaveProperty('logoDataUrl');
+    expect(stockage).toMatchObject({ afficherLogo: false, cachetDataUrl: PNG, apposerCachet: true });
+    expect(etat.structure).not.toHaveProperty('logoDataUrl');
+    expect(screen.queryByRole('img', { name: 'Aperçu logo' })).toBeNull();
+    expect(screen.getByRole('checkbox', { name: 'Afficher mon logo sur les PDF' })).toHaveProperty('checked', false);
+    expect(await journal()).toEqual(['awa MAJ_PARAMETRES structure Mon Entreprise']);
   });
 
   test('a file that is not an image is refused and changes nothing', async () => {

@@ -8,12 +8,20 @@
 // With --mesure-demarrage it stops at the dashboard and reports the memory (PSS of
 // the process tree) there and at first paint, and when the window was mapped.
 //
+// Run 1 also prints the budget listing in landscape from the preview: the window's print
+// dialog is answered here, as a user would, on the file printer, which writes
+// impression-liste.pdf in $HOME; the script checks its page size.
+//
 // Usage: mirelo-essai-bureau [capture.png] | mirelo-essai-bureau --mesure-pin | --mesure-demarrage
+#include <gtk/gtkunixprint.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,7 +81,7 @@ constexpr const char* scriptEssai = R"JS((() => {
   const PIN = '739418';
   const attendreQue = async (condition, ms = 20000) => {
     for (let t = 0; t < ms; t += 50) {
-      const valeur = condition();
+      const valeur = await condition();
       if (valeur) return valeur;
       await attendre(50);
     }
@@ -172,7 +180,21 @@ constexpr const char* scriptEssai = R"JS((() => {
     await attendreQue(() => message().includes('.pdf'), 30000);
     parcours.message_pdf = message();
     parcours.travailleurs = travailleurs;
+    parcours.impression = await imprimerApercu();
     return parcours;
+  };
+
+  // The listing's preview in landscape, then "Imprimer": the print dialog is answered by the
+  // executable on the file printer; the page waits for the file to be complete.
+  const imprimerApercu = async () => {
+    (await attendreQue(() => parTestId('bouton-apercu-liste')))?.click();
+    (await attendreQue(() => parTestId('doc-orientation-landscape')))?.click();
+    await attendreQue(() => document.body.textContent.includes('Format : A4 Paysage'));
+    parTestId('doc-imprimer').click();
+    return attendreQue(async () => {
+      const etat = await invoke('__impression', {});
+      return etat.complet ? etat : null;
+    }, 30000);
   };
 
   window.addEventListener('load', async () => {
@@ -337,6 +359,64 @@ constexpr const char* scriptMesurePin = R"JS((() => {
 })();
 )JS";
 
+// The print dialog answered as a user would: the file printer chosen, then "Imprimer". The
+// page set-up is the one the window gave the dialog, left as it is.
+struct PiloteImpression {
+  std::filesystem::path fichier;
+  std::string imprimante;        // the file printer's name, found once the dialog shows
+  bool reglee = false;           // the dialog was pointed at the file printer
+  bool validee = false;          // "Imprimer" was pressed
+  std::string orientationDialogue;
+  std::string papierDialogue;
+};
+
+gboolean trouverImprimanteFichier(GtkPrinter* imprimante, gpointer donnees) {
+  if (!gtk_printer_is_virtual(imprimante) || !gtk_printer_accepts_pdf(imprimante)) return FALSE;
+  static_cast<PiloteImpression*>(donnees)->imprimante = gtk_printer_get_name(imprimante);
+  return TRUE;
+}
+
+gboolean piloterImpression(gpointer donnees) {
+  auto& pilote = *static_cast<PiloteImpression*>(donnees);
+  if (pilote.validee) return G_SOURCE_REMOVE;
+  GList* fenetres = gtk_window_list_toplevels();
+  for (GList* f = fenetres; f != nullptr; f = f->next) {
+    if (!GTK_IS_PRINT_UNIX_DIALOG(f->data) || !gtk_widget_get_visible(GTK_WIDGET(f->data))) continue;
+    auto* dialogue = GTK_PRINT_UNIX_DIALOG(f->data);
+    if (!pilote.reglee) {
+      gtk_enumerate_printers(trouverImprimanteFichier, &pilote, nullptr, TRUE);
+      GtkPrintSettings* reglages = gtk_print_settings_new();
+      gtk_print_settings_set_printer(reglages, pilote.imprimante.c_str());
+      gtk_print_settings_set(reglages, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+      gchar* uri = g_filename_to_uri(pilote.fichier.c_str(), nullptr, nullptr);
+      gtk_print_settings_set(reglages, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+      g_free(uri);
+      gtk_print_unix_dialog_set_settings(dialogue, reglages);
+      g_object_unref(reglages);
+      pilote.reglee = true;
+    }
+    GtkPrinter* choisie = gtk_print_unix_dialog_get_selected_printer(dialogue);
+    if (choisie == nullptr || pilote.imprimante != gtk_printer_get_name(choisie)) continue;
+    GtkPageSetup* miseEnPage = gtk_print_unix_dialog_get_page_setup(dialogue);
+    pilote.orientationDialogue =
+        gtk_page_setup_get_orientation(miseEnPage) == GTK_PAGE_ORIENTATION_LANDSCAPE ? "landscape" : "portrait";
+    pilote.papierDialogue = gtk_paper_size_get_name(gtk_page_setup_get_paper_size(miseEnPage));
+    pilote.validee = true;
+    gtk_dialog_response(GTK_DIALOG(dialogue), GTK_RESPONSE_OK);
+  }
+  g_list_free(fenetres);
+  return pilote.validee ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+// Whether the printed file is whole: a PDF ends with its %%EOF marker.
+bool pdfComplet(const std::filesystem::path& chemin) {
+  std::ifstream flux(chemin, std::ios::binary);
+  std::stringstream contenu;
+  contenu << flux.rdbuf();
+  const std::string texte = contenu.str();
+  return texte.size() > 8 && texte.find("%%EOF", texte.size() - 8) != std::string::npos;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -397,6 +477,20 @@ int main(int argc, char** argv) {
       terminer("");
     }
     return mirelo::ResultatCommande::succes(nullptr);
+  };
+
+  PiloteImpression pilote;
+  if (const char* home = std::getenv("HOME")) pilote.fichier = std::filesystem::path(home) / "impression-liste.pdf";
+  if (!mesurePin && !mesureDemarrage) g_timeout_add(100, piloterImpression, &pilote);
+  options.commandesEssai["__impression"] = [&pilote](const nlohmann::json&, mirelo::ControleFenetre&) {
+    std::error_code erreur;
+    const bool complet = pilote.validee && std::filesystem::exists(pilote.fichier, erreur) && pdfComplet(pilote.fichier);
+    return mirelo::ResultatCommande::succes(
+        nlohmann::json{{"complet", complet},
+                       {"chemin", pilote.fichier.string()},
+                       {"imprimante", pilote.imprimante},
+                       {"orientation_dialogue", pilote.orientationDialogue},
+                       {"papier_dialogue", pilote.papierDialogue}});
   };
 
   // Real key presses for the page: xdotool types into the focused window of the X display.

@@ -25,6 +25,10 @@ document.addEventListener('DOMContentLoaded', () => requestAnimationFrame(() => 
   window.webkit.messageHandlers.mireloPremierAffichage.postMessage(''))));
 )JS";
 
+// Sent by the page just before it prints: "portrait" or "landscape", the orientation of
+// the document it is about to print. The print dialog then opens on A4 in that orientation.
+constexpr const char* nomGestionnaireImpression = "mireloImpression";
+
 class VueWebKit final : public VueWeb {
  public:
   VueWebKit(GtkContainer* conteneur, const ParametresVueWeb& parametres, VueWebHote& hote);
@@ -34,6 +38,7 @@ class VueWebKit final : public VueWeb {
 
   VueWebHote& hote;
   const std::string politiqueSecurite;
+  bool impressionPaysage = false;  // announced by the page for its next print only
 
  private:
   WebKitWebContext* contexte_ = nullptr;
@@ -107,6 +112,42 @@ void surPremierAffichage(WebKitUserContentManager*, WebKitJavascriptResult*, gpo
   static_cast<VueWebKit*>(donnees)->hote.premierAffichage();
 }
 
+// Answered once noted, so that the page prints only after: the print request could
+// otherwise overtake the announce.
+gboolean surAnnonceImpression(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMessageReply* reponse,
+                              gpointer donnees) {
+  gchar* texte = jsc_value_is_string(valeur) ? jsc_value_to_string(valeur) : nullptr;
+  static_cast<VueWebKit*>(donnees)->impressionPaysage = texte != nullptr && strcmp(texte, "landscape") == 0;
+  g_free(texte);
+  JSCValue* retour = jsc_value_new_null(jsc_value_get_context(valeur));
+  webkit_script_message_reply_return_value(reponse, retour);
+  g_object_unref(retour);
+  return TRUE;
+}
+
+// Before the print dialog opens: A4 in the announced orientation (else portrait), as page
+// set-up and as print settings, which the dialog starts from. The announce is used once.
+gboolean surImpression(WebKitWebView*, WebKitPrintOperation* operation, gpointer donnees) {
+  auto* vue = static_cast<VueWebKit*>(donnees);
+  const GtkPageOrientation orientation =
+      vue->impressionPaysage ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT;
+  vue->impressionPaysage = false;
+  GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+  GtkPageSetup* miseEnPage = gtk_page_setup_new();
+  gtk_page_setup_set_paper_size_and_default_margins(miseEnPage, a4);
+  gtk_page_setup_set_orientation(miseEnPage, orientation);
+  webkit_print_operation_set_page_setup(operation, miseEnPage);
+  GtkPrintSettings* existants = webkit_print_operation_get_print_settings(operation);
+  GtkPrintSettings* reglages = existants != nullptr ? gtk_print_settings_copy(existants) : gtk_print_settings_new();
+  gtk_print_settings_set_paper_size(reglages, a4);
+  gtk_print_settings_set_orientation(reglages, orientation);
+  webkit_print_operation_set_print_settings(operation, reglages);
+  g_object_unref(reglages);
+  g_object_unref(miseEnPage);
+  gtk_paper_size_free(a4);
+  return FALSE;  // the dialog opens, on this set-up
+}
+
 gboolean surDecision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                      gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -151,7 +192,9 @@ void ajouterScript(WebKitUserContentManager* contenu, const char* script) {
 
 WebKitUserContentManager* creerContenuUtilisateur(const std::string& scriptDebut, VueWebKit& vue) {
   WebKitUserContentManager* contenu = webkit_user_content_manager_new();
-  g_signal_connect(contenu, "script-message-with-reply-received", G_CALLBACK(surMessage), &vue);
+  // Detailed: the print announce below is another handler with replies.
+  const std::string signalPont = std::string("script-message-with-reply-received::") + nomGestionnairePont;
+  g_signal_connect(contenu, signalPont.c_str(), G_CALLBACK(surMessage), &vue);
   webkit_user_content_manager_register_script_message_handler_with_reply(
       contenu, nomGestionnairePont, nullptr);
   ajouterScript(contenu, scriptDebut.c_str());
@@ -160,6 +203,11 @@ WebKitUserContentManager* creerContenuUtilisateur(const std::string& scriptDebut
                    G_CALLBACK(surPremierAffichage), &vue);
   webkit_user_content_manager_register_script_message_handler(contenu, nomGestionnaireAffichage);
   ajouterScript(contenu, scriptPremierAffichage);
+
+  g_signal_connect(contenu, "script-message-with-reply-received::mireloImpression",
+                   G_CALLBACK(surAnnonceImpression), &vue);
+  webkit_user_content_manager_register_script_message_handler_with_reply(contenu, nomGestionnaireImpression,
+                                                                         nullptr);
   return contenu;
 }
 
@@ -178,6 +226,7 @@ VueWebKit::VueWebKit(GtkContainer* conteneur, const ParametresVueWeb& parametres
   GdkRGBA fond{};
   if (gdk_rgba_parse(&fond, parametres.couleurFond.c_str())) webkit_web_view_set_background_color(vue_, &fond);
   g_signal_connect(vue_, "decide-policy", G_CALLBACK(surDecision), nullptr);
+  g_signal_connect(vue_, "print", G_CALLBACK(surImpression), this);
   g_object_ref(vue_);  // kept until this object goes, whatever the window does first
   gtk_container_add(conteneur, GTK_WIDGET(vue_));
   gtk_widget_show(GTK_WIDGET(vue_));
