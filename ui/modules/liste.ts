@@ -374,3 +374,25 @@ export function nomsASupprimer(noms: readonly string[], maximum = 5): string[] {
 export function limitePourMontrer(index: number, limite: number, pas: number): number {
   return index < limite ? limite : (Math.floor(index / pas) + 1) * pas;
 }
+
+const MOTS_CODE = ['code', 'numero', 'reference', 'ref', 'telephone', 'tel', 'whatsapp'];
+const TYPES_ENTIERS = new Set(['date', 'montant', 'calcule', 'entier', 'decimal', 'statut']);
+
+/**
+ * Whether a column's values are read whole and so never wrap: dates, amounts, numbers, statuses,
+ * codes, references and telephone numbers ("2 611 450 / 000 FCFA" would read as two numbers).
+ */
+export function valeurEntiere(champ: DefinitionChamp): boolean {
+  return TYPES_ENTIERS.has(champ.type) || champ.cle.split('_').some((mot) => MOTS_CODE.includes(mot));
+}
+
+/**
+ * Width in `ch` a column of whole values needs: its longest value, and its header's longest word
+ * (headers wrap between words only). Capitals and the currency are wider than a digit: 10 % more.
+ */
+export function largeurColonneEntiere(valeurs: readonly string[], entete: string): number {
+  let plusLongue = 0;
+  for (const v of valeurs) if (v.length > plusLongue) plusLongue = v.length;
+  for (const mot of entete.split(/\s+/)) if (mot.length > plusLongue) plusLongue = mot.length;
+  return Math.ceil(plusLongue * 1.1);
+}
