@@ -35,8 +35,9 @@ const MODULES = ['module1', 'module2', 'module3', 'module4', 'module5'];
 const hote = await demarrerHote();
 
 /**
- * What is cut or broken inside `racine` (a CSS selector), as readable lines. Cut: a label, heading
- * or filled input whose text is wider than its box, or a value running out of its table cell.
+ * What is cut or broken inside `racine` (a CSS selector), as readable lines. Cut: a label or heading
+ * wider than its box, an input whose date, amount or code does not show whole, or any text running
+ * out of its table cell or card.
  * Broken: a date, an amount, a code or a badge laid out on more than one line. Also: a page
  * wider than the screen.
  */
@@ -53,34 +54,38 @@ function defautsDeMiseEnPage(page, racine) {
     for (const e of zone.querySelectorAll('label, h1, h2, .mirelo-tri')) {
       if (e.offsetParent !== null && coupe(e)) defauts.push(`cut: ${e.tagName.toLowerCase()} "${nom(e)}"`);
     }
-    for (const e of zone.querySelectorAll('input')) {
-      if (e.type !== 'checkbox' && e.value !== '' && e.offsetParent !== null && coupe(e)) {
-        defauts.push(`cut: input ${nom(e)} "${e.value}"`);
-      }
-    }
     const ESPACE = '[\\s\\u00a0\\u202f]';
     const entiers = [
-      new RegExp(`^-?\\d{1,3}(${ESPACE}\\d{3})*${ESPACE}[A-Z]{3,4}$`), // amount with its currency
+      new RegExp(`^-?\\d{1,3}(${ESPACE}\\d{3})*(${ESPACE}[A-Z]{3,4})?$`), // amount, with its currency in lists
       /^\d{2}\/\d{2}\/\d{4}$/, // date
       /^[A-Z]{2,}-[\w-]+$/, // code or reference
       /^EX(EMPLE)?$/, // example badge
       /^\[[A-Z]-[A-Z]\]$/, // sort order
       /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}(:\d{2})?$/, // timestamp
     ];
+    // Free text may scroll inside its input; a date, an amount or a code must show whole.
+    for (const e of zone.querySelectorAll('input')) {
+      if (entiers.some((r) => r.test(e.value)) && e.offsetParent !== null && coupe(e)) {
+        defauts.push(`cut: input ${nom(e)} "${e.value}"`);
+      }
+    }
     const marche = document.createTreeWalker(zone, NodeFilter.SHOW_TEXT);
     const intervalle = document.createRange();
     for (let n = marche.nextNode(); n; n = marche.nextNode()) {
       const texte = n.data.trim();
-      if (!entiers.some((r) => r.test(texte)) || n.parentElement.offsetParent === null) continue;
+      if (texte === '' || n.parentElement.offsetParent === null || n.parentElement.closest('.mirelo-invisible')) continue;
       intervalle.selectNodeContents(n);
-      const boites = [...intervalle.getClientRects()].filter((r) => r.width > 0);
-      const lignes = new Set(boites.map((r) => Math.round(r.top)));
-      if (lignes.size > 1) defauts.push(`broken over ${lignes.size} lines: "${texte}"`);
-      const cellule = n.parentElement.closest('td, th');
-      if (cellule) {
-        const c = cellule.getBoundingClientRect();
+      if (entiers.some((r) => r.test(texte))) {
+        const boites = [...intervalle.getClientRects()].filter((r) => r.width > 0);
+        const lignes = new Set(boites.map((r) => Math.round(r.top)));
+        if (lignes.size > 1) defauts.push(`broken over ${lignes.size} lines: "${texte}"`);
+      }
+      // Any text of a cell or a card stays within it.
+      const boite = n.parentElement.closest('td, th, li');
+      if (boite) {
+        const c = boite.getBoundingClientRect();
         const r = intervalle.getBoundingClientRect();
-        if (r.right > c.right + 1 || r.left < c.left - 1) defauts.push(`out of its cell: "${texte}"`);
+        if (r.right > c.right + 1 || r.left < c.left - 1) defauts.push(`out of its box: "${texte}"`);
       }
     }
     return defauts;

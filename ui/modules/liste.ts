@@ -386,13 +386,25 @@ export function valeurEntiere(champ: DefinitionChamp): boolean {
   return TYPES_ENTIERS.has(champ.type) || champ.cle.split('_').some((mot) => MOTS_CODE.includes(mot));
 }
 
+// Widths in `ch` (the width of "0") of the characters of whole values, in the usual sans-serif faces.
+function largeurCaractereCh(c: string): number {
+  if (c >= '0' && c <= '9') return 1;
+  if (' .,:;-/\'()[]'.includes(c)) return 0.6;
+  if ('MW+@%'.includes(c)) return 1.4;
+  if ('ijlfrtI'.includes(c)) return 0.6;
+  if ('mw'.includes(c)) return 1.5;
+  return c !== c.toLowerCase() ? 1.15 : 0.95;
+}
+
+const largeurTexteCh = (texte: string) => [...texte].reduce((somme, c) => somme + largeurCaractereCh(c), 0);
+
 /**
- * Width in `ch` a column of whole values needs: its longest value, and its header's longest word
- * (headers wrap between words only). Capitals and the currency are wider than a digit: 10 % more.
+ * Width in `ch` a column of whole values needs: its widest value, and its header's widest word
+ * (headers wrap between words only, and are bold: a tenth wider).
  */
 export function largeurColonneEntiere(valeurs: readonly string[], entete: string): number {
-  let plusLongue = 0;
-  for (const v of valeurs) if (v.length > plusLongue) plusLongue = v.length;
-  for (const mot of entete.split(/\s+/)) if (mot.length > plusLongue) plusLongue = mot.length;
-  return Math.ceil(plusLongue * 1.1);
+  let plusLarge = 0;
+  for (const v of valeurs) plusLarge = Math.max(plusLarge, largeurTexteCh(v));
+  for (const mot of entete.split(/\s+/)) plusLarge = Math.max(plusLarge, largeurTexteCh(mot) * 1.1);
+  return Math.ceil(plusLarge);
 }

@@ -50,10 +50,10 @@ interface ColonneBureau {
 }
 
 // Room a column needs besides its text: the cell's padding, and the badge's for statuses.
-const MARGE_COLONNE_REM = 1.4;
+const MARGE_COLONNE_REM = 1.3;
 const MARGE_BADGE_REM = 1.1;
 // Width below which a column of free text is not squeezed (the table scrolls instead).
-const COLONNE_TEXTE_MIN_REM = 9;
+const COLONNE_TEXTE_MIN_REM = 6;
 
 /** Widths of the columns of whole values (null for free text) and the table's least width, as CSS. */
 function mesuresColonnes(colonnes: readonly ColonneBureau[], fiches: readonly FicheModule[], devise: string, peutEcrire: boolean) {

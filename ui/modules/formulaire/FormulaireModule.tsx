@@ -63,8 +63,8 @@ function stockageLocal(): Storage | null {
   }
 }
 
-// A label, or a date, amount or code, that its box cuts.
-const CONTENUS_ENTIERS = '.mirelo-formulaire-libelle label, .mirelo-formulaire-champ-entier input';
+// A label, or a date, amount or code, that its box cuts (the date field's hidden native picker aside).
+const CONTENUS_ENTIERS = ".mirelo-formulaire-libelle label, .mirelo-formulaire-champ-entier input:not([type='date'])";
 const contenuCoupe = (racine: HTMLElement) =>
   [...racine.querySelectorAll<HTMLElement>(CONTENUS_ENTIERS)].some((e) => e.scrollWidth > e.clientWidth + 1);
 
