@@ -329,6 +329,8 @@ describe('columns of whole values', () => {
     [['2 611 450 000 FCFA', '0 FCFA'], 'Coût total', 17],
     [['28/11/2026'], 'Date dépense', 10],
     [['+242 05 387 21 90'], 'Téléphone', 16],
+    // A value too long to be a code wraps instead: it does not widen the column.
+    [['28/11/2026', `BUD-${'9'.repeat(120)}`], 'Date', 10],
     // No value: the header's widest word, bold.
     [[], 'Échéance', 9],
   ])('values %j under "%s" need %i ch', (valeurs, entete, attendu) => {

@@ -14,7 +14,7 @@ import {
   type ReglagesAlignementTableau,
   resoudreAlignement,
 } from '../../documents';
-import { largeurColonneEntiere, libelleEnregistrement, type SensTri, valeurEntiere } from '../liste';
+import { LONGUEUR_ENTIERE_MAX, largeurColonneEntiere, libelleEnregistrement, type SensTri, valeurEntiere } from '../liste';
 import { BadgeExemple, BadgeStatut, texteValeur } from './Valeur';
 
 export interface PropsTableBureau {
@@ -50,10 +50,10 @@ interface ColonneBureau {
 }
 
 // Room a column needs besides its text: the cell's padding, and the badge's for statuses.
-const MARGE_COLONNE_REM = 1.3;
+const MARGE_COLONNE_REM = 1.2;
 const MARGE_BADGE_REM = 1.1;
 // Width below which a column of free text is not squeezed (the table scrolls instead).
-const COLONNE_TEXTE_MIN_REM = 6;
+const COLONNE_TEXTE_MIN_REM = 5;
 
 /** Widths of the columns of whole values (null for free text) and the table's least width, as CSS. */
 function mesuresColonnes(colonnes: readonly ColonneBureau[], fiches: readonly FicheModule[], devise: string, peutEcrire: boolean) {
@@ -312,7 +312,7 @@ function contenuCellule(colonne: ColonneBureau, fiche: FicheModule, devise: stri
     return exemple ? [BadgeExemple({}), badge] : badge;
   }
   const texte = texteValeur(champ, fiche, devise);
-  if (colonne.entiere) {
+  if (colonne.entiere && texte.length <= LONGUEUR_ENTIERE_MAX) {
     return (
       <span class="mirelo-cellule-entiere">
         {exemple && BadgeExemple({})}

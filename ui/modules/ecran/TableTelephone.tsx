@@ -6,8 +6,15 @@ import { usePiegeFocus } from '../../core/Modale';
 import type { FicheModule } from '../../core/fiches';
 import type { DefinitionModule } from '../../model/definitions';
 import { formaterMontant } from '../../core/formats';
-import { colonnesTelephone, libelleEnregistrement, type SensTri, totalColonne, valeurEntiere } from '../liste';
-import { BadgeExemple, Valeur } from './Valeur';
+import {
+  colonnesTelephone,
+  LONGUEUR_ENTIERE_MAX,
+  libelleEnregistrement,
+  type SensTri,
+  totalColonne,
+  valeurEntiere,
+} from '../liste';
+import { BadgeExemple, texteValeur, Valeur } from './Valeur';
 
 export interface PropsTableTelephone {
   definition: DefinitionModule;
@@ -73,7 +80,7 @@ export function TableTelephone(p: PropsTableTelephone) {
               {colonnes.map((c, i) => (
                 <td key={c.cle} class={`mirelo-align-${c.alignement} mirelo-cellule-tactile`} onClick={() => p.onOuvrir(fiche)}>
                   {i === 0 && fiche.est_exemple === true && <BadgeExemple court />}
-                  {c.entiere ? (
+                  {c.entiere && texteValeur(c.champ, fiche, p.devise).length <= LONGUEUR_ENTIERE_MAX ? (
                     <span class="mirelo-cellule-entiere">
                       <Valeur champ={c.champ} fiche={fiche} devise={p.devise} />
                     </span>
