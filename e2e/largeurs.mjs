@@ -140,63 +140,75 @@ async function modifierPremiere(page) {
 }
 
 const essais = [
-  ...TAILLES.map((taille) => [
-    `at ${taille.largeur} × ${taille.hauteur}: set-up, lists, edit forms and journal hold their texts whole`,
-    () =>
-      avecNavigateurFrais(async (contexte) => {
-        const constats = [];
-        const noter = (ecran, lignes) => constats.push(...lignes.map((l) => `${ecran}: ${l}`));
-        const { page, erreurs } = await ouvrirApplication(contexte, hote.url, taille);
-
-        await boutonCreerCompte(page).waitFor();
-        const carte = await page.getByTestId('ecran-assistant').boundingBox();
-        const ecart = Math.abs(carte.x + carte.width / 2 - taille.largeur / 2);
-        if (ecart > 24) constats.push(`set-up card ${Math.round(ecart)} px off the centre`);
-        noter('set-up', await defautsDeMiseEnPage(page, 'main'));
-        noter('set-up', await violationsGraves(page));
-        await capturer(page, `largeurs-assistant-${taille.nom}`);
-        await atteindreTableauDeBord(page);
-        await chargerExemples(page);
-
-        for (const moduleId of MODULES) {
-          await allerA(page, `nav-module-${moduleId}`);
-          await page.getByTestId('ecran-module').waitFor();
-          await lignesTable(page).first().waitFor();
-          noter(`${moduleId} list`, await defautsDeMiseEnPage(page, 'main'));
-          noter(`${moduleId} list`, await actionsHorsDePortee(page));
-          noter(`${moduleId} list`, await violationsGraves(page));
-          if (taille.largeur >= 1920) {
-            const table = await page.getByTestId('table-module').boundingBox();
-            if (table.width < 1400) constats.push(`${moduleId} list: table ${Math.round(table.width)} px wide`);
+  ...TAILLES.flatMap((taille) => [
+    [
+      `at ${taille.largeur} × ${taille.hauteur}: the set-up card is centred and the edit forms hold their texts whole`,
+      () =>
+        avecNavigateurFrais(async (contexte) => {
+          const constats = [];
+          const noter = (ecran, lignes) => constats.push(...lignes.map((l) => `${ecran}: ${l}`));
+          const { page, erreurs } = await ouvrirApplication(contexte, hote.url, taille);
+          await boutonCreerCompte(page).waitFor();
+          const carte = await page.getByTestId('ecran-assistant').boundingBox();
+          const ecart = Math.abs(carte.x + carte.width / 2 - taille.largeur / 2);
+          if (ecart > 24) constats.push(`set-up card ${Math.round(ecart)} px off the centre`);
+          noter('set-up', await defautsDeMiseEnPage(page, 'main'));
+          noter('set-up', await violationsGraves(page));
+          await capturer(page, `largeurs-assistant-${taille.nom}`);
+          await atteindreTableauDeBord(page);
+          await chargerExemples(page);
+          for (const moduleId of MODULES) {
+            await allerA(page, `nav-module-${moduleId}`);
+            await lignesTable(page).first().waitFor();
+            await modifierPremiere(page);
+            noter(`${moduleId} form`, await defautsDeMiseEnPage(page, 'main'));
+            noter(`${moduleId} form`, await violationsGraves(page));
+            await capturer(page, `largeurs-formulaire-${moduleId}-${taille.nom}`);
+            await page.getByTestId('bouton-annuler-formulaire').click();
+            await page.getByTestId('formulaire-module').waitFor({ state: 'detached' });
           }
-          await capturer(page, `largeurs-liste-${moduleId}-${taille.nom}`);
-
-          await modifierPremiere(page);
-          noter(`${moduleId} form`, await defautsDeMiseEnPage(page, 'main'));
-          noter(`${moduleId} form`, await violationsGraves(page));
-          await capturer(page, `largeurs-formulaire-${moduleId}-${taille.nom}`);
-          await page.getByTestId('bouton-annuler-formulaire').click();
-          await page.getByTestId('formulaire-module').waitFor({ state: 'detached' });
-        }
-
-        await allerA(page, 'nav-journal');
-        await page.getByTestId('table-journal').locator('tbody tr').first().waitFor();
-        noter('journal', await defautsDeMiseEnPage(page, 'main'));
-        noter('journal', await violationsGraves(page));
-        // Every column of the journal is in the page or in its table's own sideways scroll.
-        const colonnes = await page.getByTestId('table-journal').evaluate((table) => {
-          const boite = table.closest('.mirelo-table-defilante').getBoundingClientRect();
-          return [...table.querySelectorAll('th')].filter((th) => {
-            const r = th.getBoundingClientRect();
-            return r.width < 20 || boite.right > window.innerWidth + 1;
-          }).length;
-        });
-        if (colonnes > 0) constats.push(`journal: ${colonnes} column(s) out of reach`);
-        await capturer(page, `largeurs-journal-${taille.nom}`);
-
-        assert.deepEqual(constats, []);
-        assert.deepEqual(erreurs, [], 'page errors');
-      }),
+          assert.deepEqual(constats, []);
+          assert.deepEqual(erreurs, [], 'page errors');
+        }),
+    ],
+    [
+      `at ${taille.largeur} × ${taille.hauteur}: lists and journal hold their texts whole, row actions in reach`,
+      () =>
+        avecNavigateurFrais(async (contexte) => {
+          const constats = [];
+          const noter = (ecran, lignes) => constats.push(...lignes.map((l) => `${ecran}: ${l}`));
+          const { page, erreurs } = await ouvrirTableauDeBord(contexte, hote.url, taille);
+          await chargerExemples(page);
+          for (const moduleId of MODULES) {
+            await allerA(page, `nav-module-${moduleId}`);
+            await lignesTable(page).first().waitFor();
+            noter(`${moduleId} list`, await defautsDeMiseEnPage(page, 'main'));
+            noter(`${moduleId} list`, await actionsHorsDePortee(page));
+            noter(`${moduleId} list`, await violationsGraves(page));
+            if (taille.largeur >= 1920) {
+              const table = await page.getByTestId('table-module').boundingBox();
+              if (table.width < 1400) constats.push(`${moduleId} list: table ${Math.round(table.width)} px wide`);
+            }
+            await capturer(page, `largeurs-liste-${moduleId}-${taille.nom}`);
+          }
+          await allerA(page, 'nav-journal');
+          await page.getByTestId('table-journal').locator('tbody tr').first().waitFor();
+          noter('journal', await defautsDeMiseEnPage(page, 'main'));
+          noter('journal', await violationsGraves(page));
+          // Every column of the journal is in the page or in its table's own sideways scroll.
+          const colonnes = await page.getByTestId('table-journal').evaluate((table) => {
+            const boite = table.closest('.mirelo-table-defilante').getBoundingClientRect();
+            return [...table.querySelectorAll('th')].filter((th) => {
+              const r = th.getBoundingClientRect();
+              return r.width < 20 || boite.right > window.innerWidth + 1;
+            }).length;
+          });
+          if (colonnes > 0) constats.push(`journal: ${colonnes} column(s) out of reach`);
+          await capturer(page, `largeurs-journal-${taille.nom}`);
+          assert.deepEqual(constats, []);
+          assert.deepEqual(erreurs, [], 'page errors');
+        }),
+    ],
   ]),
   [
     'keyboard: Enter goes through both set-up steps to the dashboard, never back to step 1',

@@ -79,14 +79,20 @@ function useDisposition(racine: RefObject<HTMLElement | null>, fenetre: Fenetre)
   });
   const fenetreCourante = useRef(fenetre);
   fenetreCourante.current = fenetre;
+  // Widest width at which each disposition was seen cut: it is not tried again at that width or less,
+  // so a scroll bar that comes and goes with the form's height cannot make the layout swing.
+  const coupees = useRef<Partial<Record<DispositionFormulaire, number>>>({});
   useLayoutEffect(() => {
     const boite = racine.current;
     if (!boite) return undefined;
     const mesurer = () => {
       const largeur = Math.round(boite.getBoundingClientRect().width);
-      setEssai((e) =>
-        e.largeur === largeur ? e : { largeur, disposition: dispositionDeDepart(largeur, fenetreCourante.current) },
-      );
+      setEssai((e) => {
+        if (e.largeur === largeur) return e;
+        let disposition: DispositionFormulaire | null = dispositionDeDepart(largeur, fenetreCourante.current);
+        while (disposition && (coupees.current[disposition] ?? 0) >= largeur) disposition = dispositionPlusEtroite(disposition);
+        return { largeur, disposition: disposition ?? 'une' };
+      });
     };
     mesurer();
     if (typeof ResizeObserver !== 'function') return undefined;
@@ -98,6 +104,7 @@ function useDisposition(racine: RefObject<HTMLElement | null>, fenetre: Fenetre)
   useLayoutEffect(() => {
     const boite = racine.current;
     if (!boite || !(essai.largeur > 0) || !contenuCoupe(boite)) return;
+    coupees.current[essai.disposition] = Math.max(coupees.current[essai.disposition] ?? 0, essai.largeur);
     const plusEtroite = dispositionPlusEtroite(essai.disposition);
     if (plusEtroite) setEssai((e) => (e === essai ? { ...e, disposition: plusEtroite } : e));
   }, [essai]);
