@@ -53,6 +53,20 @@ describe('fields, defaults and steps', () => {
     expect(champ('Identifiant du Propriétaire *')).toBeTruthy();
   });
 
+  test('a change of step puts the focus on the new step\'s first field, not on the other step\'s button', () => {
+    afficher();
+    const suivant = screen.getByRole('button', { name: 'Configurer ma structure' });
+    suivant.focus();
+    fireEvent.click(suivant);
+    // Enter on the focused control must not press "Précédent".
+    expect(document.activeElement).toBe(champ('Nom de votre structure'));
+    expect(suivant.isConnected).toBe(false);
+    const precedent = screen.getByRole('button', { name: 'Précédent' });
+    precedent.focus();
+    fireEvent.click(precedent);
+    expect(document.activeElement).toBe(champ('Identifiant du Propriétaire *'));
+  });
+
   test('both PIN fields keep six digits at most and drop letters; the warning says a lost PIN is lost', () => {
     afficher();
     for (const libelle of ['Code PIN personnel (6 chiffres) *', 'Confirmer le code PIN *']) {

@@ -3,7 +3,7 @@
 import '../core/formulaire.css';
 import './comptes.css';
 import { Fragment } from 'preact';
-import { useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { Champ } from '../core/Champ';
 import { identiteApplication } from '../core/identite';
 import { stockageLocal } from '../core/theme';
@@ -33,6 +33,16 @@ export function AssistantInitialisation({ onTerminer }: PropsAssistantInitialisa
   const [confirmation, setConfirmation] = useState('');
   const [erreur, setErreur] = useState<string | null>(null);
   const [creation, setCreation] = useState(false);
+  const formulaire = useRef<HTMLFormElement>(null);
+  const etapeAffichee = useRef(brouillon.etape);
+
+  // A change of step replaces the fields: the focus goes to the new step's first field, never to
+  // the button that took the place of the one just pressed (Enter there would undo the step).
+  useEffect(() => {
+    if (etapeAffichee.current === brouillon.etape) return;
+    etapeAffichee.current = brouillon.etape;
+    formulaire.current?.querySelector<HTMLElement>('input, select')?.focus();
+  }, [brouillon.etape]);
 
   // Written on every change, from the handlers: never again once the account exists.
   const modifier = (champs: Partial<BrouillonAssistant>) => {
@@ -92,7 +102,7 @@ export function AssistantInitialisation({ onTerminer }: PropsAssistantInitialisa
       <h1 id="titre-assistant">{identiteApplication.nom}</h1>
       <p class="mirelo-acces-sous-titre">Initialisation de l'appareil maître</p>
       <p class="mirelo-acces-etape">Étape {brouillon.etape} / 2</p>
-      <form noValidate onSubmit={soumettre}>
+      <form ref={formulaire} noValidate onSubmit={soumettre}>
         {/* Keyed: unkeyed steps would reuse step 1's inputs (the PIN's maxLength then blocks the city). */}
         {brouillon.etape === 1 ? (
           <Fragment key="etape-1">
@@ -151,11 +161,11 @@ export function AssistantInitialisation({ onTerminer }: PropsAssistantInitialisa
         )}
         <div class="mirelo-formulaire-actions">
           {brouillon.etape === 1 ? (
-            <button type="button" class="mirelo-bouton" onClick={() => modifier({ etape: 2 })}>
+            <button key="suivant" type="button" class="mirelo-bouton" onClick={() => modifier({ etape: 2 })}>
               Configurer ma structure
             </button>
           ) : (
-            <button type="button" class="mirelo-bouton" onClick={() => modifier({ etape: 1 })}>
+            <button key="precedent" type="button" class="mirelo-bouton" onClick={() => modifier({ etape: 1 })}>
               Précédent
             </button>
           )}

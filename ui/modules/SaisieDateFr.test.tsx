@@ -134,6 +134,24 @@ describe('SaisieDateFr calendar', () => {
     expect((screen.getByTestId('datepicker-date_debut') as HTMLInputElement).value).toBe('2026-03-17');
   });
 
+  it('steps month by month across years, and stops at the ends of the year list', () => {
+    const { ouvrir, annee } = monter({ initial: '05/12/2049' });
+    ouvrir();
+    const mois = () => (screen.getByRole('combobox', { name: 'Mois' }) as HTMLSelectElement).value;
+    const suivant = () => screen.getByRole('button', { name: 'Mois suivant' }) as HTMLButtonElement;
+    const precedent = () => screen.getByRole('button', { name: 'Mois précédent' }) as HTMLButtonElement;
+    fireEvent.click(suivant());
+    expect([mois(), annee()]).toEqual(['0', '2050']);
+    fireEvent.click(precedent());
+    expect([mois(), annee()]).toEqual(['11', '2049']);
+    fireEvent.change(screen.getByRole('combobox', { name: 'Année' }), { target: { value: '2050' } });
+    expect(suivant().disabled).toBe(true);
+    fireEvent.change(screen.getByRole('combobox', { name: 'Année' }), { target: { value: '1920' } });
+    fireEvent.change(screen.getByRole('combobox', { name: 'Mois' }), { target: { value: '0' } });
+    expect(precedent().disabled).toBe(true);
+    expect(suivant().disabled).toBe(false);
+  });
+
   it('opens on today when the text is not a valid date, and keeps the year within 1920-2050', () => {
     fixerHorloge(() => new Date(1935, 5, 15));
     const { ouvrir, annee } = monter({ initial: '31/02/2026' });

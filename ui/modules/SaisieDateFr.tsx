@@ -79,6 +79,13 @@ const DELAI_DOUBLE_TOUCHER_MS = 320;
 const deuxChiffres = (n: number) => String(n).padStart(2, '0');
 const bornerAnnee = (annee: number) => Math.min(ANNEE_MAX_CALENDRIER, Math.max(ANNEE_MIN_CALENDRIER, annee));
 
+/** The month `pas` months away (0-11 months), or null outside the calendar's years. */
+export function moisVoisin(annee: number, mois: number, pas: number): { annee: number; mois: number } | null {
+  const rang = annee * 12 + mois + pas;
+  const cible = { annee: Math.floor(rang / 12), mois: rang % 12 };
+  return cible.annee < ANNEE_MIN_CALENDRIER || cible.annee > ANNEE_MAX_CALENDRIER ? null : cible;
+}
+
 /** Year and month (0-11) of an ISO date. */
 function anneeMoisIso(iso: string): { annee: number; mois: number } {
   return { annee: Number(iso.slice(0, 4)), mois: Number(iso.slice(5, 7)) - 1 };
@@ -212,6 +219,12 @@ export function SaisieDateFr(props: ProprietesSaisieDateFr): JSX.Element {
   const jourCourant =
     isoCourant && courant?.annee === annee && courant.mois === mois ? Number(isoCourant.slice(8, 10)) : 0;
   const decalage = (new Date(annee, mois, 1).getDay() + 6) % 7;
+  const precedent = moisVoisin(annee, mois, -1);
+  const suivant = moisVoisin(annee, mois, 1);
+  const allerA = (cible: { annee: number; mois: number }) => {
+    setAnnee(cible.annee);
+    setMois(cible.mois);
+  };
   const nombreJours = joursDansMois(annee, mois + 1);
 
   // Set here, not through the cell's inherited width variable, which would apply the share twice.
@@ -287,13 +300,16 @@ export function SaisieDateFr(props: ProprietesSaisieDateFr): JSX.Element {
       </div>
       {ouvert && (
         <div ref={calendrier} class="mirelo-calendrier" role="dialog" aria-label={`Calendrier ${libelle}`}>
+          {/* Two rows: the month with its neighbours, then the year with its ten-year steps. */}
           <div class="mirelo-calendrier-entete">
             <button
               type="button"
-              title="Reculer de 10 ans"
-              onClick={() => setAnnee(bornerAnnee(annee - 10))}
+              title="Mois précédent"
+              aria-label="Mois précédent"
+              disabled={!precedent}
+              onClick={() => precedent && allerA(precedent)}
             >
-              -10a
+              ‹
             </button>
             <select
               aria-label="Mois"
@@ -306,6 +322,22 @@ export function SaisieDateFr(props: ProprietesSaisieDateFr): JSX.Element {
                 </option>
               ))}
             </select>
+            <button
+              type="button"
+              title="Mois suivant"
+              aria-label="Mois suivant"
+              disabled={!suivant}
+              onClick={() => suivant && allerA(suivant)}
+            >
+              ›
+            </button>
+            <button
+              type="button"
+              title="Reculer de 10 ans"
+              onClick={() => setAnnee(bornerAnnee(annee - 10))}
+            >
+              -10a
+            </button>
             <select
               aria-label="Année"
               value={String(annee)}

@@ -7,6 +7,7 @@ import {
   champsCreationRapide,
   cleBrouillon,
   demandeUpsert,
+  dispositionDeDepart,
   ecrireBrouillon,
   exempleChamp,
   ficheAEnregistrer,
@@ -19,6 +20,7 @@ import {
   MESSAGE_REFUS_MAITRE,
   modifierValeur,
   pourcentagesRangee,
+  rangeesDisposition,
   rangeesLarges,
   rangeesTelephone,
   supprimerBrouillon,
@@ -349,6 +351,40 @@ describe('layout', () => {
     ]);
     // Every field appears once, in order.
     for (const m of MODULES) expect(rangeesTelephone(m.champs).flat()).toEqual(m.champs.map((c) => c.cle));
+  });
+
+  it.each([
+    // Measured width of the form itself.
+    [1640, 1920, false, 'larges'],
+    [688, 800, false, 'larges'],
+    [600, 800, false, 'paires'],
+    [366, 390, true, 'paires'],
+    [300, 320, true, 'une'],
+    // Width not readable: the window decides, as before any measure.
+    [0, 1200, false, 'larges'],
+    [0, 700, false, 'une'],
+    [0, 390, true, 'paires'],
+  ])('a form %i px wide in a %i px window (phone %s) starts with %s', (largeur, fenetre, telephone, attendu) => {
+    expect(dispositionDeDepart(largeur, { largeur: fenetre, telephone })).toBe(attendu);
+  });
+
+  it('pairs neighbours two by two off the phone, full-width fields alone, every field once', () => {
+    const rangees = rangeesDisposition(module3.champs, 'paires', false);
+    expect(rangees.map((r) => r.map((c) => c.cle).join(' + '))).toEqual([
+      'numero_poste + date_depense',
+      'code_projet + designation',
+      'categorie_budget + fournisseur',
+      'quantite + prix_unitaire',
+      'montant_total + montant_verse',
+      'reste_a_payer + mode_reglement',
+      'statut',
+      'observations',
+    ]);
+    expect(rangees.flat().map((c) => c.largeur)).toEqual([...Array(12).fill(50), 100, 100]);
+    expect(rangeesDisposition(module3.champs, 'paires', true)).toEqual(
+      rangeesTelephone(module3.champs).map((r) => r.map((cle) => ({ cle, largeur: 100 / r.length }))),
+    );
+    expect(rangeesDisposition(module3.champs, 'une', false).every((r) => r.length === 1)).toBe(true);
   });
 
   it.each([

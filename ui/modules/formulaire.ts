@@ -472,3 +472,59 @@ export function rangeesTelephone(champs: readonly DefinitionChamp[], devise = 'F
   if (enAttente !== null) rangees.push([enAttente]);
   return rangees;
 }
+
+/** Columns of the form for the width it has: weighted rows (up to four), pairs, or one field per row. */
+export type DispositionFormulaire = 'larges' | 'paires' | 'une';
+
+const LARGEUR_MIN_RANGEES = 768;
+// Below these widths of the form itself the disposition is not even tried: its cells could not hold a date.
+const LARGEUR_MIN_LARGES = 640;
+const LARGEUR_MIN_PAIRES = 340;
+
+/**
+ * The widest disposition worth trying for a form `largeur` pixels wide; the screen then steps down while
+ * a label or a value does not fit. An unknown width (0) is judged by the window: weighted rows from 768
+ * pixels, pairs on the phone layout, one field per row otherwise.
+ */
+export function dispositionDeDepart(largeur: number, fenetre: { largeur: number; telephone: boolean }): DispositionFormulaire {
+  if (!(largeur > 0)) return fenetre.largeur >= LARGEUR_MIN_RANGEES ? 'larges' : fenetre.telephone ? 'paires' : 'une';
+  return largeur >= LARGEUR_MIN_LARGES ? 'larges' : largeur >= LARGEUR_MIN_PAIRES ? 'paires' : 'une';
+}
+
+export function dispositionPlusEtroite(d: DispositionFormulaire): DispositionFormulaire | null {
+  return d === 'larges' ? 'paires' : d === 'paires' ? 'une' : null;
+}
+
+/**
+ * Rows of a disposition. Pairs follow the half-row rule on the phone layout; elsewhere any two
+ * neighbours short of full width share a row.
+ */
+export function rangeesDisposition(
+  champs: readonly DefinitionChamp[],
+  disposition: DispositionFormulaire,
+  telephone: boolean,
+  devise = 'FCFA',
+): CelluleRangee[][] {
+  if (disposition === 'larges') return rangeesLarges(champs);
+  let cles: string[][];
+  if (disposition === 'une') cles = champs.map((c) => [c.cle]);
+  else if (telephone) cles = rangeesTelephone(champs, devise);
+  else {
+    cles = [];
+    let enAttente: string | null = null;
+    for (const champ of champs) {
+      if (poidsChamp(champ) === 100) {
+        if (enAttente !== null) cles.push([enAttente]);
+        enAttente = null;
+        cles.push([champ.cle]);
+      } else if (enAttente === null) {
+        enAttente = champ.cle;
+      } else {
+        cles.push([enAttente, champ.cle]);
+        enAttente = null;
+      }
+    }
+    if (enAttente !== null) cles.push([enAttente]);
+  }
+  return cles.map((rangee) => rangee.map((cle) => ({ cle, largeur: 100 / rangee.length })));
+}

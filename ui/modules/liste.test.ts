@@ -9,10 +9,12 @@ import {
   etatVide,
   filtrerFiches,
   indexerListe,
+  largeurColonneEntiere,
   libelleCourt,
   libelleEnregistrement,
   ligneEntete,
   limitePourMontrer,
+  valeurEntiere,
   nomsASupprimer,
   ordreDeBase,
   referenceFiche,
@@ -306,5 +308,33 @@ describe('selection and deletion', () => {
     [50, 600, 600],
   ])('row %i with %i drawn needs %i rows', (index, limite, attendu) => {
     expect(limitePourMontrer(index, limite, 200)).toBe(attendu);
+  });
+});
+
+describe('columns of whole values', () => {
+  it('keeps dates, amounts, statuses and codes whole, lets names and designations wrap', () => {
+    const entieres = MODULES.map((m) =>
+      m.colonnes.filter((cle) => valeurEntiere(m.champs.find((c) => c.cle === cle) as (typeof m.champs)[number])),
+    );
+    expect(entieres).toEqual([
+      ['code_projet', 'date_echeance', 'reste_a_payer', 'statut'],
+      ['reference_etape', 'code_projet', 'date_echeance', 'statut'],
+      ['numero_poste', 'date_depense', 'code_projet', 'montant_total', 'reste_a_payer'],
+      ['code_contact', 'code_projet', 'telephone', 'reste_a_payer'],
+      ['reference_piece', 'date_operation', 'code_projet', 'montant_mvt'],
+    ]);
+  });
+
+  it.each([
+    // 10 digits, 4 spaces, 4 capitals: every character of the widest value counts.
+    [['2 611 450 000 FCFA', '0 FCFA'], 'Coût total', 17],
+    [['28/11/2026'], 'Date dépense', 10],
+    [['+242 05 387 21 90'], 'Téléphone', 16],
+    // A value too long to be a code wraps instead: it does not widen the column.
+    [['28/11/2026', `BUD-${'9'.repeat(120)}`], 'Date', 10],
+    // No value: the header's widest word, bold.
+    [[], 'Échéance', 9],
+  ])('values %j under "%s" need %i ch', (valeurs, entete, attendu) => {
+    expect(largeurColonneEntiere(valeurs, entete)).toBe(attendu);
   });
 });

@@ -373,3 +373,40 @@ export function nomsASupprimer(noms: readonly string[], maximum = 5): string[] {
 export function limitePourMontrer(index: number, limite: number, pas: number): number {
   return index < limite ? limite : (Math.floor(index / pas) + 1) * pas;
 }
+
+const MOTS_CODE = ['code', 'numero', 'reference', 'ref', 'telephone', 'tel', 'whatsapp'];
+
+/** Longer than this, a "whole" value is no real date, amount or code: it wraps like free text. */
+export const LONGUEUR_ENTIERE_MAX = 24;
+const TYPES_ENTIERS = new Set(['date', 'montant', 'calcule', 'entier', 'decimal', 'statut']);
+
+/**
+ * Whether a column's values are read whole and so never wrap: dates, amounts, numbers, statuses,
+ * codes, references and telephone numbers ("2 611 450 / 000 FCFA" would read as two numbers).
+ */
+export function valeurEntiere(champ: DefinitionChamp): boolean {
+  return TYPES_ENTIERS.has(champ.type) || champ.cle.split('_').some((mot) => MOTS_CODE.includes(mot));
+}
+
+// Widths in `ch` (the width of "0") of the characters of whole values, in the usual sans-serif faces.
+function largeurCaractereCh(c: string): number {
+  if (c >= '0' && c <= '9') return 1;
+  if (' .,:;-/\'()[]'.includes(c)) return 0.55;
+  if ('MW+@%'.includes(c)) return 1.4;
+  if ('ijlfrtI'.includes(c)) return 0.6;
+  if ('mw'.includes(c)) return 1.5;
+  return c !== c.toLowerCase() ? 1.1 : 0.95;
+}
+
+const largeurTexteCh = (texte: string) => [...texte].reduce((somme, c) => somme + largeurCaractereCh(c), 0);
+
+/**
+ * Width in `ch` a column of whole values needs: its widest value (of those short enough to stay
+ * whole), and its header's widest word (headers wrap between words only, and are bold: a tenth wider).
+ */
+export function largeurColonneEntiere(valeurs: readonly string[], entete: string): number {
+  let plusLarge = 0;
+  for (const v of valeurs) if (v.length <= LONGUEUR_ENTIERE_MAX) plusLarge = Math.max(plusLarge, largeurTexteCh(v));
+  for (const mot of entete.split(/\s+/)) plusLarge = Math.max(plusLarge, largeurTexteCh(mot) * 1.1);
+  return Math.ceil(plusLarge);
+}

@@ -1,6 +1,7 @@
 // Wide windows: selectable rows, the first six list columns sortable, "Ouvrir" and "Modifier" per row.
-// The table never grows wider than its box: long texts wrap inside their column, clipped after two
-// lines with the whole text on hover, and the actions column stays at the right edge.
+// Long texts wrap inside their column, clipped after two lines with the whole text on hover; dates,
+// amounts and codes stay whole on one line, in columns as wide as their longest drawn value. When the
+// box is narrower than that, the table scrolls sideways inside it and the actions column stays in view.
 import { memo } from 'preact/compat';
 import { useMemo } from 'preact/hooks';
 import type { FicheModule } from '../../core/fiches';
@@ -13,7 +14,7 @@ import {
   type ReglagesAlignementTableau,
   resoudreAlignement,
 } from '../../documents';
-import { libelleEnregistrement, type SensTri } from '../liste';
+import { LONGUEUR_ENTIERE_MAX, largeurColonneEntiere, libelleEnregistrement, type SensTri, valeurEntiere } from '../liste';
 import { BadgeExemple, BadgeStatut, texteValeur } from './Valeur';
 
 export interface PropsTableBureau {
@@ -44,6 +45,36 @@ export interface PropsTableBureau {
 interface ColonneBureau {
   champ: DefinitionChamp | undefined;
   cle: string;
+  /** Values kept on one line. */
+  entiere: boolean;
+}
+
+// Room a column needs besides its text: the cell's padding, and the badge's for statuses.
+const MARGE_COLONNE_REM = 1.2;
+const MARGE_BADGE_REM = 1.1;
+// Width below which a column of free text is not squeezed (the table scrolls instead).
+const COLONNE_TEXTE_MIN_REM = 5;
+
+/** Widths of the columns of whole values (null for free text) and the table's least width, as CSS. */
+function mesuresColonnes(colonnes: readonly ColonneBureau[], fiches: readonly FicheModule[], devise: string, peutEcrire: boolean) {
+  let ch = 0;
+  let rem = 2.5 + (peutEcrire ? 10.5 : 5.5); // selection and actions columns
+  const largeurs = colonnes.map((c) => {
+    if (!c.champ || !c.entiere) {
+      rem += COLONNE_TEXTE_MIN_REM;
+      return null;
+    }
+    const champ = c.champ;
+    const n = largeurColonneEntiere(
+      fiches.map((f) => texteValeur(champ, f, devise)),
+      champ.libelle,
+    );
+    const marge = MARGE_COLONNE_REM + (champ.type === 'statut' ? MARGE_BADGE_REM : 0);
+    ch += n;
+    rem += marge;
+    return `calc(${n}ch + ${marge}rem)`;
+  });
+  return { largeurs, largeurMin: `calc(${ch}ch + ${rem}rem)` };
 }
 
 // Inline style of a cell, as one text: the engine parses it once instead of setting three properties.
@@ -77,8 +108,16 @@ export function TableBureau(p: PropsTableBureau) {
   const def = p.definition;
   const colonnes = useMemo<ColonneBureau[]>(
     () =>
-      def.colonnes.slice(0, 6).map((cle) => ({ cle, champ: def.champs.find((c) => c.cle === cle) })),
+      def.colonnes.slice(0, 6).map((cle) => {
+        const champ = def.champs.find((c) => c.cle === cle);
+        return { cle, champ, entiere: champ !== undefined && valeurEntiere(champ) };
+      }),
     [def],
+  );
+  const dessinees = p.fiches.slice(0, p.limite);
+  const mesures = useMemo(
+    () => mesuresColonnes(colonnes, dessinees, p.devise, p.peutEcrire),
+    [colonnes, p.fiches, p.limite, p.devise, p.peutEcrire],
   );
   // One listener of each kind for the whole table instead of some fifteen per row: the handlers find
   // the record from the row, so rows carry no callbacks and never need redrawing for them.
@@ -116,12 +155,13 @@ export function TableBureau(p: PropsTableBureau) {
         onChange={surChangement}
         onClick={surClic}
         onDblClick={surDoubleClic}
+        style={{ minWidth: mesures.largeurMin }}
       >
         <caption class="mirelo-invisible">{def.nom}</caption>
         <colgroup>
           <col class="mirelo-col-selection" />
-          {colonnes.map((_, i) => (
-            <col key={i} />
+          {mesures.largeurs.map((largeur, i) => (
+            <col key={i} style={largeur ? { width: largeur } : undefined} />
           ))}
           <col class={p.peutEcrire ? 'mirelo-col-actions' : 'mirelo-col-actions mirelo-col-actions-lecture'} />
         </colgroup>
@@ -159,7 +199,8 @@ export function TableBureau(p: PropsTableBureau) {
                     onClick={() => (p.modeAlignement ? ciblerColonne() : p.onTri(champ.cle))}
                   >
                     {champ.libelle}
-                    {trie ? (p.sensTri === 'asc' ? ' [A-Z]' : ' [Z-A]') : ''}
+                    {trie && ' '}
+                    {trie && <span class="mirelo-cellule-entiere">{p.sensTri === 'asc' ? '[A-Z]' : '[Z-A]'}</span>}
                   </button>
                 </th>
               );
@@ -169,7 +210,7 @@ export function TableBureau(p: PropsTableBureau) {
             </th>
           </tr>
         </thead>
-        {tranches(p.fiches.slice(0, p.limite)).map((tranche, n) => (
+        {tranches(dessinees).map((tranche, n) => (
           <tbody key={n}>
             {tranche.map((fiche) => (
               <LigneBureau
@@ -234,7 +275,7 @@ const LigneBureau = memo(function LigneBureau({
           class={colonneCiblee === colonne.cle ? 'mirelo-cible-alignement' : undefined}
           data-testid={`cellule-${fiche.id}-${colonne.cle}`}
         >
-          {contenuCellule(colonne.champ, fiche, devise, i === 0 && fiche.est_exemple === true)}
+          {contenuCellule(colonne, fiche, devise, i === 0 && fiche.est_exemple === true)}
         </td>
       ))}
       <td class="mirelo-cellule-actions">
@@ -263,13 +304,22 @@ const LigneBureau = memo(function LigneBureau({
 
 // A plain function rather than a component, and so are the badges here: an instance per cell would
 // cost more than the cell itself, thousands of times per step of rows.
-function contenuCellule(champ: DefinitionChamp | undefined, fiche: FicheModule, devise: string, exemple: boolean) {
+function contenuCellule(colonne: ColonneBureau, fiche: FicheModule, devise: string, exemple: boolean) {
+  const { champ } = colonne;
   if (champ?.type === 'statut') {
     const statut = fiche[champ.cle];
     const badge = statut != null && statut !== '' ? BadgeStatut({ statut }) : null;
     return exemple ? [BadgeExemple({}), badge] : badge;
   }
   const texte = texteValeur(champ, fiche, devise);
+  if (colonne.entiere && texte.length <= LONGUEUR_ENTIERE_MAX) {
+    return (
+      <span class="mirelo-cellule-entiere">
+        {exemple && BadgeExemple({})}
+        {texte}
+      </span>
+    );
+  }
   return (
     <span
       class={exemple ? 'mirelo-cellule-texte mirelo-cellule-exemple' : 'mirelo-cellule-texte'}

@@ -1,12 +1,20 @@
 // Phone layout: at most three columns, a tap opens the sheet, "⋮" opens the row's action sheet,
-// and a totals row under the money columns.
+// and a totals row under the money columns. Dates, amounts and codes stay on one line: a table
+// wider than the screen scrolls inside its box, with "⋮" kept at its right edge.
 import { useRef, useState } from 'preact/hooks';
 import { usePiegeFocus } from '../../core/Modale';
 import type { FicheModule } from '../../core/fiches';
 import type { DefinitionModule } from '../../model/definitions';
 import { formaterMontant } from '../../core/formats';
-import { colonnesTelephone, libelleEnregistrement, type SensTri, totalColonne } from '../liste';
-import { BadgeExemple, Valeur } from './Valeur';
+import {
+  colonnesTelephone,
+  LONGUEUR_ENTIERE_MAX,
+  libelleEnregistrement,
+  type SensTri,
+  totalColonne,
+  valeurEntiere,
+} from '../liste';
+import { BadgeExemple, texteValeur, Valeur } from './Valeur';
 
 export interface PropsTableTelephone {
   definition: DefinitionModule;
@@ -29,7 +37,10 @@ export interface PropsTableTelephone {
 export function TableTelephone(p: PropsTableTelephone) {
   const [menu, setMenu] = useState<FicheModule | null>(null);
   const def = p.definition;
-  const colonnes = colonnesTelephone(def);
+  const colonnes = colonnesTelephone(def).map((c) => {
+    const champ = def.champs.find((ch) => ch.cle === c.cle);
+    return { ...c, champ, entiere: champ !== undefined && valeurEntiere(champ) };
+  });
   const avecTotaux = p.fiches.length > 0 && colonnes.some((c) => c.estMontant);
   const action = (faire: (f: FicheModule) => void) => () => {
     const fiche = menu;
@@ -58,7 +69,7 @@ export function TableTelephone(p: PropsTableTelephone) {
                 </th>
               );
             })}
-            <th scope="col">
+            <th scope="col" class="mirelo-cellule-actions">
               <span class="mirelo-invisible">Actions</span>
             </th>
           </tr>
@@ -69,7 +80,13 @@ export function TableTelephone(p: PropsTableTelephone) {
               {colonnes.map((c, i) => (
                 <td key={c.cle} class={`mirelo-align-${c.alignement} mirelo-cellule-tactile`} onClick={() => p.onOuvrir(fiche)}>
                   {i === 0 && fiche.est_exemple === true && <BadgeExemple court />}
-                  <Valeur champ={def.champs.find((ch) => ch.cle === c.cle)} fiche={fiche} devise={p.devise} />
+                  {c.entiere && texteValeur(c.champ, fiche, p.devise).length <= LONGUEUR_ENTIERE_MAX ? (
+                    <span class="mirelo-cellule-entiere">
+                      <Valeur champ={c.champ} fiche={fiche} devise={p.devise} />
+                    </span>
+                  ) : (
+                    <Valeur champ={c.champ} fiche={fiche} devise={p.devise} />
+                  )}
                 </td>
               ))}
               <td class="mirelo-cellule-actions">
@@ -90,7 +107,7 @@ export function TableTelephone(p: PropsTableTelephone) {
           <tfoot>
             <tr data-testid="ligne-totaux">
               {colonnes.map((c, i) => (
-                <td key={c.cle} class={`mirelo-align-${c.alignement}`}>
+                <td key={c.cle} class={`mirelo-align-${c.alignement} mirelo-cellule-entiere`}>
                   {i === 0
                     ? `Total (${p.fiches.length})`
                     : c.estMontant
@@ -98,7 +115,7 @@ export function TableTelephone(p: PropsTableTelephone) {
                       : ''}
                 </td>
               ))}
-              <td />
+              <td class="mirelo-cellule-actions" />
             </tr>
           </tfoot>
         )}

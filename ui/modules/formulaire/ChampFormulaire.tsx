@@ -95,11 +95,13 @@ function Controle(props: PropsChampFormulaire & { decritPar: string }) {
         />
       );
     case 'calcule':
+      // Out of the Tab order: keys typed there would go nowhere while the user thinks them entered.
       return (
         <input
           {...commun}
           type="text"
           readOnly
+          tabIndex={-1}
           value={estChampMontant(champ.cle, champ.type) ? formaterMontant(valeur, props.devise) : texte(valeur)}
         />
       );

@@ -122,6 +122,11 @@ test('computed fields follow every keystroke and numbers read back grouped', () 
   expect(champ('montant_total').value).toBe('2 600 000 FCFA');
   saisir('montant_verse', '1800000');
   expect(champ('reste_a_payer').value).toBe('800 000 FCFA');
+  // Shown, read-only and out of the Tab order: nothing typed can land there.
+  for (const cle of ['montant_total', 'reste_a_payer']) {
+    expect(champ(cle).readOnly).toBe(true);
+    expect(champ(cle).tabIndex).toBe(-1);
+  }
   // While focused the input keeps what was typed, even a lone minus sign.
   fireEvent.focus(champ('montant_verse'));
   saisir('montant_verse', '-');

@@ -1,13 +1,16 @@
 // The module form: creates or edits one record of any module from its definition alone.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { type RefObject } from 'preact';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { droitsDuRole } from '../../model/roles';
-import { useFenetre } from '../../core/fenetre';
+import { type Fenetre, useFenetre } from '../../core/fenetre';
 import type { FicheModule } from '../../core/fiches';
 import { type DefinitionChamp, type DefinitionModule, moduleParTable, type Valeurs } from '../../model/definitions';
 import {
-  type CelluleRangee,
   champsAffiches,
   cleBrouillon,
+  type DispositionFormulaire,
+  dispositionDeDepart,
+  dispositionPlusEtroite,
   ecrireBrouillon,
   ficheAEnregistrer,
   lireBrouillon,
@@ -16,15 +19,14 @@ import {
   MESSAGE_MODIFICATIONS_ENREGISTREES,
   MESSAGE_NON_APPLIQUE,
   modifierValeur,
-  rangeesLarges,
-  rangeesTelephone,
+  rangeesDisposition,
   supprimerBrouillon,
   validerFormulaire,
   valeursEdition,
   valeursNouvelleFiche,
   versionDeBase,
 } from '../formulaire';
-import { libelleEnregistrement } from '../liste';
+import { libelleEnregistrement, valeurEntiere } from '../liste';
 import { ChampFormulaire } from './ChampFormulaire';
 import { CreationRapide } from './CreationRapide';
 import { enregistrerDepuisFormulaire, type MutationExterne } from './enregistrement';
@@ -53,8 +55,6 @@ export interface PropsFormulaireModule {
   onDonneesModifiees: () => void; // quick-create wrote a record: reload lists, counters
 }
 
-const LARGEUR_MIN_RANGEES = 768;
-
 function stockageLocal(): Storage | null {
   try {
     return window.localStorage;
@@ -63,11 +63,52 @@ function stockageLocal(): Storage | null {
   }
 }
 
-/** Rows of the form for this window: weighted rows when wide, phone pairs, otherwise one field per row. */
-function rangees(champs: readonly DefinitionChamp[], largeur: number, telephone: boolean, devise: string) {
-  if (largeur >= LARGEUR_MIN_RANGEES) return rangeesLarges(champs);
-  const cles = telephone ? rangeesTelephone(champs, devise) : champs.map((c) => [c.cle]);
-  return cles.map((rangee): CelluleRangee[] => rangee.map((cle) => ({ cle, largeur: 100 / rangee.length })));
+// A label, or a date, amount or code, that its box cuts (the date field's hidden native picker aside).
+const CONTENUS_ENTIERS = ".mirelo-formulaire-libelle label, .mirelo-formulaire-champ-entier input:not([type='date'])";
+const contenuCoupe = (racine: HTMLElement) =>
+  [...racine.querySelectorAll<HTMLElement>(CONTENUS_ENTIERS)].some((e) => e.scrollWidth > e.clientWidth + 1);
+
+/**
+ * The form's columns follow its own width, not the window's: the widest disposition that width allows
+ * is drawn, then a narrower one while anything is cut. Where the width cannot be read, the window decides.
+ */
+function useDisposition(racine: RefObject<HTMLElement | null>, fenetre: Fenetre): DispositionFormulaire {
+  const [essai, setEssai] = useState<{ largeur: number; disposition: DispositionFormulaire }>({
+    largeur: 0,
+    disposition: 'larges',
+  });
+  const fenetreCourante = useRef(fenetre);
+  fenetreCourante.current = fenetre;
+  // Widest width at which each disposition was seen cut: it is not tried again at that width or less,
+  // so a scroll bar that comes and goes with the form's height cannot make the layout swing.
+  const coupees = useRef<Partial<Record<DispositionFormulaire, number>>>({});
+  useLayoutEffect(() => {
+    const boite = racine.current;
+    if (!boite) return undefined;
+    const mesurer = () => {
+      const largeur = Math.round(boite.getBoundingClientRect().width);
+      setEssai((e) => {
+        if (e.largeur === largeur) return e;
+        let disposition: DispositionFormulaire | null = dispositionDeDepart(largeur, fenetreCourante.current);
+        while (disposition && (coupees.current[disposition] ?? 0) >= largeur) disposition = dispositionPlusEtroite(disposition);
+        return { largeur, disposition: disposition ?? 'une' };
+      });
+    };
+    mesurer();
+    if (typeof ResizeObserver !== 'function') return undefined;
+    const observateur = new ResizeObserver(mesurer);
+    observateur.observe(boite);
+    return () => observateur.disconnect();
+  }, []);
+  // Before the paint: the user never sees the cut step.
+  useLayoutEffect(() => {
+    const boite = racine.current;
+    if (!boite || !(essai.largeur > 0) || !contenuCoupe(boite)) return;
+    coupees.current[essai.disposition] = Math.max(coupees.current[essai.disposition] ?? 0, essai.largeur);
+    const plusEtroite = dispositionPlusEtroite(essai.disposition);
+    if (plusEtroite) setEssai((e) => (e === essai ? { ...e, disposition: plusEtroite } : e));
+  }, [essai]);
+  return essai.largeur > 0 ? essai.disposition : dispositionDeDepart(0, fenetre);
 }
 
 export function FormulaireModule(props: PropsFormulaireModule) {
@@ -93,6 +134,8 @@ export function FormulaireModule(props: PropsFormulaireModule) {
   const [refus, setRefus] = useState(0);
   const enregistrementEnCours = useRef(false);
   const fenetre = useFenetre();
+  const racine = useRef<HTMLDivElement>(null);
+  const disposition = useDisposition(racine, fenetre);
 
   const changer = (cle: string, valeur: unknown) => {
     const suivantes = modifierValeur(definition, valeursCourantes.current, cle, valeur);
@@ -217,7 +260,12 @@ export function FormulaireModule(props: PropsFormulaireModule) {
   };
 
   return (
-    <div class="mirelo-formulaire" data-testid="formulaire-module">
+    <div
+      ref={racine}
+      class={`mirelo-formulaire mirelo-formulaire-${disposition}`}
+      data-testid="formulaire-module"
+      data-disposition={disposition}
+    >
       <form
         noValidate
         aria-labelledby="mirelo-formulaire-titre"
@@ -236,14 +284,14 @@ export function FormulaireModule(props: PropsFormulaireModule) {
             </button>
           )}
         </div>
-        {rangees(champs, fenetre.largeur, fenetre.telephone, devise).map((rangee) => (
+        {rangeesDisposition(champs, disposition, fenetre.telephone, devise).map((rangee) => (
           <div key={rangee[0].cle} class="mirelo-formulaire-rangee">
             {rangee.map(({ cle, largeur }) => {
               const champ = parCle.get(cle) as DefinitionChamp;
               return (
                 <div
                   key={cle}
-                  class="mirelo-formulaire-champ"
+                  class={valeurEntiere(champ) ? 'mirelo-formulaire-champ mirelo-formulaire-champ-entier' : 'mirelo-formulaire-champ'}
                   style={{ '--mirelo-largeur-champ': `${largeur}%` }}
                   data-largeur={largeur}
                 >
