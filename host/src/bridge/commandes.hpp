@@ -24,7 +24,7 @@ struct ContexteCommandes {
   // Shows one system notification with this text: nullopt once handed to the desktop's
   // notification service, else why not. Set by the window (and the test host); empty
   // where there is no desktop to notify.
-  std::function<std::optional<std::string>(const std::string& texte)> notifier;
+  std::function<std::optional<std::string>(const std::string& texte)> notifier = nullptr;
 };
 
 // Errors are values: either `ok` with `valeur`, or not ok with `erreur`.

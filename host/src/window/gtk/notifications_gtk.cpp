@@ -24,7 +24,7 @@ NotificationsGtk::~NotificationsGtk() {
 std::optional<std::string> NotificationsGtk::enregistrer() {
   if (!g_application_id_is_valid(identifiant_.c_str())) return "identifiant d'application invalide";
   // Unique: the desktop's service activates the click's action through the id's bus name.
-  application_ = g_application_new(identifiant_.c_str(), G_APPLICATION_FLAGS_NONE);
+  application_ = g_application_new(identifiant_.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   GSimpleAction* action = g_simple_action_new(actionOuvrirAccueil, nullptr);
   g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer donnees) {
                      (*static_cast<std::function<void()>*>(donnees))();
