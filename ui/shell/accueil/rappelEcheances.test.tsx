@@ -51,10 +51,14 @@ it('reminds at the unlock, then once per day while the program runs', async () =
 
   // Checks through the same day give nothing more; the next day reminds again.
   instant = new Date(2026, 11, 14, 23, 50);
-  await act(async () => vi.advanceTimersByTime(INTERVALLE_RAPPEL_MS * 3));
+  await act(async () => {
+    vi.advanceTimersByTime(INTERVALLE_RAPPEL_MS * 3);
+  });
   expect(invoke).toHaveBeenCalledTimes(1);
   instant = new Date(2026, 11, 15, 0, 5);
-  await act(async () => vi.advanceTimersByTime(INTERVALLE_RAPPEL_MS));
+  await act(async () => {
+    vi.advanceTimersByTime(INTERVALLE_RAPPEL_MS);
+  });
   expect(invoke).toHaveBeenCalledTimes(2);
   vue.unmount();
 });
