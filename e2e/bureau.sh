@@ -9,6 +9,9 @@
 #     typed with real key presses, saved, listed, exported to CSV and PDF, the PDF
 #     laid out in its worker), prints the listing from its preview in landscape through
 #     the print dialog on the file printer (842 × 595 pt pages) and keeps a screenshot.
+#     Run 2 has a session bus of its own, watched: the unlock sends one reminder of the stage due
+#     today that run 1 created, through the desktop's notification service; a click on it, sent as
+#     that service sends it (the application's action through the bus), brings back the dashboard.
 #  2. The application binary stays up for 3 s; without its web view's module it shows
 #     why until closed, then fails with that message; with no display it fails with its
 #     start-up message.
@@ -36,9 +39,14 @@ sous_xvfb() { timeout 90 xvfb-run -a -s "-screen 0 1280x900x24" "$@"; }
 
 rm -f "$capture"
 rapport1=$(sous_xvfb "$essai" "$capture") || echec "exécution 1 interrompue"
-rapport2=$(sous_xvfb "$essai") || echec "exécution 2 interrompue"
+bus="$profil/bus-session.log"
+rapport2=$(timeout 90 dbus-run-session -- bash -c '
+  dbus-monitor --session "interface=org.freedesktop.Notifications" "interface=org.gtk.Notifications" >"$1" 2>&1 &
+  moniteur=$!; sleep 1
+  xvfb-run -a -s "-screen 0 1280x900x24" "$2"; code=$?
+  sleep 1; kill "$moniteur"; exit "$code"' _ "$bus" "$essai") || echec "exécution 2 interrompue"
 
-RAPPORT1="$rapport1" RAPPORT2="$rapport2" DOCUMENTS="$USERPROFILE/Documents" python3 - <<'PY'
+RAPPORT1="$rapport1" RAPPORT2="$rapport2" BUS="$bus" DOCUMENTS="$USERPROFILE/Documents" python3 - <<'PY'
 import json, os, re, subprocess, sys
 
 def lire(nom):
@@ -69,6 +77,19 @@ verifier(p2.get("raison_demarrage") is True, "run 2: raison du verrouillage au d
 for n, p in ((1, p1), (2, p2)):
     verifier(p.get("titre_tableau") == "Tableau de bord — Atelier Bureau", f"run {n}: tableau de bord non atteint : {p.get('titre_tableau')}")
 verifier(isinstance(r1.get("premier_affichage_ms"), (int, float)), "premier affichage non mesuré")
+
+# The reminder: asked once by the page at the unlock, accepted by the window, seen on the session bus
+# (org.gtk.Notifications where a desktop offers it, else org.freedesktop.Notifications), and its click.
+RAPPEL = "1 échéance dans les 7 jours"
+verifier("Dépôt du dossier bureau" in (p1.get("etape_du_jour") or ""), f"run 1: étape du jour non listée : {p1.get('etape_du_jour')!r}")
+verifier(p2.get("notifications") == [{"texte": RAPPEL, "valeur": True}], f"run 2: rappel : {p2.get('notifications')!r}")
+with open(os.environ["BUS"], encoding="utf-8", errors="replace") as f:
+    bus = f.read()
+import re
+appels = [b for b in re.split(r"\n(?=\S)", bus) if "member=Notify" in b or "member=AddNotification" in b]
+verifier(len(appels) == 1 and f'"{RAPPEL}"' in appels[0], f"run 2: notification absente du bus de session : {bus[-2000:]!r}")
+verifier(p2.get("erreur_clic") is None, f"run 2: clic : {p2.get('erreur_clic')}")
+verifier(p2.get("tableau_apres_clic") == "Tableau de bord — Atelier Bureau", f"run 2: le clic n'a pas ramené le tableau de bord : {p2.get('tableau_apres_clic')!r}")
 
 chemin = p1.get("chemin_fichier") or ""
 verifier(os.path.dirname(chemin) == os.path.join(os.environ["DOCUMENTS"], "MIRELO"), f"fichier hors du dossier attendu : {chemin!r}")
@@ -145,6 +166,7 @@ if fautes:
     sys.exit("bureau: ÉCHEC:\n  " + "\n  ".join(fautes))
 print(f"bureau: parcours du module budget OK (champ date {parcours['largeur_date']} px, date tapée, fiche listée, CSV {os.path.basename(csv)}, PDF {os.path.basename(pdf)} du travailleur)")
 print(f"bureau: liste imprimée en A4 paysage par la boîte d'impression ({impression['imprimante']} → {os.path.basename(impression['chemin'])})")
+print(f"bureau: rappel « {RAPPEL} » envoyé sur le bus de session, son clic ramène le tableau de bord")
 print(f"bureau: page, initialisation, verrouillage, pont, fichier, politique et persistance OK (premier affichage {r1['premier_affichage_ms']:.0f} ms)")
 PY
 

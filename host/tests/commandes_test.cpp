@@ -397,6 +397,47 @@ TEST_F(CommandesTest, DispatcherVerifieLesArguments) {
   }
 }
 
+// Only one line of sensible length reaches the desktop; without a desktop, and when the desktop
+// refuses, the page gets why.
+TEST(Dispatcher, NotificationDesEcheances) {
+  ContexteCommandes ctx;
+  std::vector<std::string> montrees;
+  std::optional<std::string> refusBureau;
+  const auto notifier = [&](const json& args) { return invoquer("notifier_echeances", args, ctx); };
+  EXPECT_EQ(notifier({{"texte", "3 échéances dans les 7 jours"}}).erreur,
+            "Notifications du bureau indisponibles sur cet appareil");
+
+  ctx.notifier = [&](const std::string& texte) {
+    montrees.push_back(texte);
+    return refusBureau;
+  };
+  const std::string prefixe = "Commande notifier_echeances : ";
+  const std::string de200(200, 'e');
+  std::string accents200;
+  for (int i = 0; i < 200; ++i) accents200 += "é";  // 400 bytes, 200 characters
+  const std::pair<json, std::string> cas[] = {
+      {{{"texte", "3 échéances dans les 7 jours, 1 en retard"}}, ""},
+      {{{"texte", de200}}, ""},
+      {{{"texte", accents200}}, ""},
+      {{{"texte", de200 + "e"}}, prefixe + "texte de la notification trop long (200 caractères au plus)"},
+      {{{"texte", ""}}, prefixe + "texte de la notification vide"},
+      {{{"texte", "   "}}, prefixe + "texte de la notification vide"},
+      {{{"texte", "2 échéances\nen retard"}}, prefixe + "texte de la notification sur une seule ligne, sans caractère de contrôle"},
+      {{{"texte", std::string("a\x1b[2Jb")}}, prefixe + "texte de la notification sur une seule ligne, sans caractère de contrôle"},
+      {{{"texte", 3}}, prefixe + "argument « texte » manquant ou invalide"},
+      {json::object(), prefixe + "argument « texte » manquant ou invalide"},
+  };
+  for (const auto& [args, erreur] : cas) {
+    const auto r = notifier(args);
+    EXPECT_EQ(r.ok, erreur.empty()) << args;
+    EXPECT_EQ(r.erreur, erreur) << args;
+  }
+  EXPECT_EQ(montrees, (std::vector<std::string>{"3 échéances dans les 7 jours, 1 en retard", de200, accents200}));
+
+  refusBureau = "Notifications du bureau indisponibles : aucun bus de session";
+  EXPECT_EQ(notifier({{"texte", "1 échéance en retard"}}).erreur, *refusBureau);
+}
+
 TEST(Dispatcher, EntiersSur16BitsEtExceptionsContenues) {
   const std::vector<Commande> table = {
       {"demarrer", {{"port", TypeArgument::Entier16}},

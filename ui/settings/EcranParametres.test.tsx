@@ -363,3 +363,23 @@ describe('display and examples', () => {
     expect(onExemplesModifies).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('reminders of due dates', () => {
+  test('the switch shows in the desktop window only and is kept for the device', async () => {
+    localStorage.clear();
+    afficher();
+    expect(screen.queryByTestId('interrupteur-rappels')).toBeNull(); // a browser: no desktop to notify
+    cleanup();
+
+    vi.stubGlobal('__MIRELO__', { core: { invoke: vi.fn() } });
+    afficher();
+    const interrupteur = screen.getByRole('switch', { name: /Notifier chaque jour/ }) as HTMLInputElement;
+    expect(interrupteur.checked).toBe(true);
+    fireEvent.click(interrupteur);
+    expect((await message()).textContent).toContain('Rappels des échéances désactivés sur cet ordinateur.');
+    cleanup();
+    afficher();
+    expect((screen.getByTestId('interrupteur-rappels') as HTMLInputElement).checked).toBe(false);
+    localStorage.clear();
+  });
+});

@@ -1,5 +1,5 @@
-// Settings screen: organisation identity, document visuals, document orientations, display of forms
-// and example data.
+// Settings screen: organisation identity, document visuals, document orientations, due-date reminders,
+// display of forms and example data.
 import '../core/formulaire.css';
 import './parametres.css';
 import type { ComponentChildren } from 'preact';
@@ -20,6 +20,7 @@ import {
 import { CarteAffichage } from './CarteAffichage';
 import { CarteIdentite } from './CarteIdentite';
 import { CarteOrientation } from './CarteOrientation';
+import { CarteRappels } from './CarteRappels';
 import { CarteVisuels } from './CarteVisuels';
 import { ModaleChangementDevise } from './ModaleChangementDevise';
 
@@ -161,6 +162,7 @@ export function EcranParametres(p: ProprietesEcranParametres) {
       />
       <CarteVisuels structure={p.structure} onEnregistrer={enregistrer} onMessage={setMessage} />
       <CarteOrientation onMessage={setMessage} />
+      <CarteRappels onMessage={setMessage} />
       <CarteAffichage
         acteur={p.acteur}
         telephone={p.telephone}

@@ -42,9 +42,11 @@ import type { OuvertureModule } from '../modules';
 import { chargerEcranEquipe, creerRelais } from '../team';
 import { chargerEcranParametres } from '../settings';
 import { hotePresent } from '../core/hote/detection';
+import { ecouterOuvertureAccueil } from '../core/hote/notifications';
 import { type EtatServeurWifi, etatServeurArrete } from '../core/hote/wifi';
 import { lireStructure } from '../documents';
 import { MODULES, moduleParId } from '../model/definitions';
+import { useRappelEcheances } from './accueil/rappelEcheances';
 import { Accueil } from './accueil/TableauDeBord';
 import { decisionApresDemarrage } from './decision';
 import { ECRANS, type IdEcran } from './ecrans';
@@ -415,6 +417,15 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     const minuterie = setInterval(lancer, INTERVALLE_SAUVEGARDE_AUTO_MS);
     return () => clearInterval(minuterie);
   }, [surveiller]);
+
+  // Due-date reminders start at the owner's first unlock of the run and go on while it runs, locked
+  // or not; a click on one brings the dashboard (through the unsaved-changes guard).
+  const rappelsArmes = useRef(false);
+  rappelsArmes.current ||= surveiller;
+  useRappelEcheances(rappelsArmes.current);
+  const allerRef = useRef(aller);
+  allerRef.current = aller;
+  useEffect(() => ecouterOuvertureAccueil(() => allerRef.current({ type: 'ecran', ecran: 'accueil' })), []);
 
   // One dialog for the package conflicts and a collaborator's LAN conflicts (records as the server
   // sent them, shown and sent back only); "Reporter" hides the first, kept for later, and drops the second.

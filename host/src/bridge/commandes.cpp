@@ -5,6 +5,7 @@
 
 #include "bridge/fichiers.hpp"
 #include "bridge/liens.hpp"
+#include "bridge/notifications.hpp"
 #include "bridge/pbkdf2.hpp"
 #include "bridge/wifi.hpp"
 
@@ -68,6 +69,11 @@ const std::vector<Commande>& tableCommandes() {
          return pbkdf2Sha256Commande(args.at("secret").get_ref<const std::string&>(),
                                      args.at("selHex").get_ref<const std::string&>(),
                                      args.at("iterations").get<std::uint64_t>());
+       }},
+      {"notifier_echeances",
+       {{"texte", TypeArgument::Texte}},
+       [](const nlohmann::json& args, ContexteCommandes& ctx) {
+         return notifierEcheancesCommande(ctx, args.at("texte").get_ref<const std::string&>());
        }},
       {"demarrer_serveur_wifi",
        {{"port", TypeArgument::Entier16}, {"snapshotJson", TypeArgument::Texte}},

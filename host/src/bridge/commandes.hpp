@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,10 @@ struct ContexteCommandes {
   RuntimeWifi runtime;
   TableActifs actifs;
   EnvironnementWifi environnementWifi = environnementWifiSysteme();  // tests inject their own
+  // Shows one system notification with this text: nullopt once handed to the desktop's
+  // notification service, else why not. Set by the window (and the test host); empty
+  // where there is no desktop to notify.
+  std::function<std::optional<std::string>(const std::string& texte)> notifier = nullptr;
 };
 
 // Errors are values: either `ok` with `valeur`, or not ok with `erreur`.

@@ -27,6 +27,9 @@ class ControleFenetre {
   virtual void fermer() = 0;
 };
 
+// The page's window receives this event when the user clicks a reminder: it shows the dashboard.
+inline constexpr const char* evenementOuvrirAccueil = "mirelo-ouvrir-accueil";
+
 using CommandeEssai =
     std::function<ResultatCommande(const nlohmann::json& args, ControleFenetre& fenetre)>;
 

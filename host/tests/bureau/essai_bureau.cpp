@@ -39,7 +39,21 @@ namespace {
 
 // Runs in the page at document start, after the bridge is defined.
 constexpr const char* scriptEssai = R"JS((() => {
-  const invoke = (cmd, args) => window.__MIRELO__.core.invoke(cmd, args);
+  // The page's reminders are seen on their way to the host: their text and the host's answer.
+  const invokeHote = window.__MIRELO__.core.invoke;
+  const invoke = (cmd, args) => invokeHote(cmd, args);
+  const notifications = [];
+  window.__MIRELO__.core.invoke = async (cmd, args) => {
+    if (cmd !== 'notifier_echeances') return invokeHote(cmd, args);
+    const suivi = { texte: args?.texte ?? null };
+    notifications.push(suivi);
+    try {
+      return (suivi.valeur = await invokeHote(cmd, args));
+    } catch (e) {
+      suivi.erreur = String(e?.message ?? e);
+      throw e;
+    }
+  };
   const erreurs = [];
   window.addEventListener('error', (e) => erreurs.push(String(e.message)));
   window.addEventListener('unhandledrejection', (e) => erreurs.push(String(e.reason?.message ?? e.reason)));
@@ -197,6 +211,39 @@ constexpr const char* scriptEssai = R"JS((() => {
     }, 30000);
   };
 
+  // A stage of the owner's own, due today (the form's default date): run 2 has something to remind of.
+  const creerEtapeDuJour = async () => {
+    parTestId('barre-laterale')?.querySelector('[data-testid="nav-module-module2"]')?.click();
+    const ajouter = await attendreQue(() => parTestId('ajouter-module2'));
+    if (!ajouter) throw new Error('module des étapes non affiché');
+    ajouter.click();
+    if (!(await attendreQue(() => parTestId('champ-designation')))) throw new Error("formulaire d'étape non affiché");
+    for (const [cle, valeur] of [['code_projet', 'PRJ-2026-001'], ['designation', 'Dépôt du dossier bureau'],
+      ['phase', 'Phase 2 — Démarches'], ['priorite', 'Haute'], ['responsable', 'Awa'], ['effort_jours', '2'],
+      ['statut', 'À faire']]) {
+      const controle = parTestId(`champ-${cle}`);
+      if (!controle) throw new Error(`champ absent : ${cle}`);
+      controle.value = valeur;
+      controle.dispatchEvent(new Event(controle.tagName === 'SELECT' ? 'change' : 'input', { bubbles: true }));
+      await attendre(30);
+    }
+    parTestId('bouton-enregistrer').click();
+    const ligne = await attendreQue(() => [...document.querySelectorAll('[data-testid="table-module"] tbody tr')]
+      .find((tr) => tr.textContent.includes('Dépôt du dossier bureau')));
+    return ligne?.textContent ?? null;
+  };
+
+  // Run 2: the reminder sent at the unlock; then, from another screen, a click on it as the desktop's
+  // notification service gives it (through the session bus) brings the dashboard back.
+  const suivreRappel = async (rapport) => {
+    await attendreQue(() => notifications.some((n) => 'valeur' in n || 'erreur' in n), 10000);
+    rapport.notifications = notifications;
+    parTestId('barre-laterale')?.querySelector('[data-testid="nav-module-module2"]')?.click();
+    if (!(await attendreQue(() => parTestId('ajouter-module2')))) throw new Error('module des étapes non affiché');
+    rapport.erreur_clic = await erreurDe(invoke('__cliquer_notification', {}));
+    rapport.tableau_apres_clic = (await attendreQue(titreTableau, 10000))?.textContent ?? null;
+  };
+
   window.addEventListener('load', async () => {
     const rapport = { adresse: location.href, contexte_securise: isSecureContext && !!crypto.subtle };
     try {
@@ -212,7 +259,12 @@ constexpr const char* scriptEssai = R"JS((() => {
         await invoke('__rapport_essai', rapport);
         return;
       }
-      if (rapport.ecran_initial === 'initialisation') rapport.parcours = await parcourirModule();
+      if (rapport.ecran_initial === 'initialisation') {
+        rapport.parcours = await parcourirModule();
+        rapport.etape_du_jour = await creerEtapeDuJour();
+      } else {
+        await suivreRappel(rapport);
+      }
 
       const base = await ouvrirBase();
       const lu = (await transaction(base, 'readonly', (s) => s.get('valeur'))) ?? 0;
@@ -505,6 +557,25 @@ int main(int argc, char** argv) {
       return mirelo::ResultatCommande::echec("xdotool introuvable");
     }
     // Reaped aside, so the window keeps handling the keys meanwhile.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    return mirelo::ResultatCommande::succes(nullptr);
+  };
+
+  // A click on the last notification, sent as the desktop's notification service sends it: the
+  // application's action, activated through the session bus under the application's id.
+  options.commandesEssai["__cliquer_notification"] = [&](const nlohmann::json&, mirelo::ControleFenetre&) {
+    std::string chemin = "/" + application->identifiant;
+    for (char& c : chemin) c = c == '.' ? '/' : c == '-' ? '_' : c;
+    std::vector<std::string> mots{"gdbus", "call", "--session", "--dest", application->identifiant,
+                                  "--object-path", chemin, "--method", "org.freedesktop.Application.ActivateAction",
+                                  "ouvrir-accueil", "[]", "{}"};
+    std::vector<char*> argv;
+    for (auto& mot : mots) argv.push_back(mot.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "gdbus", nullptr, nullptr, argv.data(), environ) != 0)
+      return mirelo::ResultatCommande::echec("gdbus introuvable");
+    // The call is answered by this window's main loop: reaped aside, never waited on here.
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
     return mirelo::ResultatCommande::succes(nullptr);
   };

@@ -149,6 +149,13 @@ Reponse repondre(Hote& hote, const EnteteRequete& entete, std::string_view corps
   }
   if (entete.methode != "GET" && entete.methode != "HEAD") return methodeRefusee("GET, HEAD");
 
+  if (chemin == cheminDerniereNotification) {
+    nlohmann::ordered_json reponse;
+    reponse["ok"] = true;
+    std::lock_guard verrou(hote.verrouCommandes);
+    reponse["valeur"] = hote.derniereNotification ? nlohmann::json(*hote.derniereNotification) : nlohmann::json(nullptr);
+    return reponseJson(200, reponse);
+  }
   if (chemin == cheminScriptPont)
     return {200, {{"Content-Type", "application/javascript; charset=utf-8"}}, std::string(scriptPont)};
 

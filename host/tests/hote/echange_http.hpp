@@ -20,6 +20,8 @@ inline constexpr std::size_t tailleMaxEntete = 64 * 1024;
 inline constexpr std::size_t tailleMaxCorps = 128 * 1024 * 1024;
 inline constexpr std::string_view cheminInvoke = "/__hote/invoke";
 inline constexpr std::string_view cheminScriptPont = "/__hote/pont.js";
+// GET: {"ok": true, "valeur": the text of the last notification asked for, or null}.
+inline constexpr std::string_view cheminDerniereNotification = "/__hote/derniere-notification";
 
 struct EnteteRequete {
   std::string methode;
@@ -42,9 +44,20 @@ struct Reponse {
 
 // What the host shares between connections.
 struct Hote {
+  // Notifications are recorded, not shown: there is no desktop here.
+  Hote() {
+    ctx.notifier = [this](const std::string& texte) -> std::optional<std::string> {
+      derniereNotification = texte;
+      return std::nullopt;
+    };
+  }
+  Hote(const Hote&) = delete;
+  Hote& operator=(const Hote&) = delete;
+
   ContexteCommandes ctx;
   std::mutex verrouCommandes;  // commands run one at a time, as on the window's main thread
   std::uint16_t port = 0;      // the listening port, the only one a Host header may name
+  std::optional<std::string> derniereNotification;  // under verrouCommandes
 };
 
 // Only 127.0.0.1:port and localhost:port: a page of another name pointed at the

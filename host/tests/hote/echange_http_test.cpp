@@ -62,6 +62,22 @@ TEST(Repondre, OnlyTheLoopbackNamesOfThePort) {
   }
 }
 
+TEST(Repondre, RecordsTheLastNotification) {
+  Hote hote;
+  hote.port = 8123;
+  const auto lireDerniere = [&] {
+    return repondre(hote, *lireEntete("GET /__hote/derniere-notification HTTP/1.1\r\nHost: 127.0.0.1:8123\r\n\r\n"), "")
+        .corps;
+  };
+  EXPECT_EQ(lireDerniere(), R"({"ok":true,"valeur":null})");
+  auto invoke = lireEntete(
+      "POST /__hote/invoke HTTP/1.1\r\nHost: 127.0.0.1:8123\r\nContent-Type: application/json\r\n\r\n");
+  ASSERT_TRUE(invoke);
+  EXPECT_EQ(repondre(hote, *invoke, R"({"cmd":"notifier_echeances","args":{"texte":"2 échéances en retard"}})").corps,
+            R"({"ok":true,"valeur":true})");
+  EXPECT_EQ(lireDerniere(), R"({"ok":true,"valeur":"2 échéances en retard"})");
+}
+
 TEST(InjecterPont, PutsTheBridgeRightAfterTheHeadTag) {
   struct Cas {
     std::string html;

@@ -17,6 +17,7 @@
 #include "platform/module.hpp"
 #include "platform/rendu.hpp"
 #include "window/fenetre.hpp"
+#include "window/gtk/notifications_gtk.hpp"
 #include "window/gtk/vue_web.hpp"
 #include "window/pont.hpp"
 #include "window/schema_app.hpp"
@@ -75,6 +76,7 @@ struct EtatFenetre final : ControleFenetre, VueWebHote {
   GtkWidget* attente = nullptr;        // null once the page has painted
   GtkWidget* texteAttente = nullptr;   // the name on the waiting screen, or why the view failed
   std::unique_ptr<VueWeb> vue;         // created once the window is on screen
+  std::unique_ptr<NotificationsGtk> notifications;
   std::optional<std::string> erreur;   // why the web view could not start
   bool vueDemandee = false;           // on the first map
   FileTravaux commandesOuverture;
@@ -247,6 +249,14 @@ std::optional<std::string> lancerFenetre(const ContexteApplication& application,
   gtk_overlay_add_overlay(GTK_OVERLAY(etat.superposition), etat.attente);
   gtk_container_add(GTK_CONTAINER(etat.fenetre), etat.superposition);
 
+  // A click on a reminder brings the window to the front on the dashboard.
+  etat.notifications = std::make_unique<NotificationsGtk>(
+      application.identifiant, config.titre, [&etat] {
+        if (etat.fenetre != nullptr) gtk_window_present_with_time(GTK_WINDOW(etat.fenetre), GDK_CURRENT_TIME);
+        if (etat.vue) etat.vue->signaler(evenementOuvrirAccueil);
+      });
+  commandes.notifier = [&etat](const std::string& texte) { return etat.notifications->envoyer(texte); };
+
   etat.boucle = g_main_loop_new(nullptr, FALSE);
   g_signal_connect(etat.fenetre, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer donnees) {
                      auto* e = static_cast<EtatFenetre*>(donnees);
@@ -272,6 +282,7 @@ std::optional<std::string> lancerFenetre(const ContexteApplication& application,
   gtk_widget_show_all(etat.fenetre);
   g_main_loop_run(etat.boucle);
 
+  commandes.notifier = nullptr;
   if (etat.fenetre != nullptr) gtk_widget_destroy(etat.fenetre);
   etat.vue.reset();
   g_main_loop_unref(etat.boucle);

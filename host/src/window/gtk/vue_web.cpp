@@ -35,6 +35,7 @@ class VueWebKit final : public VueWeb {
   ~VueWebKit() override;
   void capturer(const std::filesystem::path& png,
                 std::function<void(const std::string& erreur)> fini) override;
+  void signaler(const std::string& evenement) override;
 
   VueWebHote& hote;
   const std::string politiqueSecurite;
@@ -267,6 +268,12 @@ void VueWebKit::capturer(const std::filesystem::path& png,
                          std::function<void(const std::string& erreur)> fini) {
   webkit_web_view_get_snapshot(vue_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                surCapture, new Capture{png, std::move(fini)});
+}
+
+void VueWebKit::signaler(const std::string& evenement) {
+  // Run by the engine as the user agent's own script: the page's policy does not apply.
+  const std::string script = "window.dispatchEvent(new Event(" + nlohmann::json(evenement).dump() + "));";
+  webkit_web_view_evaluate_javascript(vue_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ class VueWeb {
   // Writes a PNG of the visible page, then calls `fini` with "" or an error text.
   virtual void capturer(const std::filesystem::path& png,
                         std::function<void(const std::string& erreur)> fini) = 0;
+  // Dispatches an event of this name on the page's window (a plain Event, no data).
+  virtual void signaler(const std::string& evenement) = 0;
 };
 
 // The entry point: adds the web view to `conteneur`, gives it the keyboard and loads
