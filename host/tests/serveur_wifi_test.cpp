@@ -178,13 +178,12 @@ class ServeurWifi : public ::testing::Test {
     return statutDe(invoquer("demarrer_serveur_wifi", {{"port", port}, {"snapshotJson", snapshot}}, ctx));
   }
 
-  // Clears the flag and waits for the listening socket to be closed; the time taken.
-  static Horloge::duration arreterEtAttendre(ContexteCommandes& ctx) {
+  // Clears the flag and waits for the listening socket to be closed.
+  static void arreterEtAttendre(ContexteCommandes& ctx) {
     const auto debut = Horloge::now();
     invoquer("arreter_serveur_wifi", {}, ctx);
     while (ctx.runtime.ecoute->socketsOuverts.load() > 0 && Horloge::now() - debut < 5s)
       std::this_thread::sleep_for(1ms);
-    return Horloge::now() - debut;
   }
 
   static std::string connexion(std::uint16_t port) {
@@ -241,7 +240,9 @@ TEST_F(ServeurWifi, DemarrerDeuxFoisArreterRedemarrer) {
   EXPECT_EQ(ctx.runtime.ecoute->socketsOuverts.load(), 1);
   EXPECT_EQ(statutDe(invoquer("etat_serveur_wifi", {}, ctx)), premier);
 
-  EXPECT_LT(arreterEtAttendre(ctx), 150ms);
+  // The stop answers once the port is given back.
+  invoquer("arreter_serveur_wifi", {}, ctx);
+  EXPECT_EQ(ctx.runtime.ecoute->socketsOuverts.load(), 0);
   EXPECT_EQ(connecter(port), -1) << "nothing listens any more";
   const json arrete = statutDe(invoquer("etat_serveur_wifi", {}, ctx));
   EXPECT_EQ(arrete["actif"], false);

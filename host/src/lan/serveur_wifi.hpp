@@ -42,7 +42,8 @@ struct ResultatDemarrage {
 ResultatDemarrage demarrerServeurWifi(RuntimeWifi& runtime, TableActifs actifs, const EnvironnementWifi& env,
                                       std::uint16_t port, std::string_view snapshotJson);
 
-// Clears the running flag; the listener closes its socket within one poll.
+// Clears the running flag and waits (2 s at most) for the listener to close its socket, which
+// it does within one poll.
 void arreterServeurWifi(RuntimeWifi& runtime);
 
 // The status object as JSON text.
