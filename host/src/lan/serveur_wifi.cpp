@@ -96,7 +96,7 @@ std::size_t plafondConnexions() {
 class Serveur;
 
 // One accepted connection: one request, one answer. Everything here runs on the loop's thread,
-// except the request's answer, which a worker computes while the connection waits for it.
+// except an API request's answer, which a worker computes while the connection waits for it.
 class Connexion : public std::enable_shared_from_this<Connexion> {
  public:
   Connexion(Serveur& serveur, asio::ip::tcp::socket socket, std::uint32_t adresse);
