@@ -352,6 +352,47 @@ TEST_F(ServeurWifi, CorpsLourdsNeFontPasAttendreLeProprietaire) {
 #endif
 }
 
+// Operations that arrive while the state is busy all wait for the next state-file write,
+// however many clients send them at once: a waiting operation holds no worker thread.
+TEST_F(ServeurWifi, OperationsEnAttenteEcritesEnsemble) {
+  auto& ctx = nouveauContexte();
+  auto ecritures = std::make_shared<std::atomic<int>>(0);  // the data folder is asked for at each write
+  ctx.environnementWifi.dossierDonnees = [dossier = ctx.environnementWifi.dossierDonnees, ecritures] {
+    ++*ecritures;
+    return dossier();
+  };
+  const auto port = demarrer(ctx, portEphemere(), snapshotAvecCompte().dump())["port"].get<std::uint16_t>();
+  const std::string jeton = connexion(port);
+  constexpr int CLIENTS = 20;  // more than the server's worker threads
+  std::vector<int> codes(CLIENTS, 0);
+  std::vector<std::thread> clients;
+  auto& file = ctx.runtime.etat->operations;
+  const auto enFile = [&file] {
+    std::lock_guard verrou(file.verrou);
+    return static_cast<int>(file.enAttente.size());
+  };
+  {
+    // The first operation takes its group and waits for the state; the others queue behind it.
+    std::lock_guard etat(ctx.runtime.etat->verrou);
+    *ecritures = 0;
+    for (int c = 0; c < CLIENTS; ++c)
+      clients.emplace_back([&, c] {
+        const json corps = {{"type", "upsert"},
+                            {"table", "projets_vie"},
+                            {"op_uuid", "groupe-" + std::to_string(c)},
+                            {"record", {{"id", "fiche-" + std::to_string(c)}}}};
+        const std::string source = "127.0.1." + std::to_string(c + 1);  // 16 connections per address at most
+        codes[c] = echanger(port, requete("POST", "/api/wifi/mutate", corps.dump(), jeton), false, source.c_str()).code;
+      });
+    const auto limite = Horloge::now() + 10s;
+    while (enFile() < CLIENTS - 2 && Horloge::now() < limite) std::this_thread::sleep_for(1ms);
+    EXPECT_GE(enFile(), CLIENTS / 2);
+  }
+  for (auto& c : clients) c.join();
+  for (const int code : codes) EXPECT_EQ(code, 200);
+  EXPECT_LE(ecritures->load(), 3) << "the first group, then the operations that waited, in one or two writes";
+}
+
 // True when the server has closed the connection within the wait.
 bool fermeePar(int s, std::chrono::milliseconds attente) {
   pollfd p{s, POLLIN, 0};
