@@ -178,13 +178,12 @@ class ServeurWifi : public ::testing::Test {
     return statutDe(invoquer("demarrer_serveur_wifi", {{"port", port}, {"snapshotJson", snapshot}}, ctx));
   }
 
-  // Clears the flag and waits for the listening socket to be closed; the time taken.
-  static Horloge::duration arreterEtAttendre(ContexteCommandes& ctx) {
+  // Clears the flag and waits for the listening socket to be closed.
+  static void arreterEtAttendre(ContexteCommandes& ctx) {
     const auto debut = Horloge::now();
     invoquer("arreter_serveur_wifi", {}, ctx);
     while (ctx.runtime.ecoute->socketsOuverts.load() > 0 && Horloge::now() - debut < 5s)
       std::this_thread::sleep_for(1ms);
-    return Horloge::now() - debut;
   }
 
   static std::string connexion(std::uint16_t port) {
@@ -241,7 +240,9 @@ TEST_F(ServeurWifi, DemarrerDeuxFoisArreterRedemarrer) {
   EXPECT_EQ(ctx.runtime.ecoute->socketsOuverts.load(), 1);
   EXPECT_EQ(statutDe(invoquer("etat_serveur_wifi", {}, ctx)), premier);
 
-  EXPECT_LT(arreterEtAttendre(ctx), 150ms);
+  // The stop answers once the port is given back.
+  invoquer("arreter_serveur_wifi", {}, ctx);
+  EXPECT_EQ(ctx.runtime.ecoute->socketsOuverts.load(), 0);
   EXPECT_EQ(connecter(port), -1) << "nothing listens any more";
   const json arrete = statutDe(invoquer("etat_serveur_wifi", {}, ctx));
   EXPECT_EQ(arrete["actif"], false);
@@ -349,6 +350,47 @@ TEST_F(ServeurWifi, CorpsLourdsNeFontPasAttendreLeProprietaire) {
 #elif !defined(__SANITIZE_THREAD__)
   EXPECT_LT(pire, 50ms) << std::chrono::duration_cast<std::chrono::milliseconds>(pire).count() << " ms";
 #endif
+}
+
+// Operations that arrive while the state is busy all wait for the next state-file write,
+// however many clients send them at once: a waiting operation holds no worker thread.
+TEST_F(ServeurWifi, OperationsEnAttenteEcritesEnsemble) {
+  auto& ctx = nouveauContexte();
+  auto ecritures = std::make_shared<std::atomic<int>>(0);  // the data folder is asked for at each write
+  ctx.environnementWifi.dossierDonnees = [dossier = ctx.environnementWifi.dossierDonnees, ecritures] {
+    ++*ecritures;
+    return dossier();
+  };
+  const auto port = demarrer(ctx, portEphemere(), snapshotAvecCompte().dump())["port"].get<std::uint16_t>();
+  const std::string jeton = connexion(port);
+  constexpr int CLIENTS = 20;  // more than the server's worker threads
+  std::vector<int> codes(CLIENTS, 0);
+  std::vector<std::thread> clients;
+  auto& file = ctx.runtime.etat->operations;
+  const auto enFile = [&file] {
+    std::lock_guard verrou(file.verrou);
+    return static_cast<int>(file.enAttente.size());
+  };
+  {
+    // The first operation takes its group and waits for the state; the others queue behind it.
+    std::lock_guard etat(ctx.runtime.etat->verrou);
+    *ecritures = 0;
+    for (int c = 0; c < CLIENTS; ++c)
+      clients.emplace_back([&, c] {
+        const json corps = {{"type", "upsert"},
+                            {"table", "projets_vie"},
+                            {"op_uuid", "groupe-" + std::to_string(c)},
+                            {"record", {{"id", "fiche-" + std::to_string(c)}}}};
+        const std::string source = "127.0.1." + std::to_string(c + 1);  // 16 connections per address at most
+        codes[c] = echanger(port, requete("POST", "/api/wifi/mutate", corps.dump(), jeton), false, source.c_str()).code;
+      });
+    const auto limite = Horloge::now() + 10s;
+    while (enFile() < CLIENTS - 2 && Horloge::now() < limite) std::this_thread::sleep_for(1ms);
+    EXPECT_GE(enFile(), CLIENTS / 2);
+  }
+  for (auto& c : clients) c.join();
+  for (const int code : codes) EXPECT_EQ(code, 200);
+  EXPECT_LE(ecritures->load(), 3) << "the first group, then the operations that waited, in one or two writes";
 }
 
 // True when the server has closed the connection within the wait.

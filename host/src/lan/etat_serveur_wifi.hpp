@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -148,12 +147,11 @@ struct EtatPartage {
   std::mutex verrou;
   EtatServeurWifi etat;
   // Collaborators' operations waiting for the state: the thread that takes them applies all
-  // of them and writes the state file once, while the next ones queue (lan/routage.cpp).
+  // of them and writes the state file once, while the next ones queue for its next write (lan/routage.cpp).
   struct FileOperations {
     std::mutex verrou;  // never held while waiting for the state lock
-    std::condition_variable traitees;
-    std::vector<OperationEnFile*> enAttente;
-    bool enCours = false;
+    std::vector<std::shared_ptr<OperationEnFile>> enAttente;
+    bool enCours = false;  // a thread is taking them
   } operations;
   // Events the owner sees on the team screen; noted from any thread, with or without the state lock.
   JournalServeurWifi journal;

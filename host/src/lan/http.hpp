@@ -159,9 +159,19 @@ struct ContexteServeur {
 // 127.0.0.1, with its port: a page of another name (DNS rebinding) is refused.
 bool hoteAutorise(std::string_view hote, std::uint16_t port);
 
+// True when answering takes the state (an API route); the server answers the others (files
+// served from memory, refusals) on the thread that read them, without a hand-off.
+bool demandeEtat(const RequeteHttp& requete);
+
 // 421 for another host, OPTIONS, then the API (403 for another site's page, 415 for a
 // POST body that is not JSON, then the body parsed, then the state lock), then GET/HEAD
 // static serving, else 405.
 ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte);
+// The same without waiting for a collaborator's operation: it joins the next write of the
+// state file and nullopt is returned; `fin` gets its answer once that write is done, maybe on
+// another thread. The request must outlive that call.
+using FinOperation = std::function<void(ReponseHttp)>;
+std::optional<ReponseHttp> repondreOuMettreEnFile(const RequeteHttp& requete, ContexteServeur& contexte,
+                                                  FinOperation fin);
 
 }  // namespace mirelo

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <exception>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -81,46 +83,55 @@ bool corpsJsonOuSansType(const RequeteHttp& requete) {
 }  // namespace
 
 struct OperationEnFile {
-  const RequeteHttp& requete;
-  const nlohmann::ordered_json& corps;
-  std::optional<ReponseHttp> reponse;  // set under the queue's lock
+  const RequeteHttp& requete;  // kept alive by whoever `fin` answers
+  nlohmann::ordered_json corps;
+  FinOperation fin;
 };
 
 namespace {
 
-// Operations that arrive while the state file is being written wait, and the next thread
-// to go answers all of them with one write: one flush for many operations, and none of them
-// answered before its write is on disk.
-ReponseHttp operationGroupee(const RequeteHttp& requete, const nlohmann::ordered_json& corps,
-                             ContexteServeur& contexte) {
+// Operations queue while the state file is being written, and the thread that writes takes
+// all of them for its next write: one flush for many operations, none of them answered before
+// its write is on disk. No thread waits in the queue: an operation that finds a write under way
+// is left for the writing thread, which answers it through `fin` once its group is on disk.
+void mettreEnFile(const RequeteHttp& requete, nlohmann::ordered_json corps, ContexteServeur& contexte,
+                  FinOperation fin) {
   EtatPartage& partage = *contexte.etat;
   auto& file = partage.operations;
-  OperationEnFile moi{requete, corps, std::nullopt};
-  std::unique_lock attente(file.verrou);
-  file.enAttente.push_back(&moi);
-  file.traitees.wait(attente, [&] { return moi.reponse.has_value() || !file.enCours; });
-  if (moi.reponse) return std::move(*moi.reponse);
-
-  file.enCours = true;
-  const std::vector<OperationEnFile*> lot = std::move(file.enAttente);
-  file.enAttente.clear();
-  attente.unlock();
-  std::vector<OperationGroupee> groupe;
-  try {
-    groupe.reserve(lot.size());
-    for (auto* operation : lot) groupe.push_back({&operation->requete, &operation->corps, {}});
-    std::lock_guard verrou(partage.verrou);
-    traiterOperationsGroupees(partage.etat, groupe, contexte.services, &partage.journal);
-  } catch (const std::exception&) {
-    groupe.clear();  // only an allocation failure: no answer of the group is known to be right
+  {
+    auto operation = std::make_shared<OperationEnFile>(OperationEnFile{requete, std::move(corps), std::move(fin)});
+    std::lock_guard attente(file.verrou);
+    file.enAttente.push_back(std::move(operation));
+    if (file.enCours) return;
+    file.enCours = true;
   }
-  attente.lock();
-  for (std::size_t i = 0; i < lot.size(); ++i)
-    lot[i]->reponse = i < groupe.size() ? std::move(groupe[i].reponse) : refus(500, "Erreur interne du serveur.");
-  file.enCours = false;
-  attente.unlock();
-  file.traitees.notify_all();
-  return std::move(*moi.reponse);
+  for (;;) {
+    std::vector<std::shared_ptr<OperationEnFile>> lot;
+    {
+      std::lock_guard attente(file.verrou);
+      if (file.enAttente.empty()) {
+        file.enCours = false;
+        return;
+      }
+      lot.swap(file.enAttente);
+    }
+    std::vector<OperationGroupee> groupe;
+    try {
+      groupe.reserve(lot.size());
+      for (const auto& operation : lot) groupe.push_back({&operation->requete, &operation->corps, {}});
+      std::lock_guard verrou(partage.verrou);
+      traiterOperationsGroupees(partage.etat, groupe, contexte.services, &partage.journal);
+    } catch (const std::exception&) {
+      groupe.clear();  // only an allocation failure: no answer of the group is known to be right
+    }
+    for (std::size_t i = 0; i < lot.size(); ++i) {
+      try {
+        lot[i]->fin(i < groupe.size() ? std::move(groupe[i].reponse) : refus(500, "Erreur interne du serveur."));
+      } catch (...) {
+        // Only an allocation failure: that peer is left without an answer, the others get theirs.
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -141,7 +152,12 @@ bool hoteAutorise(std::string_view hote, std::uint16_t port) {
   return nom.size() <= 15 && inet_pton(AF_INET, std::string(nom).c_str(), &adresse) == 1;
 }
 
-ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte) {
+bool demandeEtat(const RequeteHttp& requete) {
+  return requete.refusCadrage == 0 && estRouteApi(requete.methode == "HEAD" ? "GET" : requete.methode, requete.chemin);
+}
+
+std::optional<ReponseHttp> repondreOuMettreEnFile(const RequeteHttp& requete, ContexteServeur& contexte,
+                                                  FinOperation fin) {
   // Before anything else: no part of such a request is trusted, not even its Host.
   switch (requete.refusCadrage) {
     case 0: break;
@@ -156,7 +172,7 @@ ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte) {
   if (requete.methode == "HEAD" && estRouteApi("GET", requete.chemin)) {
     RequeteHttp commeGet = requete;
     commeGet.methode = "GET";
-    return repondre(commeGet, contexte);
+    return repondreOuMettreEnFile(commeGet, contexte, std::move(fin));  // never an operation: not queued
   }
   if (estRouteApi(requete.methode, requete.chemin)) {
     // Before anything is counted or changed.
@@ -166,9 +182,12 @@ ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte) {
     // The body is read before the lock: however long it takes, the owner's commands go on.
     if (requete.tropVolumineuse || requete.corps.size() > tailleMaxCorpsApi(requete.chemin))
       return refus(413, "Requête trop volumineuse.");
-    const auto corps = lireCorpsApi(requete.corps);
+    auto corps = lireCorpsApi(requete.corps);
     if (!corps) return refus(413, "Requête trop volumineuse.");
-    if (requete.chemin == "/api/wifi/mutate") return operationGroupee(requete, *corps, contexte);
+    if (requete.chemin == "/api/wifi/mutate") {
+      mettreEnFile(requete, std::move(*corps), contexte, std::move(fin));
+      return std::nullopt;
+    }
     ReponseHttp reponse;
     {
       std::lock_guard verrou(contexte.etat->verrou);
@@ -186,6 +205,13 @@ ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte) {
   if (requete.tropVolumineuse) return refus(413, "Requête trop volumineuse.");
   if (requete.methode == "GET" || requete.methode == "HEAD") return servirStatique(requete.chemin, contexte);
   return reponseTexte(405, "Method Not Allowed");
+}
+
+ReponseHttp repondre(const RequeteHttp& requete, ContexteServeur& contexte) {
+  std::promise<ReponseHttp> promesse;
+  auto differee = promesse.get_future();
+  auto reponse = repondreOuMettreEnFile(requete, contexte, [&promesse](ReponseHttp r) { promesse.set_value(std::move(r)); });
+  return reponse ? std::move(*reponse) : differee.get();
 }
 
 }  // namespace mirelo

@@ -96,7 +96,7 @@ std::size_t plafondConnexions() {
 class Serveur;
 
 // One accepted connection: one request, one answer. Everything here runs on the loop's thread,
-// except the request's answer, which a worker computes while the connection waits for it.
+// except an API request's answer, which a worker computes while the connection waits for it.
 class Connexion : public std::enable_shared_from_this<Connexion> {
  public:
   Connexion(Serveur& serveur, asio::ip::tcp::socket socket, std::uint32_t adresse);
@@ -297,7 +297,7 @@ void Connexion::commencer() {
   asio::error_code erreur;
   socket_.non_blocking(true, erreur);
   surveiller();
-  attendreLecture();
+  lire();  // the request often came with the connection: no wait for the first bytes
 }
 
 // When the connection is closed if nothing happens first; the workers' time is not the peer's.
@@ -387,23 +387,39 @@ void Connexion::traiter() {
   phase_ = Phase::traitement;
   serveur_.plusInactive(*this);
   delai_.cancel();
-  asio::error_code erreur;
-  const auto pair = socket_.remote_endpoint(erreur);
-  if (!erreur) lecteur_.requete().adressePair = pair.address().to_string();
-  asio::post(serveur_.travailleurs, [soi = shared_from_this(), garde = asio::make_work_guard(serveur_.io)] {
+  RequeteHttp& requete = lecteur_.requete();
+  requete.adressePair = asio::ip::address_v4(adresse).to_string();
+  // Files from memory and refusals cost less than handing them to a worker and back.
+  if (!demandeEtat(requete)) {
     std::optional<ReponseHttp> reponse;
     try {
-      reponse = repondre(soi->lecteur_.requete(), *soi->serveur_.contexte);
+      reponse = repondreOuMettreEnFile(requete, *serveur_.contexte, nullptr);  // nothing of it is queued
     } catch (...) {
       // Closed without an answer.
     }
-    asio::post(soi->serveur_.io, [soi, reponse = std::move(reponse)]() mutable { soi->ecrire(std::move(reponse)); });
+    return ecrire(std::move(reponse));
+  }
+  // The answer comes back to the loop from the worker, or from whichever thread writes the
+  // state file for an operation; the guard keeps the loop running until it is back.
+  auto retour = [soi = shared_from_this(), garde = asio::make_work_guard(serveur_.io)](std::optional<ReponseHttp> r) {
+    asio::post(soi->serveur_.io, [soi, r = std::move(r)]() mutable { soi->ecrire(std::move(r)); });
+  };
+  asio::post(serveur_.travailleurs, [soi = shared_from_this(), retour]() {
+    std::optional<ReponseHttp> reponse;
+    try {
+      reponse = repondreOuMettreEnFile(soi->lecteur_.requete(), *soi->serveur_.contexte,
+                                       [retour](ReponseHttp r) { retour(std::move(r)); });
+      if (!reponse) return;  // an operation: answered once its group is on disk
+    } catch (...) {
+      // Closed without an answer.
+    }
+    retour(std::move(reponse));
   });
 }
 
 // Headers and body leave in one gathered write; the body is sent from where it is kept.
 void Connexion::ecrire(std::optional<ReponseHttp> reponse) {
-  if (fermee_) return;
+  if (fermee_ || phase_ != Phase::traitement) return;  // one answer per request
   if (!reponse) return fermer();
   reponse_ = std::move(*reponse);
   const std::size_t taille = tailleCorps(reponse_);
@@ -492,7 +508,12 @@ std::string statutServeurWifi(RuntimeWifi& runtime, const EnvironnementWifi& env
   return statutSousVerrou(runtime, env);
 }
 
-void arreterServeurWifi(RuntimeWifi& runtime) { runtime.ecoute->enMarche.store(false); }
+void arreterServeurWifi(RuntimeWifi& runtime) {
+  runtime.ecoute->enMarche.store(false);
+  // The listener closes its socket within one poll of the flag: the stop answers once the
+  // port is given back, so whatever the owner does next finds it free.
+  for (int i = 0; i < 2000 && runtime.ecoute->socketsOuverts.load() > 0; ++i) std::this_thread::sleep_for(1ms);
+}
 
 ResultatDemarrage demarrerServeurWifi(RuntimeWifi& runtime, TableActifs actifs, const EnvironnementWifi& env,
                                       std::uint16_t port, std::string_view snapshotJson) {

@@ -1,6 +1,6 @@
 // The LAN server's sockets and threads: start, stop and status. One event-loop thread per
-// start owns every socket (accepting, reading, writing, timeouts); a few worker threads
-// answer complete requests. At most 16 connections per peer address and 1,024 in all:
+// start owns every socket (accepting, reading, writing, timeouts) and answers what needs no
+// state (the UI files, refusals); a few worker threads answer API requests. At most 16 connections per peer address and 1,024 in all:
 // past the total, the oldest connection without a complete request of the address that
 // holds the most is closed for the new one. A request has 10 s for its headers, 30 s in all
 // and 5 s between reads; its answer 30 s and one more second per 32 KiB. The rules live
@@ -42,7 +42,8 @@ struct ResultatDemarrage {
 ResultatDemarrage demarrerServeurWifi(RuntimeWifi& runtime, TableActifs actifs, const EnvironnementWifi& env,
                                       std::uint16_t port, std::string_view snapshotJson);
 
-// Clears the running flag; the listener closes its socket within one poll.
+// Clears the running flag and waits (2 s at most) for the listener to close its socket, which
+// it does within one poll.
 void arreterServeurWifi(RuntimeWifi& runtime);
 
 // The status object as JSON text.
