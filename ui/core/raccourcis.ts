@@ -57,3 +57,23 @@ export function estChampSaisie(el: Element | null): boolean {
   }
   return (el as HTMLElement).isContentEditable === true;
 }
+
+/**
+ * Window event that carries a screen's shortcut (`detail`: the action) to the screen shown; the screen
+ * that acts on it cancels it, and the key press is then kept from the browser.
+ */
+export const EVENEMENT_RACCOURCI = 'mirelo-raccourci';
+
+/** Hands the action to the screen shown; true when a screen acted on it. */
+export function transmettreRaccourci(action: ActionRaccourci): boolean {
+  return !window.dispatchEvent(new CustomEvent(EVENEMENT_RACCOURCI, { detail: action, cancelable: true }));
+}
+
+/** Calls `agir` with the shortcuts the screen is sent; `agir` returns true when it acted. */
+export function ecouterRaccourcis(agir: (action: ActionRaccourci) => boolean): () => void {
+  const ecouter = (e: Event) => {
+    if (agir((e as CustomEvent<ActionRaccourci>).detail)) e.preventDefault();
+  };
+  window.addEventListener(EVENEMENT_RACCOURCI, ecouter);
+  return () => window.removeEventListener(EVENEMENT_RACCOURCI, ecouter);
+}
