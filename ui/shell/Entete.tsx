@@ -95,21 +95,27 @@ export function Entete(p: PropsEntete) {
         <input
           type="search"
           class="mirelo-entete-recherche"
-          aria-label="Rechercher dans tous les modules"
+          aria-label="Rechercher partout (Ctrl+K)"
           aria-haspopup="dialog"
           placeholder="Rechercher partout (Ctrl+K)"
           data-testid="entete-recherche"
           value=""
-          // Typing opens the search dialog, which carries on with what was typed.
+          // Only a way in: typing opens the search dialog, which carries on with what was typed. The
+          // focus leaves it first, so that it does not come back here once a record is opened.
           onInput={(e) => {
             const texte = e.currentTarget.value;
             e.currentTarget.value = '';
+            e.currentTarget.blur();
             p.onRechercher(texte);
           }}
-          onClick={() => p.onRechercher('')}
+          onClick={(e) => {
+            e.currentTarget.blur();
+            p.onRechercher('');
+          }}
           onKeyDown={(e) => {
             if (e.key === 'Enter' || e.key === 'ArrowDown') {
               e.preventDefault();
+              e.currentTarget.blur();
               p.onRechercher('');
             }
           }}
