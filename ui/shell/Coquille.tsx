@@ -353,7 +353,11 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   // Keyboard shortcuts, on the main layout only; a screen's own shortcut goes to the screen shown.
   const principal = decision === 'principal' && utilisateur !== null;
   useEffect(() => {
-    if (!principal) return undefined;
+    // Locked or signed out: the search does not come back with the next session.
+    if (!principal) {
+      setRecherche(null);
+      return undefined;
+    }
     const surTouche = (e: KeyboardEvent) => {
       if (e.defaultPrevented) return;
       const etat = navRef.current;
