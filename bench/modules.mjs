@@ -39,6 +39,7 @@ const FIGURES = [
   'module_show_more_at_200',
   'module_show_more_at_2800',
   'global_search_open_50000',
+  'global_search_reopen_50000',
   'global_search_keystroke_50000',
   'global_search_keystroke_50000_worst',
 ];
@@ -129,10 +130,11 @@ try {
     }
 
     // The search across modules on 10,000 records in each of the five modules: Ctrl+K to the
-    // dialog ready (the records read and indexed), then each key to its results painted. Every
+    // dialog ready, the first time (the records read and indexed) and again (the index kept while
+    // nothing changed), then each key to its results painted. Every
     // record's name holds its module's token, so the keys narrow 50,000 matches to 5,000, 500, 50
     // and 5, and backspaces widen them back.
-    if (voulu('global_search_open_50000', 'global_search_keystroke_50000')) {
+    if (voulu('global_search_open_50000', 'global_search_reopen_50000', 'global_search_keystroke_50000')) {
       for (const table of TABLES_MODULES) {
         const fiches = fichesBudget(10_000, { prefixe: table }).map((f) => ({ ...f, nom_complet: f.designation }));
         await ecrireFiches(page, table, fiches, { vider: true });
@@ -140,7 +142,7 @@ try {
       const statut = { dans: '[data-testid="recherche-globale-statut"]' };
       const ouvertures = [];
       const frappes = [];
-      for (let tour = 0; tour < 3; tour += 1) {
+      for (let tour = 0; tour < 4; tour += 1) {
         const attendre = await armerMesure(page, 'keydown', { ...statut, message: 'Tapez un nom' });
         // From the page itself: shortcuts do not fire while typing in a field.
         await page.evaluate(() => document.activeElement?.blur?.());
@@ -165,7 +167,8 @@ try {
         }
         await champ.press('Escape');
       }
-      figures.global_search_open_50000 = await serie('global_search_open_50000', ouvertures);
+      figures.global_search_open_50000 = Math.round(ouvertures[0]);
+      figures.global_search_reopen_50000 = await serie('global_search_reopen_50000', ouvertures.slice(1));
       figures.global_search_keystroke_50000 = await serie('global_search_keystroke_50000', frappes);
       figures.global_search_keystroke_50000_worst = Math.round(Math.max(...frappes));
     }

@@ -713,6 +713,8 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         <RechercheGlobale
           initiale={recherche.initiale}
           formation={nav.modeFormation}
+          // Every write here reads the counters again: a new object.
+          version={compteurs}
           tablesExternes={modeCollaborateur ? (collab?.tables ?? undefined) : undefined}
           onFermer={() => setRecherche(null)}
           onOuvrir={(moduleId, id) => {

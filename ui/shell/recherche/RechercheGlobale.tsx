@@ -1,6 +1,7 @@
-// The search across modules (Ctrl+K or the header's field): the records are read and indexed once
-// when the dialog opens; each key then ranks them again. Arrows move through the results, Enter or a
-// click opens the record's sheet.
+// The search across modules (Ctrl+K or the header's field): the records are read and indexed when
+// the dialog opens, and the index is kept until the records may have changed (reading tens of
+// thousands of records takes seconds); each key then ranks them again. Arrows move through the
+// results, Enter or a click opens the record's sheet.
 import './recherche.css';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { lireToutEnsemble } from '../../core/base';
@@ -17,6 +18,22 @@ async function indexer(formation: boolean, tablesExternes?: TablesLues): Promise
   return indexerRecherche(MODULES, Object.fromEntries(tables.map((t, i) => [t, lues[i]])), formation);
 }
 
+// The last index and what it was built from.
+let dernier: { cle: readonly unknown[]; index: Promise<IndexRecherche> } | null = null;
+
+function indexCourant(version: unknown, formation: boolean, tablesExternes?: TablesLues): Promise<IndexRecherche> {
+  const cle = [version, formation, tablesExternes];
+  if (!dernier || dernier.cle.some((v, i) => v !== cle[i])) {
+    const index = indexer(formation, tablesExternes);
+    dernier = { cle, index };
+    // A failed read is tried again at the next opening.
+    index.catch(() => {
+      if (dernier?.index === index) dernier = null;
+    });
+  }
+  return dernier.index;
+}
+
 const ID_LISTE = 'recherche-globale-resultats';
 const idOption = (moduleId: string, id: string) => `recherche-globale-${moduleId}-${id}`;
 
@@ -24,6 +41,8 @@ export function RechercheGlobale(p: {
   /** Text typed in the header's field before the dialog opened. */
   initiale: string;
   formation: boolean;
+  /** Changes whenever records may have changed: the index is built again. */
+  version: unknown;
   /** Collaborator mode: the copy of the owner's stores. */
   tablesExternes?: TablesLues;
   onOuvrir: (moduleId: string, id: string) => void;
@@ -37,7 +56,7 @@ export function RechercheGlobale(p: {
 
   useEffect(() => {
     let actif = true;
-    indexer(p.formation, p.tablesExternes).then(
+    indexCourant(p.version, p.formation, p.tablesExternes).then(
       (i) => actif && setIndex(i),
       (e) => actif && setErreur(`Lecture des enregistrements impossible : ${e instanceof Error ? e.message : String(e)}`),
     );
