@@ -62,7 +62,7 @@ export function estChampSaisie(el: Element | null): boolean {
  * Window event that carries a screen's shortcut (`detail`: the action) to the screen shown; the screen
  * that acts on it cancels it, and the key press is then kept from the browser.
  */
-export const EVENEMENT_RACCOURCI = 'mirelo-raccourci';
+const EVENEMENT_RACCOURCI = 'mirelo-raccourci';
 
 /** Hands the action to the screen shown; true when a screen acted on it. */
 export function transmettreRaccourci(action: ActionRaccourci): boolean {

@@ -8,8 +8,7 @@ import { lireToutEnsemble } from '../../core/base';
 import { Modale } from '../../core/Modale';
 import { chercherPartout, type IndexRecherche, indexerRecherche } from '../../core/rechercheGlobale';
 import { MODULES, type Valeurs } from '../../model/definitions';
-
-export type TablesLues = Readonly<Record<string, readonly Valeurs[]>>;
+import type { TablesLues } from '../accueil/lectureAFaire';
 
 async function indexer(formation: boolean, tablesExternes?: TablesLues): Promise<IndexRecherche> {
   if (tablesExternes && !formation) return indexerRecherche(MODULES, tablesExternes, formation, true);
