@@ -16,6 +16,7 @@ import {
 } from '../e2e/outils-modules.mjs';
 
 const TABLE = 'budget_depenses';
+const TABLES_MODULES = ['projets_vie', 'etapes_jalons', 'budget_depenses', 'prestataires_contacts', 'demarches_epargne'];
 const MODULE = 'module3';
 
 async function allerAccueil(page) {
@@ -37,6 +38,10 @@ const FIGURES = [
   'csv_export_10000',
   'module_show_more_at_200',
   'module_show_more_at_2800',
+  'global_search_open_50000',
+  'global_search_reopen_50000',
+  'global_search_keystroke_50000',
+  'global_search_keystroke_50000_worst',
 ];
 const filtre = process.argv[2] ?? '';
 const voulu = (...noms) => noms.some((nom) => nom.includes(filtre));
@@ -122,6 +127,50 @@ try {
         exports.push(await attendre());
       }
       figures.csv_export_10000 = await serie('csv_export_10000', exports);
+    }
+
+    // The search across modules on 10,000 records in each of the five modules: Ctrl+K to the
+    // dialog ready, the first time (the records read and indexed) and again (the index kept while
+    // nothing changed), then each key to its results painted. Every
+    // record's name holds its module's token, so the keys narrow 50,000 matches to 5,000, 500, 50
+    // and 5, and backspaces widen them back.
+    if (voulu('global_search_open_50000', 'global_search_reopen_50000', 'global_search_keystroke_50000')) {
+      for (const table of TABLES_MODULES) {
+        const fiches = fichesBudget(10_000, { prefixe: table }).map((f) => ({ ...f, nom_complet: f.designation }));
+        await ecrireFiches(page, table, fiches, { vider: true });
+      }
+      const statut = { dans: '[data-testid="recherche-globale-statut"]' };
+      const ouvertures = [];
+      const frappes = [];
+      for (let tour = 0; tour < 4; tour += 1) {
+        const attendre = await armerMesure(page, 'keydown', { ...statut, message: 'Tapez un nom' });
+        // From the page itself: shortcuts do not fire while typing in a field.
+        await page.evaluate(() => document.activeElement?.blur?.());
+        await page.keyboard.press('Control+k');
+        ouvertures.push(await attendre());
+        const champ = page.getByRole('combobox', { name: 'Rechercher dans tous les modules' });
+        await champ.fill('zx');
+        await page.getByText('50000 résultats').waitFor();
+        for (const [touche, total] of [
+          ['a', 5_000],
+          ['b', 500],
+          ['c', 50],
+          ['d', 5],
+          ['Backspace', 50],
+          ['Backspace', 500],
+          ['Backspace', 5_000],
+          ['Backspace', 50_000],
+        ]) {
+          const mesure = await armerMesure(page, 'keydown', { ...statut, message: `${total} résultats` });
+          await champ.press(touche);
+          frappes.push(await mesure());
+        }
+        await champ.press('Escape');
+      }
+      figures.global_search_open_50000 = Math.round(ouvertures[0]);
+      figures.global_search_reopen_50000 = await serie('global_search_reopen_50000', ouvertures.slice(1));
+      figures.global_search_keystroke_50000 = await serie('global_search_keystroke_50000', frappes);
+      figures.global_search_keystroke_50000_worst = Math.round(Math.max(...frappes));
     }
   });
 } finally {

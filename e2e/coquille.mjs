@@ -126,6 +126,68 @@ const essais = [
     },
   ],
   [
+    'search across modules and shortcuts with the examples at 1200 × 800 and 390 × 844: a record found and opened, the form driven by keys',
+    async () => {
+      for (const taille of [
+        { largeur: 1200, hauteur: 800 },
+        { largeur: 390, hauteur: 844 },
+      ]) {
+        await avecNavigateurFrais(async (contexte) => {
+          const { page, erreurs } = await ouvrirTableauDeBord(contexte, hote.url, taille);
+          const nom = `${taille.largeur} px`;
+          await chargerExemples(page);
+          const dialogue = page.getByRole('dialog', { name: 'Rechercher partout' });
+          if (taille.largeur >= 1024) {
+            // Typed in the header's field, carried on in the dialog; accents and case ignored.
+            await page.getByTestId('entete-recherche').pressSequentially('MAITRE ng');
+          } else {
+            assert.equal(await page.getByTestId('entete-recherche').count(), 0, `${nom}: header field`);
+            await page.keyboard.press('Control+k');
+            await dialogue.getByRole('combobox').pressSequentially('MAITRE ng');
+          }
+          await dialogue.waitFor();
+          const champ = dialogue.getByRole('combobox', { name: 'Rechercher dans tous les modules' });
+          assert.equal(await champ.inputValue(), 'MAITRE ng', nom);
+          const option = dialogue.getByRole('option', { name: /Cabinet Maître Ngoma/ });
+          await option.waitFor();
+          assert.equal(await option.getAttribute('aria-selected'), 'true', nom);
+          assert.match(await texte(dialogue.getByRole('group').first()), /^Prestataires, contacts et contrats/, nom);
+          const depasse = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+          assert.ok(depasse <= 0, `${nom}: the page is ${depasse} px wider than the window`);
+          assert.deepEqual(await violationsGraves(page), [], `${nom}, search dialog`);
+          await capturer(page, `recherche-globale-${taille.largeur}`);
+          await champ.press('Enter');
+          await dialogue.waitFor({ state: 'detached' });
+          assert.equal(await texte(page.getByTestId('fiche-nom_complet')), 'Cabinet Maître Ngoma', nom);
+          // Ctrl+N from the sheet opens a new record's form; Escape leaves it, through the
+          // unsaved-changes dialog once something was typed.
+          await page.keyboard.press('Control+n');
+          const titre = page.getByTestId('titre-formulaire');
+          await titre.waitFor();
+          await page.locator('#f-nom_complet').fill('Nouveau contact');
+          await page.locator('#f-nom_complet').press('Escape');
+          const garde = page.getByTestId('modal-protection-saisie');
+          await garde.waitFor();
+          await garde.press('Escape');
+          await garde.waitFor({ state: 'detached' });
+          // Ctrl+S from a field saves: here refused, the mandatory fields left empty are marked.
+          await page.locator('#f-nom_complet').press('Control+s');
+          await page.locator('[aria-invalid="true"]').first().waitFor();
+          await page.keyboard.press('Escape');
+          await garde.getByTestId('bouton-abandonner').click();
+          await titre.waitFor({ state: 'detached' });
+          // "/" goes to the list's search; typed there, it is only text.
+          await page.locator('body').press('/');
+          const recherche = page.getByRole('searchbox', { name: /^Rechercher dans / });
+          assert.ok(await recherche.evaluate((el) => el === document.activeElement), `${nom}: "/" to the search`);
+          await recherche.press('/');
+          assert.equal(await recherche.inputValue(), '/', nom);
+          assert.deepEqual(erreurs, [], nom);
+        });
+      }
+    },
+  ],
+  [
     'layout at 600 px: bottom bar with three modules and "Plus", which opens modules 4 and 5',
     () =>
       surTableauDeBord({ largeur: 600 }, async (page) => {

@@ -131,7 +131,7 @@ export const viderStore = (page, table) => ecrireFiches(page, table, [], { vider
  * Arms a timer in the page: it starts at the first `evenement` (capture phase, so before the
  * application's own handlers) and stops at the first frame painted after the page reaches
  * `fin`: { lignes: n } (n records listed, their first rows drawn), { rangees: n } (n rows drawn in the
- * table) or { message: text } (the information line contains text). Returns a function that waits for the measure, in ms.
+ * table) or { message: text } (the information line, or the element `dans` names, contains text). Returns a function that waits for the measure, in ms.
  */
 export async function armerMesure(page, evenement, fin) {
   await page.evaluate(
@@ -156,7 +156,7 @@ export async function armerMesure(page, evenement, fin) {
               (toutes || (fin.premieres === true && rangees.length > 0 && fenetreRemplie()))
             );
           }
-          const message = document.querySelector('[data-testid="message-info-module"]');
+          const message = document.querySelector(fin.dans ?? '[data-testid="message-info-module"]');
           return message?.textContent.includes(fin.message) ?? false;
         };
         const observateur = new MutationObserver(() => {

@@ -2,6 +2,7 @@
 import { useState } from 'preact/hooks';
 import { Icone } from '../core/Icone';
 import { identiteApplication } from '../core/identite';
+import { LISTE_RACCOURCIS } from '../core/raccourcis';
 import { reglages } from '../core/reglages';
 import type { DefinitionModule } from '../model/definitions';
 import { PRISE_EN_MAIN, sujetModule } from './sujets';
@@ -68,14 +69,30 @@ export function EcranAide({ modules, onOuvrirModule, onOuvrirFormation }: Props)
       {module ? (
         <SujetModule definition={module} onOuvrir={() => onOuvrirModule(module.id)} />
       ) : (
-        PRISE_EN_MAIN.map((carte, i) => (
-          <article key={carte.titre} class="mirelo-carte mirelo-aide-carte">
-            <h2>
-              {i + 1}. {carte.titre}
-            </h2>
-            <p>{texteAvecParametres(carte.texte)}</p>
+        <>
+          {PRISE_EN_MAIN.map((carte, i) => (
+            <article key={carte.titre} class="mirelo-carte mirelo-aide-carte">
+              <h2>
+                {i + 1}. {carte.titre}
+              </h2>
+              <p>{texteAvecParametres(carte.texte)}</p>
+            </article>
+          ))}
+          <article class="mirelo-carte mirelo-aide-carte" data-testid="aide-raccourcis">
+            <h2>Raccourcis clavier</h2>
+            <p>Sauf Ctrl+S et Échap, ils n'agissent pas pendant la saisie dans un champ.</p>
+            <dl class="mirelo-aide-raccourcis">
+              {LISTE_RACCOURCIS.map((r) => (
+                <div key={r.touches}>
+                  <dt>
+                    <kbd>{r.touches}</kbd>
+                  </dt>
+                  <dd>{r.action}</dd>
+                </div>
+              ))}
+            </dl>
           </article>
-        ))
+        </>
       )}
     </section>
   );

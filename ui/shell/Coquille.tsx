@@ -89,6 +89,8 @@ import { useClavierVirtuel, useFenetre } from '../core/fenetre';
 import { MenuModules } from './MenuModules';
 import { MenuPlus } from './MenuPlus';
 import { ModaleProtectionNavigation } from './ModaleProtectionNavigation';
+import { RechercheGlobale } from './recherche/RechercheGlobale';
+import { actionRaccourci, estChampSaisie, transmettreRaccourci } from '../core/raccourcis';
 
 // Every screen but the first set-up, the lock screen and the dashboard loads its script on its first visit.
 const EcranRejoindreEquipe = differe(chargerEcranRejoindreEquipe);
@@ -366,6 +368,40 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
 
   const retourRef = useRef(retour);
   retourRef.current = retour;
+
+  // The search across modules, open with the text typed in the header's field; null when closed.
+  const [recherche, setRecherche] = useState<{ initiale: string } | null>(null);
+  // Keyboard shortcuts, on the main layout only; a screen's own shortcut goes to the screen shown.
+  const principal = decision === 'principal' && utilisateur !== null;
+  useEffect(() => {
+    // Locked or signed out: the search does not come back with the next session.
+    if (!principal) {
+      setRecherche(null);
+      return undefined;
+    }
+    const surTouche = (e: KeyboardEvent) => {
+      if (e.defaultPrevented) return;
+      const etat = navRef.current;
+      const action = actionRaccourci(e, {
+        dansChamp: estChampSaisie(e.target instanceof Element ? e.target : null),
+        dialogueOuvert:
+          etat.navigationEnAttente !== null ||
+          calendrierOuvert() ||
+          document.querySelector('[role="dialog"][aria-modal="true"]') !== null,
+        ecran: etat.ecran,
+        vueModule: etat.ecran === 'module' ? etat.vueModule : null,
+      });
+      if (action === 'recherche-globale') {
+        e.preventDefault();
+        changerNav(fermerMenus(etat));
+        setRecherche({ initiale: '' });
+      } else if (action && transmettreRaccourci(action)) {
+        e.preventDefault();
+      }
+    };
+    window.addEventListener('keydown', surTouche);
+    return () => window.removeEventListener('keydown', surTouche);
+  }, [principal]);
 
   const basculerTheme = () => setTheme((t) => (t === 'clair' ? 'sombre' : 'clair'));
   const basculerThemeMenu = () => {
@@ -673,6 +709,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         onTheme={basculerTheme}
         onParametres={() => ouvrirEcran('parametres')}
         onVerrouiller={verrouillerManuellement}
+        onRechercher={(initiale) => setRecherche({ initiale })}
       />
       <div class="mirelo-corps">
         {afficherBarreLaterale && <BarreLaterale {...propsNavigation} large={large} />}
@@ -709,6 +746,20 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
       {nav.menuModulesOuvert && <MenuModules {...propsMenu} />}
       {nav.menuPlusOuvert && <MenuPlus {...propsMenu} />}
       <ModaleConflitsSync conflits={conflitsAffiches} onResoudre={resoudre} onFermer={reporterConflits} devise={structure.devise} />
+      {recherche && (
+        <RechercheGlobale
+          initiale={recherche.initiale}
+          formation={nav.modeFormation}
+          // Every write here reads the counters again: a new object.
+          version={compteurs}
+          tablesExternes={modeCollaborateur ? (collab?.tables ?? undefined) : undefined}
+          onFermer={() => setRecherche(null)}
+          onOuvrir={(moduleId, id) => {
+            setRecherche(null);
+            ouvrirModuleSur(moduleId, { fiche: id });
+          }}
+        />
+      )}
       {nav.navigationEnAttente && (
         <ModaleProtectionNavigation
           onContinuer={() => changerNav(repondreGarde(navRef.current, false, ctx))}

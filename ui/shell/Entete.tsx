@@ -3,6 +3,7 @@ import { identiteApplication } from '../core/identite';
 import { tailleTitre } from '../core/disposition';
 import type { Theme } from '../core/theme';
 import { Icone } from '../core/Icone';
+import './recherche/recherche.css';
 
 export interface PropsEntete {
   telephone: boolean;
@@ -22,6 +23,8 @@ export interface PropsEntete {
   onTheme: () => void;
   onParametres: () => void;
   onVerrouiller: () => void;
+  /** Opens the search across modules, with what was typed in the header's field. */
+  onRechercher: (texte: string) => void;
 }
 
 // On phones the title shrinks until it fits the room the buttons leave it.
@@ -88,6 +91,36 @@ export function Entete(p: PropsEntete) {
       <p class="mirelo-titre-app" ref={titre}>
         {identiteApplication.nom}
       </p>
+      {p.large && (
+        <input
+          type="search"
+          class="mirelo-entete-recherche"
+          aria-label="Rechercher partout (Ctrl+K)"
+          aria-haspopup="dialog"
+          placeholder="Rechercher partout (Ctrl+K)"
+          data-testid="entete-recherche"
+          value=""
+          // Only a way in: typing opens the search dialog, which carries on with what was typed. The
+          // focus leaves it first, so that it does not come back here once a record is opened.
+          onInput={(e) => {
+            const texte = e.currentTarget.value;
+            e.currentTarget.value = '';
+            e.currentTarget.blur();
+            p.onRechercher(texte);
+          }}
+          onClick={(e) => {
+            e.currentTarget.blur();
+            p.onRechercher('');
+          }}
+          onKeyDown={(e) => {
+            if (e.key === 'Enter' || e.key === 'ArrowDown') {
+              e.preventDefault();
+              e.currentTarget.blur();
+              p.onRechercher('');
+            }
+          }}
+        />
+      )}
       <div class="mirelo-entete-droite">
         {!p.telephone && (
           <button

@@ -34,6 +34,7 @@ import {
   trierFiches,
 } from '../liste';
 import { chargerDonnees, type TablesExternes } from './chargement';
+import { ecouterRaccourcis } from '../../core/raccourcis';
 import { FiltrePeriode } from './FiltrePeriode';
 import { champDatePrincipal, filtrerParPeriode, PERIODE_TOUS, titreAvecPeriode } from '../../core/periodes';
 import { FicheDetail } from './FicheDetail';
@@ -346,6 +347,19 @@ export function EcranModule(p: PropsEcranModule) {
     window.addEventListener('mirelo-back-module', surRetour);
     return () => window.removeEventListener('mirelo-back-module', surRetour);
   });
+
+  // Keyboard: Ctrl+N opens a new record's form, "/" or Ctrl+F goes to the search, Escape leaves the
+  // form through its unsaved-changes dialog (Ctrl+S is the form's own).
+  const champRecherche = useRef<HTMLInputElement>(null);
+  useEffect(() =>
+    ecouterRaccourcis((action) => {
+      if (action === 'nouveau' && vue !== 'formulaire') ouvrirFormulaire(null);
+      else if (action === 'chercher-liste' && vue === 'liste') champRecherche.current?.focus();
+      else if (action === 'quitter-formulaire' && vue === 'formulaire') quitterSousVue();
+      else return false;
+      return true;
+    }),
+  );
 
   async function exporter() {
     setOutilsOuverts(false);
@@ -667,6 +681,7 @@ export function EcranModule(p: PropsEcranModule) {
       )}
       <div class="mirelo-barre-liste">
         <input
+          ref={champRecherche}
           type="search"
           class="mirelo-champ-recherche"
           aria-label={`Rechercher dans ${def.nom}`}

@@ -1,6 +1,7 @@
 // The module form: creates or edits one record of any module from its definition alone.
 import { type RefObject } from 'preact';
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { ecouterRaccourcis } from '../../core/raccourcis';
 import { droitsDuRole } from '../../model/roles';
 import { type Fenetre, useFenetre } from '../../core/fenetre';
 import type { FicheModule } from '../../core/fiches';
@@ -232,6 +233,19 @@ export function FormulaireModule(props: PropsFormulaireModule) {
     window.addEventListener('mirelo-back-module', ecouter);
     return () => window.removeEventListener('mirelo-back-module', ecouter);
   }, []);
+
+  // Ctrl+S saves, from any field of the form.
+  const enregistrerRef = useRef(enregistrer);
+  enregistrerRef.current = enregistrer;
+  useEffect(
+    () =>
+      ecouterRaccourcis((action) => {
+        if (action !== 'enregistrer') return false;
+        void enregistrerRef.current();
+        return true;
+      }),
+    [],
+  );
 
   const champs = champsAffiches(definition, valeurs);
   const parCle = new Map(champs.map((c) => [c.cle, c]));
