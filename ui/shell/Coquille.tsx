@@ -19,10 +19,8 @@ import {
   chargerReglageAuto,
   type ConflitSync,
   definirResolveurWifi,
-  ecouterConflits,
   EVENEMENT_RETOUR_SAUVEGARDE,
   lancerSauvegardeAuto,
-  lireConflits,
   ModaleConflitsSync,
   resoudreConflit,
 } from '../backup';
@@ -89,8 +87,9 @@ import { useClavierVirtuel, useFenetre } from '../core/fenetre';
 import { MenuModules } from './MenuModules';
 import { MenuPlus } from './MenuPlus';
 import { ModaleProtectionNavigation } from './ModaleProtectionNavigation';
+import { useConflitsPaquet } from './conflitsPaquet';
 import { RechercheGlobale } from './recherche/RechercheGlobale';
-import { actionRaccourci, estChampSaisie, transmettreRaccourci } from '../core/raccourcis';
+import { calendrierOuvert, useRaccourcisCoquille } from './raccourcisCoquille';
 
 // Every screen but the first set-up, the lock screen and the dashboard loads its script on its first visit.
 const EcranRejoindreEquipe = differe(chargerEcranRejoindreEquipe);
@@ -103,11 +102,6 @@ const EcranAide = differe(() => import('../help').then((m) => m.EcranAide));
 const EcranAPropos = differe(() => import('../help').then((m) => m.EcranAPropos));
 const ActionsSauvegarde = differe(chargerActionsSauvegarde);
 const ActionsPaquet = differe(chargerActionsPaquet);
-
-/** A date field's calendar popover is open somewhere on the page. */
-function calendrierOuvert(): boolean {
-  return document.querySelector('[data-calendrier-ouvert], [role="dialog"][aria-label^="Calendrier "]') !== null;
-}
 
 // How often a due automatic backup is looked for while the owner works.
 const INTERVALLE_SAUVEGARDE_AUTO_MS = 15 * 60 * 1000;
@@ -142,12 +136,6 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   const [structure, setStructure] = useState<StructureOrganisation>(structureParDefaut);
   const structureRef = useRef(structure);
   structureRef.current = structure;
-  const [conflits, setConflits] = useState<readonly ConflitSync[]>(lireConflits);
-  // "Reporter" hides the package conflicts, which stay queued (and stored) until resolved; the team
-  // screen shows them again. Those kept from an earlier run wait there too.
-  const [conflitsReportes, setConflitsReportes] = useState(true);
-  const conflitsReportesRef = useRef(conflitsReportes);
-  conflitsReportesRef.current = conflitsReportes;
   // The outcome of the last conflict resolution, shown above the screen.
   const [messageSync, setMessageSync] = useState<{ texte: string; erreur: boolean } | null>(null);
   const [compteurs, setCompteurs] = useState<Compteurs>({});
@@ -229,18 +217,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     };
   }, []);
 
-  const conflitsVus = useRef(conflits);
-  useEffect(
-    () =>
-      ecouterConflits((suivante) => {
-        // Conflicts that arrive while the application runs (a package just imported) show at once;
-        // those the start-up reads back wait on the team screen.
-        if (demarre.current && suivante.some((c) => !conflitsVus.current.includes(c))) setConflitsReportes(false);
-        conflitsVus.current = suivante;
-        setConflits(suivante);
-      }),
-    [],
-  );
+  const paquet = useConflitsPaquet(demarre);
 
   // The owner's relay: every 2 s while the server runs.
   const relaisActif = etatWifi.actif && hotePresent() && !modeCollaborateur;
@@ -345,7 +322,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
       calendrierOuvert: calendrierOuvert(),
       navigationEnAttente: etat.navigationEnAttente !== null,
       sauvegardeOuverte: document.querySelector('[data-sauvegarde-ouverte]') !== null,
-      conflitsEnAttente: (!conflitsReportesRef.current && lireConflits().length > 0) || sessionCollab.etat().conflits.length > 0,
+      conflitsEnAttente: paquet.enAttente() || sessionCollab.etat().conflits.length > 0,
       menuOuvert: etat.menuModulesOuvert || etat.menuPlusOuvert,
     });
     if (etape === 'fermer-calendrier') {
@@ -371,37 +348,20 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
 
   // The search across modules, open with the text typed in the header's field; null when closed.
   const [recherche, setRecherche] = useState<{ initiale: string } | null>(null);
-  // Keyboard shortcuts, on the main layout only; a screen's own shortcut goes to the screen shown.
+  // Keyboard shortcuts, on the main layout only.
   const principal = decision === 'principal' && utilisateur !== null;
+  // Locked or signed out: the search does not come back with the next session.
   useEffect(() => {
-    // Locked or signed out: the search does not come back with the next session.
-    if (!principal) {
-      setRecherche(null);
-      return undefined;
-    }
-    const surTouche = (e: KeyboardEvent) => {
-      if (e.defaultPrevented) return;
-      const etat = navRef.current;
-      const action = actionRaccourci(e, {
-        dansChamp: estChampSaisie(e.target instanceof Element ? e.target : null),
-        dialogueOuvert:
-          etat.navigationEnAttente !== null ||
-          calendrierOuvert() ||
-          document.querySelector('[role="dialog"][aria-modal="true"]') !== null,
-        ecran: etat.ecran,
-        vueModule: etat.ecran === 'module' ? etat.vueModule : null,
-      });
-      if (action === 'recherche-globale') {
-        e.preventDefault();
-        changerNav(fermerMenus(etat));
-        setRecherche({ initiale: '' });
-      } else if (action && transmettreRaccourci(action)) {
-        e.preventDefault();
-      }
-    };
-    window.addEventListener('keydown', surTouche);
-    return () => window.removeEventListener('keydown', surTouche);
+    if (!principal) setRecherche(null);
   }, [principal]);
+  useRaccourcisCoquille(
+    principal,
+    () => navRef.current,
+    () => {
+      changerNav(fermerMenus(navRef.current));
+      setRecherche({ initiale: '' });
+    },
+  );
 
   const basculerTheme = () => setTheme((t) => (t === 'clair' ? 'sombre' : 'clair'));
   const basculerThemeMenu = () => {
@@ -465,10 +425,9 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
 
   // One dialog for the package conflicts and a collaborator's LAN conflicts (records as the server
   // sent them, shown and sent back only); "Reporter" hides the first, kept for later, and drops the second.
-  const conflitsPaquet = conflitsReportes ? [] : conflits;
-  const conflitsAffiches = collab?.conflits.length ? [...conflitsPaquet, ...(collab.conflits as ConflitSync[])] : conflitsPaquet;
+  const conflitsAffiches = collab?.conflits.length ? [...paquet.affiches, ...(collab.conflits as ConflitSync[])] : paquet.affiches;
   function reporterConflits() {
-    setConflitsReportes(true);
+    paquet.reporter();
     sessionCollab.oublierConflits();
   }
 
@@ -595,8 +554,8 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
             acteur={utilisateur.identifiant}
             onDonneesModifiees={donneesModifiees}
             onMessage={onMessage}
-            conflits={conflits.length}
-            onVoirConflits={() => setConflitsReportes(false)}
+            conflits={paquet.conflits.length}
+            onVoirConflits={paquet.montrer}
           />
         )}
       />
