@@ -336,10 +336,12 @@ TEST_F(CommandesTest, OuvertureDuFichierDitPourquoiElleEchoue) {
   ouvreur("exit 3");
   EXPECT_EQ(ouvrirUrlExterne("https://wa.me/22500000000").erreur,
             "Ouverture externe impossible : aucun programme n'est associé à ce type de fichier");
-  // Saving with opening asked still answers the saved file: its opening is not waited for.
+  // Saving with opening asked still answers the saved file: its opening is not waited for. The
+  // opener's trace is awaited before anything else is checked, or its late write would be seen there.
+  fs::remove(racine_ / "argv");
   const auto enregistre = enregistrerFichierLocal("MIRELO", "autre.pdf", "JVBERg==", true);
   EXPECT_TRUE(enregistre.ok) << enregistre.erreur;
-  EXPECT_TRUE(argumentsOuvreur());
+  EXPECT_EQ(argumentsOuvreur(), std::vector<std::string>{(racine_ / "profil" / "Documents" / "MIRELO" / "autre.pdf").string()});
 
   // Nothing is started for a file that is not there or a type the application does not write.
   fs::remove(racine_ / "argv");
