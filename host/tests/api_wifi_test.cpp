@@ -1497,7 +1497,7 @@ TEST(ApiFichierEtat, Fusion) {
   ASSERT_EQ(banc.etat.sessions.size(), 1u);
   EXPECT_EQ(banc.etat.sessions[0]["token_sha256"], empreinte);
   EXPECT_EQ(banc.etat.applied_op_uuids, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(banc.etat.mutations, (std::vector<Json>{{{"op_uuid", "b"}, {"type", "delete"}}}));
+  EXPECT_EQ(Json(banc.etat.mutations), Json::array({{{"op_uuid", "b"}, {"type", "delete"}}}));
   EXPECT_EQ(banc.etat.revision, 9u);
   // A token stored in clear, never written by this server, does not let its reader in.
   EXPECT_EQ(banc.lireSnapshot(jetonNumero(7)).json, refus("Session inconnue ou expirée."));
