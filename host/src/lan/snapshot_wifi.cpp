@@ -162,7 +162,7 @@ void acquitterMutations(EtatServeurWifi& etat, std::uint64_t curseur, ServicesLa
   const auto nombre = static_cast<std::ptrdiff_t>(
       std::min<std::uint64_t>(fin - etat.mutations_acquittees, etat.mutations.size()));
   std::vector<OperationRetenue> acquittees(std::make_move_iterator(etat.mutations.begin()),
-                               std::make_move_iterator(etat.mutations.begin() + nombre));
+                                           std::make_move_iterator(etat.mutations.begin() + nombre));
   etat.mutations.erase(etat.mutations.begin(), etat.mutations.begin() + nombre);
   etat.mutations_acquittees += static_cast<std::uint64_t>(nombre);
   if (services.ecrireFichierEtat(etat)) return;
