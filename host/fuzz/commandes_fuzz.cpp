@@ -78,9 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   verifier(relu.mutations == etat.mutations && relu.applied_op_uuids == etat.applied_op_uuids &&
            relu.revision == etat.revision);
 
-  const std::vector<Json> enAttente = etat.mutations;
+  const Json enAttente = etat.mutations;
   const Json tire = tirer(etat);
-  verifier(tire.at("mutations") == Json(enAttente));
+  verifier(tire.at("mutations") == enAttente);
   verifier(!texteJson(tire).empty() && !texteJson(objetStatut(etat, true, MAINTENANT_MS)).empty());
   return 0;
 }

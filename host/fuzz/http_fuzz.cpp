@@ -130,7 +130,8 @@ std::string decompresserGzip(const std::string& octets) {
 // The data parts of the state an operation changes, and that a failed write must take back.
 struct Donnees {
   std::string tables;
-  std::vector<Json> mutations, tombstones;
+  std::vector<OperationRetenue> mutations;
+  std::vector<Json> tombstones;
   std::vector<std::string> operationsVues;
   std::uint64_t revision, octets;
   explicit Donnees(const EtatServeurWifi& e)

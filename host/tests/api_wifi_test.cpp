@@ -1470,6 +1470,42 @@ TEST(ApiFichierEtat, AllerRetourEtRevocation) {
   EXPECT_EQ(redemarre.ecritures, 1);
 }
 
+// The file is put together from texts kept beside the state: it must read as the state's
+// tree written whole would, whatever the ids and records hold, and come back the same.
+TEST(ApiFichierEtat, TexteCommeLArbreDeLEtat) {
+  Banc banc;
+  const std::string jeton = banc.connecter("marie");
+  for (const char* op : {"op-1", "guillemet\"", "barre\\", "ligne\n\x01", "é€😀"})
+    ASSERT_EQ(banc.muter(jeton, {{"type", "upsert"},
+                                 {"table", "projets_vie"},
+                                 {"op_uuid", op},
+                                 {"record", {{"id", op}, {"nom", op}, {"montant", 1.5}}}})
+                  .code,
+              200)
+        << op;
+  banc.muter(jeton, {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "op-d"}, {"id", "op-1"}});
+  // One pulled and acknowledged: the file keeps only the later ones.
+  tirerMutations(banc.etat, banc.maintenant);
+  banc.muter(jeton, {{"type", "delete"}, {"table", "projets_vie"}, {"op_uuid", "op-e"}, {"id", "x"}});
+  tirerMutations(banc.etat, std::optional<std::uint64_t>{6}, banc.services);
+  ASSERT_EQ(banc.etat.mutations.size(), 1u);
+
+  const Json arbre = {{"sessions", banc.etat.sessions},
+                      {"applied_op_uuids", banc.etat.applied_op_uuids},
+                      {"revision", banc.etat.revision},
+                      {"mutations", banc.etat.mutations},
+                      {"mutations_acquittees", banc.etat.mutations_acquittees}};
+  const std::string fichier = contenuFichierEtat(banc.etat);
+  EXPECT_EQ(fichier, arbre.dump());
+
+  EtatServeurWifi relu;
+  fusionnerFichierEtat(relu, fichier, banc.maintenant);
+  EXPECT_EQ(relu.applied_op_uuids, banc.etat.applied_op_uuids);
+  EXPECT_EQ(relu.mutations, banc.etat.mutations);
+  EXPECT_EQ(contenuFichierEtat(relu).substr(fichier.find(",\"applied_op_uuids\"")),
+            fichier.substr(fichier.find(",\"applied_op_uuids\"")));
+}
+
 // A revocation is answered ok only once it is written down; when it cannot be, the session
 // goes on as before. A logout that names no live session writes nothing.
 TEST(ApiFichierEtat, RevocationNonEcriteLaisseLaSession) {
@@ -1526,7 +1562,7 @@ TEST(ApiFichierEtat, Fusion) {
   ASSERT_EQ(banc.etat.sessions.size(), 1u);
   EXPECT_EQ(banc.etat.sessions[0]["token_sha256"], empreinte);
   EXPECT_EQ(banc.etat.applied_op_uuids, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(banc.etat.mutations, (std::vector<Json>{{{"op_uuid", "b"}, {"type", "delete"}}}));
+  EXPECT_EQ(Json(banc.etat.mutations), Json::array({{{"op_uuid", "b"}, {"type", "delete"}}}));
   EXPECT_EQ(banc.etat.revision, 9u);
   // A token stored in clear, never written by this server, does not let its reader in.
   EXPECT_EQ(banc.lireSnapshot(jetonNumero(7)).json, refus("Session inconnue ou expirée."));

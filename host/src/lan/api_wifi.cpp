@@ -345,7 +345,7 @@ void garderTombstones(EtatServeurWifi& etat) {
 void enregistrerOperation(EtatServeurWifi& etat, const std::string& opUuid, Json operation) {
   nonEcrites(etat);
   etat.applied_op_uuids.push_back(opUuid);
-  etat.mutations.push_back(std::move(operation));
+  etat.mutations.emplace_back(std::move(operation));
   wifi::augmenterRevision(etat);
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -34,6 +35,21 @@ struct OperationsNonEcrites {
   };
   std::vector<Table> tables;  // in the order applied
 };
+
+// An accepted operation with its compact JSON text, written once when it is accepted: the
+// state file, written again for every group of operations, copies the texts of all those
+// waiting for the owner's pull instead of writing each tree out again.
+struct OperationRetenue {
+  nlohmann::ordered_json valeur;
+  std::string texte;
+
+  explicit OperationRetenue(nlohmann::ordered_json operation)
+      : valeur(std::move(operation)),
+        texte(valeur.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) {}
+  bool operator==(const OperationRetenue& autre) const { return valeur == autre.valeur; }
+};
+// A list of them converts to a JSON array of the operations (a pull answer).
+inline void to_json(nlohmann::ordered_json& j, const OperationRetenue& operation) { j = operation.valeur; }
 
 // A deflate stream shared by many gzip answers, with the CRC-32 and length of what it holds.
 struct DeflatePartage {
@@ -70,7 +86,7 @@ struct EtatServeurWifi {
   // Accepted operations the owner has not acknowledged yet, oldest first. They are numbered
   // without gaps: the first is number `mutations_acquittees` + 1. A pull hands all of them and
   // names the last one's number; a later pull acknowledging that number drops them.
-  std::vector<nlohmann::ordered_json> mutations;
+  std::vector<OperationRetenue> mutations;
   std::uint64_t mutations_acquittees = 0;
   // The number of the last operation a pull handed (memory only). A snapshot the owner pushes
   // after a pull holds the operations handed: only the later ones are applied again over it.

@@ -3,7 +3,7 @@
 #include "lan/api_wifi.hpp"
 
 #include <algorithm>
-#include <type_traits>
+#include <iterator>
 #include <vector>
 
 #include "lan/outils_wifi.hpp"
@@ -54,31 +54,49 @@ bool revoquerSessionDurablement(EtatServeurWifi& etat, std::string_view token, S
   return false;
 }
 
+namespace {
+
+// A string as JSON text, as a tree of it would be written: most (ids) need no escape.
+void ajouterChaine(std::string& texte, const std::string& chaine) {
+  const bool simple = std::all_of(chaine.begin(), chaine.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u < 0x80 && c != '"' && c != '\\';
+  });
+  if (simple)
+    texte.append(1, '"').append(chaine).append(1, '"');
+  else
+    texte += Json(chaine).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
 std::string contenuFichierEtat(const EtatServeurWifi& etat) {
   // The pending operations travel in the same write as their ids: after a restart an
   // operation is either known and still to be acknowledged, or unknown and applied afresh.
-  // Written piece by piece: this runs under the lock for every operation, and copying
-  // the pending operations into one value first would cost as much again.
+  // This runs under the lock for every group of operations, while up to thousands wait for
+  // the owner's pull: their texts, written once when accepted, are copied into one string
+  // sized beforehand.
+  std::size_t taille = 128 + etat.sessions.size() * 512;
+  for (const auto& id : etat.applied_op_uuids) taille += id.size() + 3;
+  for (const auto& operation : etat.mutations) taille += operation.texte.size() + 1;
   std::string texte;
-  const auto liste = [&](const char* cle, const auto& elements) {
+  texte.reserve(taille);
+  const auto liste = [&](const char* cle, const auto& elements, const auto& ajouter) {
     texte += texte.empty() ? "{\"" : ",\"";
     texte.append(cle).append("\":[");
     for (std::size_t i = 0; i < elements.size(); ++i) {
       if (i > 0) texte += ',';
-      const auto& element = elements[i];
-      if constexpr (std::is_same_v<std::decay_t<decltype(element)>, Json>)
-        texte += element.dump(-1, ' ', false, Json::error_handler_t::replace);
-      else
-        texte += Json(element).dump(-1, ' ', false, Json::error_handler_t::replace);
+      ajouter(elements[i]);
     }
     texte += ']';
   };
-  liste("sessions", etat.sessions);
-  liste("applied_op_uuids", etat.applied_op_uuids);
+  liste("sessions", etat.sessions,
+        [&](const Json& session) { texte += session.dump(-1, ' ', false, Json::error_handler_t::replace); });
+  liste("applied_op_uuids", etat.applied_op_uuids, [&](const std::string& id) { ajouterChaine(texte, id); });
   texte += ",\"revision\":" + std::to_string(etat.revision);
-  liste("mutations", etat.mutations);
-  texte += ",\"mutations_acquittees\":" + std::to_string(etat.mutations_acquittees);
-  return texte + "}";
+  liste("mutations", etat.mutations, [&](const OperationRetenue& operation) { texte += operation.texte; });
+  texte.append(",\"mutations_acquittees\":").append(std::to_string(etat.mutations_acquittees)).append(1, '}');
+  return texte;
 }
 
 void fusionnerFichierEtat(EtatServeurWifi& etat, std::string_view contenu, std::uint64_t maintenantMs) {
@@ -91,14 +109,15 @@ void fusionnerFichierEtat(EtatServeurWifi& etat, std::string_view contenu, std::
   if (const auto it = fichier.find("mutations"); premiereFusion && it != fichier.end() && it->is_array()) {
     const auto dejaLa = [&](const std::string& op) {
       return std::any_of(etat.mutations.begin(), etat.mutations.end(),
-                         [&](const Json& m) { return wifi::texte(m, "op_uuid") == op; });
+                         [&](const OperationRetenue& m) { return wifi::texte(m.valeur, "op_uuid") == op; });
     };
-    std::vector<Json> reprises;
+    std::vector<OperationRetenue> reprises;
     for (const auto& operation : *it)
       if (const std::string op = operation.is_object() ? wifi::texte(operation, "op_uuid") : "";
           !op.empty() && !dejaLa(op))
-        reprises.push_back(operation);
-    etat.mutations.insert(etat.mutations.begin(), reprises.begin(), reprises.end());
+        reprises.emplace_back(operation);
+    etat.mutations.insert(etat.mutations.begin(), std::make_move_iterator(reprises.begin()),
+                          std::make_move_iterator(reprises.end()));
     // The numbering goes on from the file's, so that a cursor never names another operation.
     if (const auto acquittees = wifi::entier(fichier, "mutations_acquittees"))
       etat.mutations_acquittees = etat.mutations_remises = *acquittees;

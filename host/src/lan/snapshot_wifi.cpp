@@ -31,7 +31,7 @@ void rejouerOperation(TablesWifi& tables, const Json& operation) {
 
 // The operations no pull has handed yet: a push or a delta the owner built after a pull
 // already holds the ones it handed.
-std::span<const Json> nonRemises(const EtatServeurWifi& etat) {
+std::span<const OperationRetenue> nonRemises(const EtatServeurWifi& etat) {
   const std::uint64_t remises = etat.mutations_remises > etat.mutations_acquittees
                                     ? etat.mutations_remises - etat.mutations_acquittees
                                     : 0;
@@ -115,7 +115,8 @@ TablesWifi appliquerSnapshotPousse(EtatServeurWifi& etat, SnapshotPousse pousse)
     // The answer written for the old tables holds their text: `anciennes` frees it, not the lock's holder.
     etat.texteSnapshot.courant.reset();
     etat.octets_donnees = pousse.octets;
-    for (const auto& operation : nonRemises(etat)) {
+    for (const auto& retenue : nonRemises(etat)) {
+      const Json& operation = retenue.valeur;
       rejouerOperation(etat.tables, operation);
       if (const auto record = operation.find("record"); record != operation.end())
         etat.octets_donnees += record->dump().size();
@@ -135,7 +136,7 @@ void appliquerFichesProprietaire(EtatServeurWifi& etat, const Json& delta) {
       if (operation.is_object()) rejouerOperation(etat.tables, operation);
     // Operations accepted since the owner's pull stay on top, as after a full push. The data
     // measure is left as it is: collaborators' upserts of these records were counted already.
-    for (const auto& operation : nonRemises(etat)) rejouerOperation(etat.tables, operation);
+    for (const auto& retenue : nonRemises(etat)) rejouerOperation(etat.tables, retenue.valeur);
   }
   if (const auto tombstones = delta.find("tombstones"); tombstones != delta.end() && tombstones->is_array())
     etat.tombstones = tombstones->get<Json::array_t>();
@@ -160,8 +161,8 @@ void acquitterMutations(EtatServeurWifi& etat, std::uint64_t curseur, ServicesLa
   if (fin <= etat.mutations_acquittees) return;
   const auto nombre = static_cast<std::ptrdiff_t>(
       std::min<std::uint64_t>(fin - etat.mutations_acquittees, etat.mutations.size()));
-  std::vector<Json> acquittees(std::make_move_iterator(etat.mutations.begin()),
-                               std::make_move_iterator(etat.mutations.begin() + nombre));
+  std::vector<OperationRetenue> acquittees(std::make_move_iterator(etat.mutations.begin()),
+                                           std::make_move_iterator(etat.mutations.begin() + nombre));
   etat.mutations.erase(etat.mutations.begin(), etat.mutations.begin() + nombre);
   etat.mutations_acquittees += static_cast<std::uint64_t>(nombre);
   if (services.ecrireFichierEtat(etat)) return;
