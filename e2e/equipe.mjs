@@ -315,7 +315,10 @@ const essais = [
         assert.equal(await maitre.getByTestId('qr-invitation').count(), 0, 'no QR code while sharing is off');
         for (const [largeur, hauteur] of [[1200, 800], [390, 844]]) {
           await maitre.setViewportSize({ width: largeur, height: hauteur });
-          const large = await maitre.evaluate(() => document.documentElement.scrollWidth);
+          // Forms take their columns from their own width once it is measured, in the next frame.
+          const large = await maitre.evaluate(
+            () => new Promise((fini) => requestAnimationFrame(() => requestAnimationFrame(() => fini(document.documentElement.scrollWidth)))),
+          );
           assert.ok(large <= largeur, `page ${large} px wide at ${largeur} × ${hauteur}, sharing off`);
           const badge = await maitre.getByTestId('badge-wifi').boundingBox();
           const bouton = await maitre.getByRole('button', { name: 'Activer le partage Wi-Fi local' }).boundingBox();
