@@ -82,7 +82,7 @@ describe('boot and dashboard', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Charger des exemples (5 modules)' }));
     const etape = await screen.findByTestId('echeance-module2-ex-module2-1', {}, { timeout: 5000 });
     expect(etape.textContent).toBe(
-      'Exemple Coulage chaînage haut et pose charpente Étapes, jalons et tâches · Construction Villa Familiale Kintélé 22/12/2026 · Dans 7 jours',
+      'EXEMPLE Coulage chaînage haut et pose charpente Étapes, jalons et tâches · Construction Villa Familiale Kintélé 22/12/2026 · Dans 7 jours',
     );
     expect(screen.getByTestId('a-faire-comptes').textContent).toBe('1 sous 7 jours · 1 sous 30 jours');
     fireEvent.click(etape);

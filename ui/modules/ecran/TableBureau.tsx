@@ -15,7 +15,8 @@ import {
   resoudreAlignement,
 } from '../../documents';
 import { LONGUEUR_ENTIERE_MAX, largeurColonneEntiere, libelleEnregistrement, type SensTri, valeurEntiere } from '../liste';
-import { BadgeExemple, BadgeStatut, texteValeur } from './Valeur';
+import { BadgeExemple } from '../../core/BadgeExemple';
+import { BadgeStatut, texteValeur } from './Valeur';
 
 export interface PropsTableBureau {
   definition: DefinitionModule;

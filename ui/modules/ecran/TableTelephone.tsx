@@ -14,7 +14,8 @@ import {
   totalColonne,
   valeurEntiere,
 } from '../liste';
-import { BadgeExemple, texteValeur, Valeur } from './Valeur';
+import { BadgeExemple } from '../../core/BadgeExemple';
+import { texteValeur, Valeur } from './Valeur';
 
 export interface PropsTableTelephone {
   definition: DefinitionModule;

@@ -7,10 +7,6 @@ export function BadgeStatut({ statut }: { statut: unknown }) {
   return <span class={`mirelo-statut mirelo-statut-${couleurStatut(statut)}`}>{String(statut ?? '')}</span>;
 }
 
-export function BadgeExemple({ court }: { court?: boolean }) {
-  return <span class="mirelo-badge-exemple">{court ? 'EX' : 'EXEMPLE'}</span>;
-}
-
 /** A value as text: an amount in the money format, anything else as it is stored. */
 export function texteValeur(champ: DefinitionChamp | undefined, fiche: Valeurs, devise: string): string {
   if (!champ) return '';

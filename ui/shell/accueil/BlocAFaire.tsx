@@ -1,6 +1,7 @@
 // The dashboard's "À faire": what is late, due within 7 days and within 30 days, each line opening
 // its record.
 import { useState } from 'preact/hooks';
+import { BadgeExemple } from '../../core/BadgeExemple';
 import { type AFaire, delaiEcheance, type Echeance, type GroupeEcheance } from '../../core/echeances';
 import { moduleParId } from '../../model/definitions';
 
@@ -35,7 +36,7 @@ function Ligne({ e, telephone, onOuvrir }: { e: Echeance; telephone: boolean; on
         data-testid={`echeance-${e.moduleId}-${e.id}`}
       >
         <span class="mirelo-echeance-nom">
-          {e.exemple && <span class="mirelo-echeance-exemple">Exemple</span>}{e.exemple && ' '}
+          {e.exemple && <BadgeExemple />}{e.exemple && ' '}
           {e.libelle}
         </span>{' '}
         <span class="mirelo-echeance-projet">

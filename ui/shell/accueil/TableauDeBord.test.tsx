@@ -82,7 +82,7 @@ describe('"À faire" block', () => {
       'Étape a Étapes, jalons et tâches · Villa 01/01/2027 · En retard de 3 jours',
     );
     expect(screen.getByTestId('echeance-module2-b').textContent).toBe(
-      "Exemple Étape b Étapes, jalons et tâches · Villa 01/01/2027 · Aujourd'hui",
+      "EXEMPLE Étape b Étapes, jalons et tâches · Villa 01/01/2027 · Aujourd'hui",
     );
     expect(screen.getByTestId('echeance-module5-c').textContent).toContain('Démarches, pièces et épargne 01/01/2027');
     fireEvent.click(screen.getByTestId('echeance-module5-c'));

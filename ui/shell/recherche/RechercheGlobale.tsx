@@ -4,6 +4,7 @@
 // results, Enter or a click opens the record's sheet.
 import './recherche.css';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { BadgeExemple } from '../../core/BadgeExemple';
 import { lireToutEnsemble } from '../../core/base';
 import { Modale } from '../../core/Modale';
 import { chercherPartout, type IndexRecherche, indexerRecherche } from '../../core/rechercheGlobale';
@@ -150,7 +151,7 @@ export function RechercheGlobale(p: {
                 onClick={() => p.onOuvrir(r.moduleId, r.id)}
               >
                 <span class="mirelo-recherche-globale-titre">
-                  {r.exemple && <span class="mirelo-recherche-globale-exemple">EXEMPLE</span>}
+                  {r.exemple && <BadgeExemple />}
                   {r.titre}
                 </span>
                 {r.detail && <span class="mirelo-recherche-globale-detail">{r.detail}</span>}
