@@ -455,8 +455,8 @@ export function EcranEquipe(p: PropsEcranEquipe) {
 
       {invitations.length > 0 && (
         <div class="mirelo-carte">
-          <h2>Invitations</h2>
-          <div class="mirelo-table-defilante">
+          <h2 id="titre-invitations">Invitations</h2>
+          <div class="mirelo-table-defilante" tabIndex={0} role="region" aria-labelledby="titre-invitations">
             <table class="mirelo-table" data-testid="table-invitations">
               <thead>
                 <tr>
@@ -514,7 +514,9 @@ export function EcranEquipe(p: PropsEcranEquipe) {
       </form>
 
       <div class="mirelo-carte">
-        <div class="mirelo-table-defilante">
+        <h2 id="titre-comptes">Comptes de l'équipe</h2>
+        {/* Focusable: on the phone the table scrolls sideways, and the keyboard must reach that too. */}
+        <div class="mirelo-table-defilante" tabIndex={0} role="region" aria-labelledby="titre-comptes">
           <table class="mirelo-table" data-testid="table-comptes">
             <thead>
               <tr>
@@ -535,7 +537,7 @@ export function EcranEquipe(p: PropsEcranEquipe) {
                     <td>{c.nom_complet}</td>
                     <td>{libelleRole(c.role)}</td>
                     <td>
-                      {proprietaire ? '—' : c.premier_acces === true ? <span class="mirelo-badge">À personnaliser</span> : 'Personnalisé'}
+                      {proprietaire ? '—' : c.premier_acces === true ? <span class="mirelo-badge mirelo-badge-ligne">À personnaliser</span> : 'Personnalisé'}
                     </td>
                     <td>{c.actif === true ? 'Actif' : 'Révoqué'}</td>
                     <td>
