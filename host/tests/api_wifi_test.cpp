@@ -911,6 +911,38 @@ TEST(ApiLogin, PremierAcces) {
   EXPECT_EQ(banc.compteDe("nina")["premier_acces"], true);
 }
 
+// A login answered 200 must survive a restart: when the state file cannot be written, the first
+// access's new credentials, the code's use and the session are all taken back, and it is refused.
+TEST(ApiLogin, RefuseeQuandLeFichierNePeutEtreEcrit) {
+  Banc banc;
+  banc.etat.invitations = {invitation("123456", "nina", "reservee", 0)};
+  const Json compteAvant = banc.compteDe("nina");
+  const Json corps = {{"identifiant", "nina"},
+                      {"pin_hash_hex", pinDe("nina")},
+                      {"mot_de_passe_hash_hex", mdpDe("nina")},
+                      {"code_invite", "123456"},
+                      {"nouveau_sel_hex", std::string(32, 'b')},
+                      {"nouveau_pin_hash_hex", std::string(64, 'c')},
+                      {"nouveau_mdp_hash_hex", std::string(64, 'd')}};
+  banc.disquePlein = true;
+  const Reponse refusee = banc.poster("/api/wifi/login", corps);
+  EXPECT_EQ(refusee.code, 503);
+  EXPECT_EQ(refusee.reessayerApresS, 5);
+  EXPECT_EQ(banc.compteDe("nina"), compteAvant);
+  EXPECT_EQ(banc.etat.invitations[0]["statut"], "reservee");
+  EXPECT_TRUE(banc.etat.sessions.empty());
+  EXPECT_FALSE(banc.etat.comptes_modifies);
+  EXPECT_FALSE(banc.etat.invitations_modifiees);
+  EXPECT_TRUE(banc.etat.premiers_acces_non_tires.empty());
+
+  banc.disquePlein = false;
+  const Reponse acceptee = banc.poster("/api/wifi/login", corps);
+  ASSERT_EQ(acceptee.code, 200) << acceptee.texte;
+  EXPECT_EQ(banc.compteDe("nina")["pin_hash_hex"], std::string(64, 'c'));
+  EXPECT_EQ(banc.etat.invitations[0]["statut"], "consommee");
+  EXPECT_EQ(banc.etat.sessions.size(), 1u);
+}
+
 TEST(ApiSnapshot, LectureParUnCollaborateur) {
   Banc banc;
   const std::string jeton = banc.connecter("lea");

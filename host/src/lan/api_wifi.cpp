@@ -227,6 +227,12 @@ ReponseHttp rejoindre(EtatServeurWifi& etat, const Json& corps, const std::strin
                                {"sel_hex", wifi::texte(*compte, "sel_hex")}});
 }
 
+ReponseHttp refusEnregistrement() {
+  ReponseHttp reponse = refus(503, MESSAGE_ENREGISTREMENT_IMPOSSIBLE);
+  reponse.reessayerApresS = 5;  // a full disk may take longer, but the page retries anyway
+  return reponse;
+}
+
 ReponseHttp login(EtatServeurWifi& etat, const Json& corps, const std::string& adresse, ServicesLan& services,
                   JournalServeurWifi* journal) {
   const std::string identifiant = wifi::minuscules(wifi::sansEspaces(wifi::texte(corps, "identifiant")));
@@ -257,6 +263,15 @@ ReponseHttp login(EtatServeurWifi& etat, const Json& corps, const std::string& a
     wifi::noterEchecLogin(etat, identifiant, adresse, maintenant, journal);
     return refus(401, "Identifiant, mot de passe ou PIN incorrect.");
   }
+
+  // What a login changes, kept to be put back if the state file cannot be written: a login
+  // answered 200 must survive a restart (its session, the new credentials, the code's use).
+  const Json compteAvant = *compte;
+  const auto invitationsAvant = etat.invitations;
+  const auto sessionsAvant = etat.sessions;
+  const auto premiersAccesAvant = etat.premiers_acces_non_tires;
+  const bool comptesModifiesAvant = etat.comptes_modifies;
+  const bool invitationsModifieesAvant = etat.invitations_modifiees;
 
   if (wifi::estVrai(*compte, "premier_acces")) {
     // The page sends a 16-byte salt and two SHA-256 digests, all in lower-case hex.
@@ -307,7 +322,15 @@ ReponseHttp login(EtatServeurWifi& etat, const Json& corps, const std::string& a
                                {"derniere_activite_ms", maintenant},
                                {"expire_le_ms", maintenant + wifi::DUREE_SESSION_MS},
                                {"revoquee", false}});
-  services.ecrireFichierEtat(etat);
+  if (!services.ecrireFichierEtat(etat)) {
+    *compte = compteAvant;
+    etat.invitations = invitationsAvant;
+    etat.sessions = sessionsAvant;
+    etat.premiers_acces_non_tires = premiersAccesAvant;
+    etat.comptes_modifies = comptesModifiesAvant;
+    etat.invitations_modifiees = invitationsModifieesAvant;
+    return refusEnregistrement();
+  }
   return reponseJson(200, Json{{"ok", true},
                                {"token", token},
                                {"compte", wifi::vuePublique(*compte)},
@@ -388,12 +411,6 @@ bool ecrireOperations(EtatServeurWifi& etat, ServicesLan& services) {
   }
   annulerOperations(etat);
   return false;
-}
-
-ReponseHttp refusEnregistrement() {
-  ReponseHttp reponse = refus(503, MESSAGE_ENREGISTREMENT_IMPOSSIBLE);
-  reponse.reessayerApresS = 5;  // a full disk may take longer, but the page retries anyway
-  return reponse;
 }
 
 ReponseHttp muter(EtatServeurWifi& etat, const Json& compte, const Json& corps, std::uint64_t octetsCorps,
