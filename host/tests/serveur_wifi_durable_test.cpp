@@ -386,7 +386,7 @@ TEST_F(ServeurDurable, FichierEtatIlisibleIgnoreAuDemarrage) {
   const struct {
     const char* cas;
     std::function<void()> preparer;
-    int codeEcriture;  // a folder cannot be replaced by the new file: the operation is refused
+    int codeEcriture;  // a folder cannot be replaced by the new file: the login is refused
   } cas[] = {
       {"folder", [&] { fs::create_directories(fichier / "dedans"); }, 503},
       {"pipe", [&] { mkfifo(fichier.c_str(), 0600); }, 200},
@@ -399,8 +399,10 @@ TEST_F(ServeurDurable, FichierEtatIlisibleIgnoreAuDemarrage) {
     const std::uint16_t lan = hote.demarrerLan();
     ASSERT_NE(lan, 0);
     EXPECT_EQ(echanger(lan, requete("GET", "/api/wifi/info")).code, 200);
-    const std::string jeton = connexion(lan);
-    EXPECT_EQ(muter(lan, jeton, upsert("op-1", "p1")).code, c.codeEcriture);
+    const json login = {{"identifiant", "awa"}, {"pin_hash_hex", PIN}, {"mot_de_passe_hash_hex", MDP}};
+    const auto r = echanger(lan, requete("POST", "/api/wifi/login", login.dump()));
+    ASSERT_EQ(r.code, c.codeEcriture) << r.brut;
+    if (r.code == 200) EXPECT_EQ(muter(lan, json::parse(r.corps).value("token", ""), upsert("op-1", "p1")).code, 200);
   }
 }
 
