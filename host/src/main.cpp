@@ -1,6 +1,6 @@
 // Start-up: build the shared LAN server state, build the application context on
-// a thread with a large stack, then run the window until it is closed.
-#include <cstdio>
+// a thread with a large stack, then run the window until it is closed. On Windows,
+// and on Linux with --navigateur, the window is a browser's application window.
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -8,20 +8,24 @@
 #include "assets/actifs.hpp"
 #include "bridge/commandes.hpp"
 #include "lan/etat_serveur_wifi.hpp"
+#include "platform/processus.hpp"
 #include "window/contexte_application.hpp"
-#include "window/fenetre.hpp"
 #include "window/fil_pile.hpp"
+#include "window/navigateur/fenetre_navigateur.hpp"
+#ifndef _WIN32
+#include "window/fenetre.hpp"
+#endif
 
 namespace {
 
 [[noreturn]] void arretFatal(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
+  mirelo::plateforme::signalerErreurDemarrage("MIRELO Cap Solveo", message);
   std::exit(EXIT_FAILURE);
 }
 
 }  // namespace
 
-int main() {
+int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   mirelo::ContexteCommandes commandes{.runtime = mirelo::RuntimeWifi{},
                                       .actifs = mirelo::tableActifsEmbarquee()};
 
@@ -39,7 +43,14 @@ int main() {
   if (!lance) arretFatal("unable to create thread with 8MiB stack");
   if (!application) arretFatal("the generated application context failed during its creation");
 
-  if (const auto erreur = mirelo::lancerFenetre(*application, commandes))
-    arretFatal("Erreur au démarrage de l'application MIRELO: " + *erreur);
+#ifdef _WIN32
+  // No system web view here yet: the system's Edge shows the page.
+  const auto erreur = mirelo::navigateur::lancerNavigateur(*application, commandes);
+#else
+  const bool navigateur = argc == 2 && std::string_view(argv[1]) == "--navigateur";
+  const auto erreur = navigateur ? mirelo::navigateur::lancerNavigateur(*application, commandes)
+                                 : mirelo::lancerFenetre(*application, commandes);
+#endif
+  if (erreur) arretFatal("Erreur au démarrage de l'application MIRELO: " + *erreur);
   return EXIT_SUCCESS;
 }
