@@ -43,7 +43,8 @@ export async function demarrerXvfb() {
  * wrapper; it writes the arguments it got, one a line, to `fichierArguments`, and the browser's
  * process id to `fichierPid`.
  */
-export function preparerUtilisateur(dossier, affichage) {
+export function preparerUtilisateur(dossierDonne, affichage) {
+  const dossier = resolve(dossierDonne); // the program takes only absolute PATH entries
   const bin = join(dossier, 'bin');
   mkdirSync(bin, { recursive: true });
   const fichierArguments = join(dossier, 'arguments-chromium.txt');
