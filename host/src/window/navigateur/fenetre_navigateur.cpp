@@ -49,7 +49,7 @@ void servirConnexion(Serveur& serveur, Socket s) {
                                      limiteCorpsPage);
     if (requete) ecrire(s, octetsReponsePage(repondrePage(*requete, serveur.page), requete->methode != "HEAD"));
   } catch (const std::exception&) {
-    // Out of memory or a thread that could not start: the connection just closes.
+    // Out of memory: the connection just closes.
   }
   fermer(s);
   std::lock_guard verrou(serveur.verrouConnexions);
