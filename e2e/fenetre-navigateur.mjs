@@ -7,7 +7,7 @@
 // namespace of its own, so the fixed port is never someone else's (see espace-reseau.mjs).
 // Run (as root): node e2e/fenetre-navigateur.mjs [part of a test name]
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer, request } from 'node:http';
 import { once } from 'node:events';
 import { join } from 'node:path';
@@ -196,7 +196,7 @@ const essais = [
     },
   ],
   [
-    'a port taken by another program, or no browser, stops the start with a French message',
+    'a port taken by another program, or no browser, stops the start with a French message; a failed browser fails',
     async () => {
       const utilisateur = preparerUtilisateur(dossierFrais('fenetre-navigateur'), ecran.affichage);
       const occupant = createServer().listen(PORT_NAVIGATEUR, '127.0.0.1');
@@ -212,6 +212,12 @@ const essais = [
       const sansNavigateur = lancerMirelo({ ...utilisateur, env: { ...utilisateur.env, PATH: '/nulle-part' } });
       assert.equal(await finDeMirelo(sansNavigateur), 1);
       assert.match(sansNavigateur.sortie(), /aucun navigateur Chromium trouvé/);
+      // A browser that fails at once ends the program with a failure too, not a success.
+      const enPanne = join(utilisateur.dossier, 'en-panne');
+      mkdirSync(enPanne);
+      writeFileSync(join(enPanne, 'chromium'), '#!/bin/sh\nexit 21\n', { mode: 0o755 });
+      const echoue = lancerMirelo({ ...utilisateur, env: { ...utilisateur.env, PATH: enPanne } });
+      assert.equal(await finDeMirelo(echoue), 1);
     },
   ],
 ];

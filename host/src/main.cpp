@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "assets/actifs.hpp"
 #include "bridge/commandes.hpp"
@@ -43,14 +44,16 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   if (!lance) arretFatal("unable to create thread with 8MiB stack");
   if (!application) arretFatal("the generated application context failed during its creation");
 
-#ifdef _WIN32
-  // No system web view here yet: the system's Edge shows the page.
-  const auto erreur = mirelo::navigateur::lancerNavigateur(*application, commandes);
-#else
-  const bool navigateur = argc == 2 && std::string_view(argv[1]) == "--navigateur";
-  const auto erreur = navigateur ? mirelo::navigateur::lancerNavigateur(*application, commandes)
-                                 : mirelo::lancerFenetre(*application, commandes);
+#ifndef _WIN32
+  if (argc != 2 || std::string_view(argv[1]) != "--navigateur") {
+    if (const auto erreur = mirelo::lancerFenetre(*application, commandes))
+      arretFatal("Erreur au démarrage de l'application MIRELO: " + *erreur);
+    return EXIT_SUCCESS;
+  }
 #endif
-  if (erreur) arretFatal("Erreur au démarrage de l'application MIRELO: " + *erreur);
-  return EXIT_SUCCESS;
+  // On Windows always (no system web view here yet): the system's Edge shows the page.
+  const auto fin = mirelo::navigateur::lancerNavigateur(*application, commandes);
+  if (fin.erreur) arretFatal("Erreur au démarrage de l'application MIRELO: " + *fin.erreur);
+  // A browser that failed (it says why itself) is not reported as a success.
+  return fin.codeNavigateur == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -84,7 +84,7 @@ void ecouter(Serveur& serveur, Socket ecoute) {
 
 }  // namespace
 
-std::optional<std::string> lancerNavigateur(const ContexteApplication& application, ContexteCommandes& commandes) {
+FinNavigateur lancerNavigateur(const ContexteApplication& application, ContexteCommandes& commandes) {
   // Never freed: the listener thread blocks in accept until the process ends.
   auto* serveur = new Serveur(commandes);
   serveur->page.actifs = application.actifs;
@@ -95,33 +95,33 @@ std::optional<std::string> lancerNavigateur(const ContexteApplication& applicati
   try {
     serveur->page.secret = plateforme::jetonAleatoire();
   } catch (const std::exception& e) {
-    return std::string("Source aléatoire du système indisponible : ") + e.what();
+    return {std::string("Source aléatoire du système indisponible : ") + e.what()};
   }
 
   const std::string port = std::to_string(serveur->page.port);
   const OuvertureEcoute ecoute = ouvrirEcoute(serveur->page.port);
   if (ecoute.portPris)
-    return "le port " + port + " de cet ordinateur est déjà utilisé par un autre programme (peut-être " +
-           application.fenetre.titre + ", déjà ouvert). Fermez ce programme, puis relancez " +
-           application.fenetre.titre + ".";
-  if (ecoute.socket == socketInvalide) return "Impossible d'ouvrir le port local " + port + " : " + ecoute.erreur;
+    return {"le port " + port + " de cet ordinateur est déjà utilisé par un autre programme (peut-être " +
+            application.fenetre.titre + ", déjà ouvert). Fermez ce programme, puis relancez " +
+            application.fenetre.titre + "."};
+  if (ecoute.socket == socketInvalide) return {"Impossible d'ouvrir le port local " + port + " : " + ecoute.erreur};
 
   const auto programme = plateforme::navigateurApplication();
 #ifdef _WIN32
   if (!programme)
-    return "Microsoft Edge est introuvable sur cet ordinateur. Installez-le ou réparez-le, puis relancez " +
-           application.fenetre.titre + ".";
+    return {"Microsoft Edge est introuvable sur cet ordinateur. Installez-le ou réparez-le, puis relancez " +
+            application.fenetre.titre + "."};
 #else
   if (!programme)
-    return "aucun navigateur Chromium trouvé (chromium, chromium-browser ou google-chrome). Installez le paquet "
-           "« chromium », puis relancez " + application.fenetre.titre + ".";
+    return {"aucun navigateur Chromium trouvé (chromium, chromium-browser ou google-chrome). Installez le paquet "
+            "« chromium », puis relancez " + application.fenetre.titre + "."};
 #endif
   // Its own profile, apart from the user's browsing: the page's data lives there.
   const std::filesystem::path profil =
       plateforme::dossierDonneesApplication() / application.nomProduit / application.identifiant / "navigateur";
   std::error_code erreur;
   std::filesystem::create_directories(profil, erreur);
-  if (erreur) return "Création dossier impossible : " + erreur.message();
+  if (erreur) return {"Création dossier impossible : " + erreur.message()};
 
   std::thread(ecouter, std::ref(*serveur), ecoute.socket).detach();
   const std::u8string profilUtf8 = profil.u8string();
@@ -129,15 +129,15 @@ std::optional<std::string> lancerNavigateur(const ContexteApplication& applicati
       *programme, {"--app=" + adresseDepart(serveur->page),
                    "--user-data-dir=" + std::string(profilUtf8.begin(), profilUtf8.end()), "--no-first-run",
                    "--no-default-browser-check"});
-  if (!lancement.processus) return "Lancement du navigateur impossible : " + lancement.erreur;
-  plateforme::attendreProcessus(*lancement.processus);
+  if (!lancement.processus) return {"Lancement du navigateur impossible : " + lancement.erreur};
+  const int code = plateforme::attendreProcessus(*lancement.processus);
 
   // The browser has gone: no new connection is served, and those under way get a moment
   // to end before the caller's state goes.
   std::unique_lock verrou(serveur->verrouConnexions);
   serveur->arret = true;
   serveur->finConnexion.wait_for(verrou, std::chrono::seconds(2), [serveur] { return serveur->connexions == 0; });
-  return std::nullopt;
+  return {std::nullopt, code};
 }
 
 }  // namespace mirelo::navigateur

@@ -18,8 +18,12 @@
 
 namespace mirelo::navigateur {
 
-// Runs until the browser ends: nullopt then, else why it could not start, in French
-// (the port taken by another program, no browser, …).
-std::optional<std::string> lancerNavigateur(const ContexteApplication& application, ContexteCommandes& commandes);
+struct FinNavigateur {
+  std::optional<std::string> erreur;  // why it could not start, in French (the port taken, no browser, …)
+  int codeNavigateur = 0;             // the browser's exit code once it ended (-1: stopped by a signal)
+};
+
+// Runs until the browser ends.
+FinNavigateur lancerNavigateur(const ContexteApplication& application, ContexteCommandes& commandes);
 
 }  // namespace mirelo::navigateur
