@@ -11,7 +11,8 @@
 #     as on a machine with a GPU), for the memory both ways;
 #   - the browser window mode (mirelo --navigateur, Chromium) on a fresh user, then on that
 #     user again (bench/demarrage-navigateur.mjs; skipped where no network namespace can be made).
-# Cold start: process start to the first animation frame after DOMContentLoaded.
+# Cold start: process start to the first animation frame after DOMContentLoaded (browser mode: from
+# just before the program starts to the later of DOMContentLoaded's end and the first contentful paint).
 # Memory: PSS summed over the process and all its children (web engine processes).
 # Prints medians and ratios of medians as "name: value unit" lines.
 # MIRELO_BUILD=build-x measures another build folder.
