@@ -8,8 +8,11 @@
 #   - the same on that profile again: the lock screen, unlocked with the PIN, then the
 #     dashboard with the session open, where the memory is read;
 #   - that last run once more with MIRELO_RENDU=materiel (accelerated compositing kept,
-#     as on a machine with a GPU), for the memory both ways.
-# Cold start: process start to the first animation frame after DOMContentLoaded.
+#     as on a machine with a GPU), for the memory both ways;
+#   - the browser window mode (mirelo --navigateur, Chromium) on a fresh user, then on that
+#     user again (bench/demarrage-navigateur.mjs; skipped where no network namespace can be made).
+# Cold start: process start to the first animation frame after DOMContentLoaded (browser mode: from
+# just before the program starts to the later of DOMContentLoaded's end and the first contentful paint).
 # Memory: PSS summed over the process and all its children (web engine processes).
 # Prints medians and ratios of medians as "name: value unit" lines.
 # MIRELO_BUILD=build-x measures another build folder.
@@ -71,6 +74,12 @@ for n in 1 2 3 4 5; do
   { printf 'initialisation '; executer "$profil" "$essai" --mesure-demarrage; } >>"$travail/mesures"
   { printf 'reprise '; executer "$profil" "$essai" --mesure-demarrage; } >>"$travail/mesures"
   { printf 'reprise_acceleree '; MIRELO_RENDU=materiel executer "$profil" "$essai" --mesure-demarrage; } >>"$travail/mesures"
+  # The browser window mode beside it: a fresh user, then the same user again.
+  for genre in navigateur navigateur_reprise; do
+    rapport=$(timeout 90 node bench/demarrage-navigateur.mjs "$travail/navigateur-$n" | tail -n 1) ||
+      { echo "demarrage: échec de mirelo --navigateur" >&2; exit 1; }
+    case "$rapport" in skip*) echo "demarrage: $rapport" >&2 ;; *) echo "$genre $rapport" >>"$travail/mesures" ;; esac
+  done
 done
 
 python3 - "$travail/mesures" <<'PY'
@@ -80,7 +89,7 @@ for ligne in open(sys.argv[1], encoding="utf-8"):
     genre, _, texte = ligne.partition(" ")
     rapport = json.loads(texte)
     page = rapport.get("page", {})
-    if "exception" in page or (genre != "plancher" and page.get("titre_tableau") is None):
+    if "exception" in page or (genre in ("initialisation", "reprise", "reprise_acceleree") and page.get("titre_tableau") is None):
         sys.exit(f"demarrage: {genre} n'a pas atteint le tableau de bord : {page}")
     runs.setdefault(genre, []).append(rapport)
 
@@ -110,4 +119,9 @@ ligne("pss_first_paint_ratio_to_floor", pss_app / pss_plancher, "")
 ligne("pss_dashboard_median", pss_tableau, "MB")
 ligne("pss_dashboard_ratio_to_floor", pss_tableau / pss_plancher, "")
 ligne("pss_dashboard_accelerated_median", pss_accelere, "MB")
+if "navigateur" in runs:  # Chromium's application window, from mirelo --navigateur
+    navigateur = median("navigateur", "premier_affichage_ms")
+    ligne("browser_mode_cold_start_first_paint_median", navigateur, "ms")
+    ligne("browser_mode_cold_start_ratio_to_window", navigateur / app, "")
+    ligne("browser_mode_restart_first_paint_median", median("navigateur_reprise", "premier_affichage_ms"), "ms")
 PY

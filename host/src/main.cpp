@@ -1,27 +1,32 @@
 // Start-up: build the shared LAN server state, build the application context on
-// a thread with a large stack, then run the window until it is closed.
-#include <cstdio>
+// a thread with a large stack, then run the window until it is closed. On Windows,
+// and on Linux with --navigateur, the window is a browser's application window.
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "assets/actifs.hpp"
 #include "bridge/commandes.hpp"
 #include "lan/etat_serveur_wifi.hpp"
+#include "platform/processus.hpp"
 #include "window/contexte_application.hpp"
-#include "window/fenetre.hpp"
 #include "window/fil_pile.hpp"
+#include "window/navigateur/fenetre_navigateur.hpp"
+#ifndef _WIN32
+#include "window/fenetre.hpp"
+#endif
 
 namespace {
 
 [[noreturn]] void arretFatal(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
+  mirelo::plateforme::signalerErreurDemarrage("MIRELO Cap Solveo", message);
   std::exit(EXIT_FAILURE);
 }
 
 }  // namespace
 
-int main() {
+int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   mirelo::ContexteCommandes commandes{.runtime = mirelo::RuntimeWifi{},
                                       .actifs = mirelo::tableActifsEmbarquee()};
 
@@ -39,7 +44,16 @@ int main() {
   if (!lance) arretFatal("unable to create thread with 8MiB stack");
   if (!application) arretFatal("the generated application context failed during its creation");
 
-  if (const auto erreur = mirelo::lancerFenetre(*application, commandes))
-    arretFatal("Erreur au démarrage de l'application MIRELO: " + *erreur);
-  return EXIT_SUCCESS;
+#ifndef _WIN32
+  if (argc != 2 || std::string_view(argv[1]) != "--navigateur") {
+    if (const auto erreur = mirelo::lancerFenetre(*application, commandes))
+      arretFatal("Erreur au démarrage de l'application MIRELO: " + *erreur);
+    return EXIT_SUCCESS;
+  }
+#endif
+  // On Windows always (no system web view here yet): the system's Edge shows the page.
+  const auto fin = mirelo::navigateur::lancerNavigateur(*application, commandes);
+  if (fin.erreur) arretFatal("Erreur au démarrage de l'application MIRELO: " + *fin.erreur);
+  // A browser that failed (it says why itself) is not reported as a success.
+  return fin.codeNavigateur == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
