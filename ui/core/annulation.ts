@@ -73,8 +73,7 @@ const memeTombstone = (a: Tombstone | undefined, b: Tombstone) =>
  * Undoes the action on this device's store, in one transaction with its journal entry (none in
  * training mode, whose writes are not journalled): deleted records come back as they were stored
  * and their tombstones go (an older tombstone they replaced comes back); imported records are
- * deleted and tombstoned as any deletion; an edited record gets its previous content as a new
- * version. Nothing is written when a record changed since, nor when a deletion's tombstone did.
+ * deleted; an edited record gets its previous content as a new version. Nothing is written when a record changed since, nor when a deletion's tombstone did.
  */
 export function annulerLocalement(a: Annulation, utilisateur: string, formation: boolean): Promise<ResultatAnnulation> {
   const instant = maintenant().toISOString();
@@ -110,9 +109,9 @@ export function annulerLocalement(a: Annulation, utilisateur: string, formation:
       const restants = tombstones.filter((t) => !(t?.table === a.table && leurs.has(t?.id)));
       ecrire(ecrireTombstonesDans(tx, fusionnerListeTombstones(restants, a.remplacees)));
     } else if (a.type === 'import') {
+      // No tombstones: the records were new and are offered for undo only while the module screen
+      // shows them, so they reached no package; the LAN server takes the next whole snapshot.
       for (const id of ids) ecrire(store.delete(id));
-      const nouvelles = ids.map((id) => ({ table: a.table, id, deleted_at: instant, deleted_by: utilisateur }));
-      ecrire(ecrireTombstonesDans(tx, fusionnerListeTombstones(tombstones, nouvelles)));
     } else {
       ecrites = [versionRetablie(a.avant, lues[0]!, nouvelUuid(), instant)];
       ecrire(store.put(ecrites[0]));
