@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { lireJournal, lireTout, utiliserFabrique } from '../core/base';
 import type { Annulation } from '../core/annulation';
 import { nouvelUuid } from '../core/crypto';
-import { enregistrerFiche, lireTombstones, type Tombstone } from '../core/fiches';
+import { enregistrerFiche, type FicheModule, lireTombstones, type Tombstone } from '../core/fiches';
 import type { FichesProprietaire, OperationWifi } from '../core/hote/wifi';
 import { utiliserFetchWifi } from '../lan/client';
 import { creerSessionCollaborateur, type EtatCollaborateur } from '../lan/session';
@@ -131,7 +131,7 @@ const proprietaire = async () => new Map((await lireTout<Valeurs>(T)).map((f) =>
 // relayed to the owner: the undo it offers.
 const actions: Record<string, () => Promise<Annulation>> = {
   suppression: async () => {
-    const fiches = [copieCollab('a')];
+    const fiches = [copieCollab('a') as FicheModule];
     await collab.ecrire({ type: 'delete', table: T, id: 'a' });
     return { type: 'suppression', table: T, fiches, tombstones: [], remplacees: [] };
   },
