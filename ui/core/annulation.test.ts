@@ -62,7 +62,7 @@ describe('annulerLocalement', () => {
     ['suppression', 'suppression;nb=2', T],
     ['import', 'import;nb=2', T],
     ['modification', 'modification;version=4', `${T}:a`],
-  ])('undoing a %s restores the state before it, with its own journal entry', async (type, details, cible) => {
+  ])('undo of a %s restores the state before it, with its own journal entry', async (type, details, cible) => {
     await depart();
     const avant = await etat();
     const annulation = await actions[type]();
@@ -95,7 +95,7 @@ describe('annulerLocalement', () => {
     ['import', 'an imported record deleted', (a) => supprimerFiches(T, [idDe(a, 0)], 'ben')],
     ['modification', 'the record edited again', () => enregistrerFiche(T, { id: 'a', statut: 'Terminé' }, 'ben')],
     ['modification', 'the record deleted', () => supprimerFiches(T, ['a'], 'ben')],
-  ])('a %s is not undone after %s', async (type, _cas, entreDeux) => {
+  ])('undo of a %s is refused after %s', async (type, _cas, entreDeux) => {
     await depart();
     const annulation = await actions[type]();
     avancer();

@@ -152,7 +152,7 @@ const actions: Record<string, () => Promise<Annulation>> = {
 };
 
 describe('undo from a collaborator page, through the LAN operations', () => {
-  test.each(['suppression', 'import', 'modification'])('undoing a %s gives the owner the state before it', async (type) => {
+  test.each(['suppression', 'import', 'modification'])('undo of a %s gives the owner the state before it', async (type) => {
     const avant = await proprietaire();
     const annulation = await actions[type]();
     await serveur.relais.cycle();
@@ -181,20 +181,20 @@ describe('undo from a collaborator page, through the LAN operations', () => {
     ['suppression', true],
     ['import', false],
     ['modification', true],
-  ])('a %s changed by the owner since is not undone (also before the page polls: %s)', async (type, avantLecture) => {
-      const annulation = await actions[type]();
+  ])('undo of a %s changed by the owner since is refused (also before the page polls: %s)', async (type, avantLecture) => {
+    const annulation = await actions[type]();
+    await serveur.relais.cycle();
+    const id = annulation.type === 'modification' ? 'a' : String(annulation.fiches[0].id);
+    await enregistrerFiche(T, { id, nom_complet: 'Changée par le propriétaire' }, 'proprietaire');
+    await serveur.relais.cycle();
+    const ancienne = tablesCollab();
+    for (const vue of avantLecture ? [ancienne, null] : [null]) {
+      if (vue === null) await collab.rafraichir();
+      const attendu = await proprietaire();
+      const message = await annulerParLeReseau(annulation, vue ?? tablesCollab(), collab.ecrire, nouvelUuid, INSTANT);
       await serveur.relais.cycle();
-      const id = annulation.type === 'modification' ? 'a' : String(annulation.fiches[0].id);
-      await enregistrerFiche(T, { id, nom_complet: 'Changée par le propriétaire' }, 'proprietaire');
-      await serveur.relais.cycle();
-      const ancienne = tablesCollab();
-      for (const vue of avantLecture ? [ancienne, null] : [null]) {
-        if (vue === null) await collab.rafraichir();
-        const attendu = await proprietaire();
-        const message = await annulerParLeReseau(annulation, vue ?? tablesCollab(), collab.ecrire, nouvelUuid, INSTANT);
-        await serveur.relais.cycle();
-        expect(message).toMatch(/^Annulation impossible : .* a changé depuis/);
-        expect(await proprietaire()).toEqual(attendu);
-      }
+      expect(message).toMatch(/^Annulation impossible : .* a changé depuis/);
+      expect(await proprietaire()).toEqual(attendu);
+    }
   });
 });

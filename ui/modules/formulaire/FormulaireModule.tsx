@@ -47,9 +47,9 @@ export interface PropsFormulaireModule {
   mutationExterne?: MutationExterne; // collaborator mode
   /**
    * Saved: the screen reloads, shows the message, back to the list. Also called without `fiche` after a
-   * version conflict, which abandons the form with its message.
+   * version conflict, which abandons the form with its message. `precedente`: the record as it was
+   * before a save that changed it, for undo.
    */
-  /** `precedente`: the record as it was before a save that changed it, for undo. */
   onEnregistre: (r: { message: string; fiche?: Valeurs; precedente?: Valeurs }) => void;
   onFermer: () => void; // left without saving (after the unsaved-changes dialog)
   onModifie: (modifie: boolean) => void; // dirty flag
