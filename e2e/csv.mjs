@@ -9,33 +9,13 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { demarrerHote, dossierFrais, executerAvecHote } from './banc.mjs';
 import { avecNavigateurFrais, capturer, ouvrirTableauDeBord } from './outils-coquille.mjs';
-import { attendreMessage, cheminEnregistre, ecrireFiches, fichesBudget, ouvrirModule } from './outils-modules.mjs';
+import { attendreMessage, cheminEnregistre, ecrireFiches, fichesBudget, lireStore, ouvrirModule } from './outils-modules.mjs';
 
 const MODULE = 'module3';
 const TABLE = 'budget_depenses';
 const NOM_BASE = 'mirelo_com_mirelo_cap_solveo';
 
 const hote = await demarrerHote();
-
-/** Every record of a store of the application's database. */
-function lireStore(page, store) {
-  return page.evaluate(
-    ({ nomBase, store }) =>
-      new Promise((fini, echec) => {
-        const ouverture = indexedDB.open(nomBase);
-        ouverture.onerror = () => echec(ouverture.error);
-        ouverture.onsuccess = () => {
-          const lecture = ouverture.result.transaction(store).objectStore(store).getAll();
-          lecture.onsuccess = () => {
-            ouverture.result.close();
-            fini(lecture.result);
-          };
-          lecture.onerror = () => echec(lecture.error);
-        };
-      }),
-    { nomBase: NOM_BASE, store },
-  );
-}
 
 /** A file written in `dossier`: text in Latin-1 bytes (what Windows-1252 gives for these letters) or raw bytes. */
 function fichier(nom, contenu, encodage) {
@@ -89,7 +69,7 @@ const essais = [
         const message = await attendreMessage(page, 'ligne(s) importée(s)');
         console.log(`     1,002 lines imported in ${Math.round(performance.now() - debut)} ms`);
         assert.equal(
-          message.replace(/\s*Fermer$/, '').replace(/\s*Retirer cet import$/, ''),
+          message.replace(/\s*Fermer$/, '').replace(/\s*Retirer cet import$/, '').replace(/\s*Annuler$/, ''),
           '1001 ligne(s) importée(s) depuis le fichier CSV. 1 ligne(s) à vérifier : date impossible gardée telle ' +
             'quelle (ligne 1002). 1 ligne(s) non importée(s) : montant ou nombre négatif ou supérieur à ' +
             '999 999 999 999 999 (ligne 1003).',

@@ -2,7 +2,8 @@
 // (1920 × 1080): the row actions stay in view and cells take the alignment of their kind of value in
 // all five modules, a long text never widens the table, an edited record comes back in view and
 // highlighted with its message, a selection never outlives the search that hid it, the deletion
-// dialog names the records, and the list passes an accessibility scan.
+// dialog names the records, a deletion is undone from the message bar, and the list passes an
+// accessibility scan.
 // Run: node e2e/liste.mjs [part of a test name]
 import assert from 'node:assert/strict';
 import { demarrerHote, executerAvecHote } from './banc.mjs';
@@ -14,7 +15,15 @@ import {
   violationsGraves,
   TAILLES_BUREAU,
 } from './outils-coquille.mjs';
-import { attendreMessage, ecrireFiches, fichesBudget, idDeLigne, lignesTable, ouvrirModule } from './outils-modules.mjs';
+import {
+  attendreMessage,
+  ecrireFiches,
+  fichesBudget,
+  idDeLigne,
+  lignesTable,
+  lireStore,
+  ouvrirModule,
+} from './outils-modules.mjs';
 
 
 // Expected alignment of the six list columns of each module, by field key.
@@ -268,6 +277,43 @@ const essais = [
         });
         assert.deepEqual(constats, []);
         assert.equal(await page.getByTestId('ligne-entete-module').innerText(), '11 éléments', 'nothing deleted');
+      }),
+  ],
+  [
+    'a deletion is undone by keyboard from the message bar: records back with their versions, tombstones gone, journalled',
+    () =>
+      avecApplication(async (page) => {
+        const fiches = fichesBudget(3, { prefixe: 'ann' }).map((f, i) => ({ ...f, version_enregistrement: 2 + i }));
+        await ecrireFiches(page, BUDGET.table, fiches);
+        await ouvrirModule(page, BUDGET.id);
+        const barre = page.getByTestId('message-info-module');
+        const annuler = barre.getByRole('button', { name: 'Annuler' });
+        const supprimer = async (ids) => {
+          for (const id of ids) await page.getByTestId(`ligne-${id}`).getByRole('checkbox').check();
+          await page.getByTestId('bouton-supprimer-selection').click();
+          await page.getByTestId('confirmer-suppression').click();
+          await attendreMessage(page, `${ids.length} élément(s) supprimé(s) définitivement.`);
+          await annuler.waitFor();
+        };
+        const ids = ['ann-00000', 'ann-00002'];
+        const avant = await lireStore(page, BUDGET.table);
+        await supprimer(ids);
+        assert.equal(await barre.getAttribute('role'), 'status', 'the bar is announced');
+        await annuler.focus();
+        await page.keyboard.press('Enter');
+        await attendreMessage(page, 'Suppression annulée : 2 fiche(s) restaurée(s).');
+        assert.equal(await annuler.count(), 0, 'offered once');
+        for (const id of ids) await page.getByTestId(`ligne-${id}`).waitFor();
+        const parId = (liste) => [...liste].sort((a, b) => a.id.localeCompare(b.id));
+        assert.deepEqual(parId(await lireStore(page, BUDGET.table)), parId(avant), 'records exactly as they were');
+        const tombstones = (await lireStore(page, 'meta')).find((e) => e.cle === 'tombstones_sync')?.valeur ?? [];
+        assert.deepEqual(tombstones.filter((t) => ids.includes(t.id)), [], 'no tombstone left');
+        const journal = (await lireStore(page, 'journal')).map((e) => `${e.action} ${e.cible} ${e.details}`);
+        assert.ok(journal.includes(`ANNULATION_ACTION ${BUDGET.table} suppression;nb=2`), journal.join('\n'));
+        // The bar with its offer, scanned as soon as it shows (the offer lasts 10 s).
+        await supprimer(['ann-00001']);
+        assert.deepEqual(await violationsGraves(page), [], 'list with the undo offer');
+        await capturer(page, 'liste-annuler-1200x800');
       }),
   ],
   [

@@ -122,6 +122,26 @@ export function ecrireFiches(page, table, fiches, { vider = false } = {}) {
   );
 }
 
+/** Every record of a store of the application's database. */
+export function lireStore(page, store) {
+  return page.evaluate(
+    ({ nomBase, store }) =>
+      new Promise((fini, echec) => {
+        const ouverture = indexedDB.open(nomBase);
+        ouverture.onerror = () => echec(ouverture.error);
+        ouverture.onsuccess = () => {
+          const lecture = ouverture.result.transaction(store).objectStore(store).getAll();
+          lecture.onsuccess = () => {
+            ouverture.result.close();
+            fini(lecture.result);
+          };
+          lecture.onerror = () => echec(lecture.error);
+        };
+      }),
+    { nomBase: NOM_BASE, store },
+  );
+}
+
 /** Empties a store of the application's database. */
 export const viderStore = (page, table) => ecrireFiches(page, table, [], { vider: true });
 

@@ -74,7 +74,7 @@ function listeTombstones(enregistrement: unknown): Tombstone[] {
 }
 
 /** Merges `recues` into `liste` by key: replaced in place or appended; the last 2,000 kept. */
-function fusionner(liste: readonly Tombstone[], recues: readonly Tombstone[]): Tombstone[] {
+export function fusionnerListeTombstones(liste: readonly Tombstone[], recues: readonly Tombstone[]): Tombstone[] {
   const parCle = new Map<string, Tombstone>();
   // Map.set on an existing key keeps its position: that is the replacement in place.
   for (const t of [...liste, ...recues]) {
@@ -83,11 +83,11 @@ function fusionner(liste: readonly Tombstone[], recues: readonly Tombstone[]): T
   return [...parCle.values()].slice(-MAX_TOMBSTONES);
 }
 
-async function lireTombstonesDans(tx: TransactionEcriture): Promise<Tombstone[]> {
+export async function lireTombstonesDans(tx: TransactionEcriture): Promise<Tombstone[]> {
   return listeTombstones(await tx.objectStore('meta').get(CLE_TOMBSTONES));
 }
 
-async function ecrireTombstonesDans(tx: TransactionEcriture, liste: Tombstone[]): Promise<void> {
+export async function ecrireTombstonesDans(tx: TransactionEcriture, liste: Tombstone[]): Promise<void> {
   await tx.objectStore('meta').put({ cle: CLE_TOMBSTONES, valeur: liste });
 }
 
@@ -156,11 +156,29 @@ export async function enregistrerFiches(
       if (!(erreur instanceof JournalDejaAvance)) throw erreur;
     }
   }
-  return (await ecrireApresLecture(table, demandes, utilisateur, formation, instant, nouvelles)) as FicheModule[];
+  return (await ecrireApresLecture(table, demandes, utilisateur, formation, instant, nouvelles))!.fiches;
 }
 
-// Reads what the writes depend on, then writes, in one transaction. With `opRelayee`, an
-// operation id already in the applied list writes nothing (null); otherwise it joins the list.
+/**
+ * `enregistrerFiche`, also giving the record as stored just before the write (undefined when the
+ * write created it), read in the same transaction: what an undo of this save restores.
+ */
+export async function enregistrerFicheAvecPrecedente(
+  table: string,
+  valeurs: Valeurs,
+  utilisateur: string,
+  formation = false,
+): Promise<{ fiche: FicheModule; precedente?: FicheModule }> {
+  verifierTable(table);
+  const demande: Demande = { valeurs, id: texteOuNouveau(valeurs.id), opUuid: texteOuNouveau(valeurs.op_uuid) };
+  const instant = maintenant().toISOString();
+  const ecrit = await ecrireApresLecture(table, [demande], utilisateur, formation, instant, estAbsent(valeurs.id));
+  return { fiche: ecrit!.fiches[0], precedente: ecrit!.lus[0] };
+}
+
+// Reads what the writes depend on, then writes, in one transaction; gives the records written and
+// those read before. With `opRelayee`, an operation id already in the applied list writes nothing
+// (null); otherwise it joins the list.
 function ecrireApresLecture(
   table: string,
   demandes: readonly Demande[],
@@ -169,7 +187,7 @@ function ecrireApresLecture(
   instant: string,
   nouvelles: boolean,
   opRelayee?: string,
-): Promise<FicheModule[] | null> {
+): Promise<{ fiches: FicheModule[]; lus: (FicheModule | undefined)[] } | null> {
   return transactionEcriture([table, 'journal', 'meta'], async (tx) => {
     const store = tx.objectStore(table);
     const [lus, tombstones, dernierLu, appliquees] = await Promise.all([
@@ -188,7 +206,7 @@ function ecrireApresLecture(
     }
     if (opRelayee !== undefined && appliquees) enAttente(ecritures, ecrireAppliqueesDans(tx, appliquees, opRelayee));
     await Promise.all(ecritures);
-    return fiches;
+    return { fiches, lus };
   });
 }
 
@@ -288,17 +306,41 @@ export async function supprimerFiches(
   action = 'SUPPRESSION_GROUPEE',
 ): Promise<number> {
   if (ids.length === 0) return 0;
-  return (await supprimerDans(table, ids, utilisateur, undefined, action)) ?? 0;
+  return (await supprimerDans(table, ids, utilisateur, undefined, action))?.nombre ?? 0;
 }
 
-// `supprimerFiches`; with `opRelayee`, null when that operation was applied already.
+/** What a deletion changed, read in its transaction: enough to put everything back as it was. */
+export interface SuppressionFaite {
+  table: string;
+  /** The records deleted, as they were stored (ids that did not exist are left out). */
+  fiches: FicheModule[];
+  /** The tombstones the deletion wrote. */
+  tombstones: Tombstone[];
+  /** Tombstones of these ids that the deletion replaced (a record added back by a sync package). */
+  remplacees: Tombstone[];
+}
+
+/** `supprimerFiches`, also giving what the deletion changed. */
+export async function supprimerFichesAnnulables(
+  table: string,
+  ids: readonly string[],
+  utilisateur: string,
+  action = 'SUPPRESSION_GROUPEE',
+): Promise<SuppressionFaite> {
+  const faite = await supprimerDans(table, ids, utilisateur, undefined, action, true);
+  return faite!.suppression!;
+}
+
+// `supprimerFiches`; with `opRelayee`, null when that operation was applied already. With `garder`,
+// the records are read before they go.
 async function supprimerDans(
   table: string,
   ids: readonly string[],
   utilisateur: string,
   opRelayee?: string,
   action = 'SUPPRESSION_GROUPEE',
-): Promise<number | null> {
+  garder = false,
+): Promise<{ nombre: number; suppression?: SuppressionFaite } | null> {
   verifierTable(table);
   const instant = maintenant().toISOString();
   const nouvelles = ids.map((id) => ({ table, id, deleted_at: instant, deleted_by: utilisateur }));
@@ -309,15 +351,26 @@ async function supprimerDans(
       if (appliquees.includes(opRelayee)) return null;
       enAttente(ecritures, ecrireAppliqueesDans(tx, appliquees, opRelayee));
     }
+    // Requested before the deletions, so they see the records as they were.
+    const lues = garder ? ids.map((id) => tx.objectStore(table).get(id) as Promise<FicheModule | undefined>) : [];
+    for (const lue of lues) lue.catch(() => {});
     // Deletions and both reads at once; the writes that need the reads once they are back.
     for (const id of ids) enAttente(ecritures, tx.objectStore(table).delete(id));
     const dernierLu = dernierJournalBrut(tx);
     dernierLu.catch(() => {});
     const tombstones = await lireTombstonesDans(tx);
-    enAttente(ecritures, ecrireTombstonesDans(tx, fusionner(tombstones, nouvelles)));
+    enAttente(ecritures, ecrireTombstonesDans(tx, fusionnerListeTombstones(tombstones, nouvelles)));
     enAttente(ecritures, ajouterJournalDansTransaction(tx, utilisateur, action, table, `nb=${ids.length}`, dernierLu));
     await Promise.all(ecritures);
-    return ids.length;
+    if (!garder) return { nombre: ids.length };
+    const demandes = new Set(ids);
+    const suppression: SuppressionFaite = {
+      table,
+      fiches: (await Promise.all(lues)).filter((f): f is FicheModule => f !== undefined),
+      tombstones: nouvelles,
+      remplacees: tombstones.filter((t) => t?.table === table && demandes.has(t?.id)),
+    };
+    return { nombre: ids.length, suppression };
   });
 }
 
@@ -328,7 +381,7 @@ export async function lireTombstones(): Promise<Tombstone[]> {
 /** Merges received tombstones, whatever store they name, and returns the stored list. */
 export function fusionnerTombstones(liste: readonly Tombstone[]): Promise<Tombstone[]> {
   return transactionEcriture(['meta'], async (tx) => {
-    const resultat = fusionner(await lireTombstonesDans(tx), liste);
+    const resultat = fusionnerListeTombstones(await lireTombstonesDans(tx), liste);
     await ecrireTombstonesDans(tx, resultat);
     return resultat;
   });

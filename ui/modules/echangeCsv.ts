@@ -39,8 +39,8 @@ export async function exporterCsv(def: DefinitionModule, fiches: readonly Valeur
   return { ok: true, message: `${fiches.length} ligne(s) CSV exportée(s). ${resultat.message}` };
 }
 
-/** The screen's save operation for one new record; a refusal answers ok false, a success the record's id. */
-export type EnregistrementCsv = (table: string, valeurs: Valeurs) => Promise<{ ok: boolean; id?: string }>;
+/** The screen's save operation for one new record; a refusal answers ok false, a success the record's id and the record. */
+export type EnregistrementCsv = (table: string, valeurs: Valeurs) => Promise<{ ok: boolean; id?: string; fiche?: Valeurs }>;
 
 export interface ContexteImportCsv {
   /** Acting account's identifiant, for the journal. */
@@ -99,6 +99,8 @@ export async function preparerImportCsv(def: DefinitionModule, fichier: Blob, pe
 export interface ResultatImportCsv extends ResultatCsv {
   /** Ids of the records created, in the file's order: what "Retirer cet import" deletes. */
   ids: string[];
+  /** The records created, as created: what undoing the import checks and deletes. */
+  fiches: Valeurs[];
 }
 
 /**
@@ -115,6 +117,7 @@ export async function ecrireImportCsv(
   const { lignes } = lecture;
   const importees: LigneImportee[] = [];
   const ids: string[] = [];
+  const fiches: Valeurs[] = [];
   contexte.onProgression?.(0, lignes.length);
   try {
     if (contexte.enregistrer) {
@@ -123,6 +126,7 @@ export async function ecrireImportCsv(
         if (issue.ok) {
           importees.push(ligne);
           if (issue.id) ids.push(issue.id);
+          if (issue.fiche) fiches.push(issue.fiche);
         }
         contexte.onProgression?.(i + 1, lignes.length);
       }
@@ -130,15 +134,16 @@ export async function ecrireImportCsv(
       for (let debut = 0; debut < lignes.length; debut += TAILLE_LOT) {
         const lot = lignes.slice(debut, debut + TAILLE_LOT);
         const valeurs = lot.map((l) => l.valeurs);
-        const fiches = await enregistrerFiches(def.table, valeurs, contexte.utilisateur, contexte.formation === true);
+        const ecrites = await enregistrerFiches(def.table, valeurs, contexte.utilisateur, contexte.formation === true);
         importees.push(...lot);
-        ids.push(...fiches.map((f) => f.id));
+        ids.push(...ecrites.map((f) => f.id));
+        fiches.push(...ecrites);
         contexte.onProgression?.(importees.length, lignes.length);
       }
     }
   } catch {
     const avant = importees.length > 0 ? ` ${importees.length} ligne(s) importée(s) avant l'erreur.` : '';
-    return { ok: false, message: MESSAGE_CSV_ILLISIBLE + avant, ids };
+    return { ok: false, message: MESSAGE_CSV_ILLISIBLE + avant, ids, fiches };
   }
-  return { ok: true, message: messageImport(importees, lecture.horsLimites), ids };
+  return { ok: true, message: messageImport(importees, lecture.horsLimites), ids, fiches };
 }

@@ -241,6 +241,76 @@ describe('deletion', () => {
   });
 });
 
+describe('undo', () => {
+  // Generous: these tests write and read the store several times, on machines shared by many jobs.
+  const patience = { timeout: 10_000 };
+  const trier = (fiches: Valeurs[]) => [...fiches].sort((a, b) => String(a.id).localeCompare(String(b.id)));
+  const barre = () => screen.getByTestId('message-info-module');
+  const annuler = async (attendu: string) => {
+    // Announced with the message that reported the action, and reached by keyboard as any button.
+    expect(barre().getAttribute('role')).toBe('status');
+    const bouton = within(barre()).getByRole('button', { name: 'Annuler' });
+    bouton.focus();
+    expect(document.activeElement).toBe(bouton);
+    fireEvent.click(bouton);
+    await waitFor(() => expect(barre().textContent).toContain(attendu), patience);
+    expect(within(barre()).queryByRole('button', { name: 'Annuler' })).toBeNull();
+  };
+
+  test('a deletion, an edit and an import are undone from the message bar', async () => {
+    const { table } = await afficher();
+    const avant = trier(await lireTout(m1.table));
+    fireEvent.click(within(lignes(table)[0]).getByRole('checkbox'));
+    fireEvent.click(within(lignes(table)[1]).getByRole('checkbox'));
+    fireEvent.click(screen.getByRole('button', { name: 'Supprimer (2)' }));
+    fireEvent.click(screen.getByTestId('confirmer-suppression'));
+    await screen.findByText('2 élément(s) supprimé(s) définitivement.', {}, patience);
+    await annuler('Suppression annulée : 2 fiche(s) restaurée(s).');
+    expect(trier(await lireTout(m1.table))).toEqual(avant);
+    expect(await lireTombstones()).toEqual([]);
+    await waitFor(() => expect(lignes(screen.getByTestId('table-module'))).toHaveLength(4), patience);
+
+    // Saving an example turns it into an ordinary record; undoing makes it the example it was, as version 3.
+    const id = String(avant[0].id);
+    fireEvent.click(screen.getByTestId(`bouton-modifier-${id}`));
+    fireEvent.click(await screen.findByTestId('bouton-enregistrer', {}, patience));
+    await screen.findByText('Modifications enregistrées.', {}, patience);
+    await annuler('est revenue à sa version précédente.');
+    const retablie = (await lireTout<Valeurs>(m1.table)).find((f) => f.id === id);
+    const enveloppe = { op_uuid: retablie?.op_uuid, version_enregistrement: 3, modifie_le: retablie?.modifie_le };
+    expect(retablie).toEqual({ ...avant[0], ...enveloppe });
+    await waitFor(() => expect(screen.getByTestId(`ligne-${id}`).textContent).toContain('EXEMPLE'), patience);
+
+    fireEvent.change(screen.getByLabelText('Importer CSV'), {
+      target: { files: [new File(['code_projet;nom_complet\nP-1;Maison\nP-2;Boutique'], 'p.csv', { type: 'text/csv' })] },
+    });
+    fireEvent.click(within(await screen.findByRole('dialog', {}, patience)).getByRole('button', { name: 'Importer 2 lignes' }));
+    await waitFor(() => expect(barre().textContent).toContain('2 ligne(s) importée(s)'), patience);
+    await annuler('Import annulé : 2 fiche(s) retirée(s).');
+    expect(await lireTout(m1.table)).toHaveLength(4);
+    expect(screen.queryByRole('button', { name: 'Retirer cet import' })).toBeNull();
+
+    const journal = await lireJournal<{ action: string; details: string }>();
+    expect(journal.filter((e) => e.action === 'ANNULATION_ACTION').map((e) => e.details)).toEqual([
+      'suppression;nb=2',
+      'modification;version=3',
+      'import;nb=2',
+    ]);
+  }, 30_000);
+
+  test('the offer goes when the list is left', async () => {
+    const { table } = await afficher();
+    fireEvent.click(within(lignes(table)[0]).getByRole('checkbox'));
+    fireEvent.click(screen.getByRole('button', { name: 'Supprimer (1)' }));
+    fireEvent.click(screen.getByTestId('confirmer-suppression'));
+    await waitFor(() => within(barre()).getByRole('button', { name: 'Annuler' }), patience);
+    fireEvent.click(within(lignes(table)[0]).getByRole('button', { name: 'Ouvrir' }));
+    fireEvent.click(await screen.findByTestId('bouton-retour-liste', {}, patience));
+    await screen.findByTestId('table-module', {}, patience);
+    expect(screen.queryByRole('button', { name: 'Annuler' })).toBeNull();
+  }, 30_000);
+});
+
 describe('back and sheet', () => {
   test('the back event closes the dialog, then leaves the sheet, then is left to the shell', async () => {
     const { table } = await afficher();

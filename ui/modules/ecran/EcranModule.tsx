@@ -4,7 +4,7 @@
 import './ecran.css';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { droitsDuRole } from '../../model/roles';
-import { type FicheModule, supprimerFiches } from '../../core/fiches';
+import { type FicheModule, type SuppressionFaite, supprimerFichesAnnulables } from '../../core/fiches';
 import { ouvrirWhatsApp } from '../../core/hote/whatsapp';
 import { type DefinitionModule, evaluerIndicateurs, fichesPourIndicateurs, type Valeurs } from '../../model/definitions';
 import { exporterCsv } from '../echangeCsv';
@@ -39,6 +39,7 @@ import { FiltrePeriode } from './FiltrePeriode';
 import { champDatePrincipal, filtrerParPeriode, PERIODE_TOUS, titreAvecPeriode } from '../../core/periodes';
 import { FicheDetail } from './FicheDetail';
 import { useImportCsv } from './ImportCsv';
+import { useAnnulation } from './Annulation';
 import { ModaleSuppression } from './ModaleSuppression';
 import { MESSAGE_WHATSAPP_FICHE, recapitulatifFiche } from './recapitulatif';
 import { TableBureau } from './TableBureau';
@@ -145,16 +146,29 @@ export function EcranModule(p: PropsEcranModule) {
   const recharger = () => setRechargement((n) => n + 1);
   const structure = useMemo(() => p.structure ?? { ...structureParDefaut(), devise: p.devise }, [p.structure, p.devise]);
   const docs = useDocumentsModule(def, structure, setMessage);
+  const apresEcriture = () => {
+    recharger();
+    p.onDonneesModifiees?.();
+  };
+  const annulation = useAnnulation(def, {
+    utilisateur: p.utilisateur,
+    formation: p.formation,
+    mutation: collaborateur ? p.mutationExterne : undefined,
+    actuelles: () => p.tablesExternes?.[def.table] ?? [],
+    onMessage: setMessage,
+    apresEcriture,
+  });
   const importCsv = useImportCsv(def, {
     peutEcrire: droits.peutEcrire,
     utilisateur: p.utilisateur,
     formation: p.formation,
     mutation: collaborateur ? p.mutationExterne : undefined,
     onMessage: setMessage,
-    apresEcriture: () => {
-      recharger();
-      p.onDonneesModifiees?.();
+    // Undoing an import deletes: offered to those who may delete, as the owner's device requires.
+    onImporte: (texte, crees) => {
+      if (droits.peutSupprimer) annulation.offrir(texte, { type: 'import', table: def.table, fiches: crees });
     },
+    apresEcriture,
   });
 
   useEffect(() => {
@@ -263,6 +277,7 @@ export function EcranModule(p: PropsEcranModule) {
     memoriser(liste);
     setOutilsOuverts(false);
     setMessage(null);
+    annulation.retirer();
     setVue(suivante);
   }
   function ouvrirFiche(f: FicheModule) {
@@ -306,6 +321,7 @@ export function EcranModule(p: PropsEcranModule) {
     const demande = suppression;
     if (!demande) return;
     setSuppression(null);
+    let faite: Omit<SuppressionFaite, 'table'>;
     try {
       if (collaborateur && p.mutationExterne) {
         for (const id of demande.ids) {
@@ -315,8 +331,12 @@ export function EcranModule(p: PropsEcranModule) {
             return;
           }
         }
+        // The server keeps its own tombstones: undoing sends the records back, as this page last saw them.
+        const ids = new Set(demande.ids);
+        faite = { fiches: (fiches ?? []).filter((f) => ids.has(f.id)), tombstones: [], remplacees: [] };
       } else {
-        await supprimerFiches(def.table, demande.ids, p.utilisateur, demande.retraitImport ? 'RETRAIT_IMPORT_CSV' : undefined);
+        const action = demande.retraitImport ? 'RETRAIT_IMPORT_CSV' : undefined;
+        faite = await supprimerFichesAnnulables(def.table, demande.ids, p.utilisateur, action);
       }
     } catch (e) {
       setMessage(`Suppression impossible : ${e instanceof Error ? e.message : String(e)}`);
@@ -328,9 +348,11 @@ export function EcranModule(p: PropsEcranModule) {
     recharger();
     p.onDonneesModifiees?.();
     if (demande.retraitImport) importCsv.oublierRetrait();
-    setMessage(
-      demande.retraitImport ? `Import retiré : ${demande.ids.length} fiche(s) supprimée(s).` : messageSuppression(demande.ids.length),
-    );
+    const texte = demande.retraitImport
+      ? `Import retiré : ${demande.ids.length} fiche(s) supprimée(s).`
+      : messageSuppression(demande.ids.length);
+    setMessage(texte);
+    annulation.offrir(texte, { type: 'suppression', ...faite, table: def.table });
   }
 
   // Back: close what is open on this screen first; the form handles the event itself while shown.
@@ -375,6 +397,7 @@ export function EcranModule(p: PropsEcranModule) {
   const barreMessage = message !== null && (
     <div class="mirelo-info mirelo-info-module" role="status" data-testid="message-info-module">
       <span>{message}</span>
+      {annulation.bouton(message)}
       {droits.peutSupprimer && importCsv.retirable?.message === message && (
         <button
           type="button"
@@ -547,6 +570,9 @@ export function EcranModule(p: PropsEcranModule) {
               retourListe();
               // After the return, which clears the form's messages: this one is for the list.
               setMessage(r.message);
+              if (r.fiche && r.precedente) {
+                annulation.offrir(r.message, { type: 'modification', table: def.table, avant: r.precedente, apres: r.fiche });
+              }
               if (r.fiche) setFiche(r.fiche as FicheModule);
               if (typeof r.fiche?.id === 'string') setAMontrer({ id: r.fiche.id, charge: false });
               recharger();

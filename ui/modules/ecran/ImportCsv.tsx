@@ -109,6 +109,8 @@ export function useImportCsv(
     formation: boolean;
     mutation?: MutationExterne;
     onMessage: (message: string | null) => void;
+    /** Called with the result message and the records created, which can be undone while it shows. */
+    onImporte: (message: string, fiches: Valeurs[]) => void;
     apresEcriture: () => void;
   },
 ) {
@@ -153,7 +155,7 @@ export function useImportCsv(
         ? async (_table, valeurs) => {
             const demande = demandeUpsert(def, valeurs, undefined, nouvelUuid, maintenant().toISOString());
             const issue = issueEnregistrementCollaborateur(await mutation({ ...demande }), demande.record);
-            return { ok: issue.ok, id: String(demande.record.id) };
+            return { ok: issue.ok, id: String(demande.record.id), fiche: issue.record };
           }
         : undefined,
       onProgression: (faites, total) => setProgression({ faites, total }),
@@ -163,6 +165,7 @@ export function useImportCsv(
     });
     setRetirable(resultat.ids.length > 0 ? { message: resultat.message, ids: resultat.ids } : null);
     options.onMessage(resultat.message);
+    options.onImporte(resultat.message, resultat.fiches);
     options.apresEcriture();
   }
 

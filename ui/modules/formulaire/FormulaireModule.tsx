@@ -47,9 +47,10 @@ export interface PropsFormulaireModule {
   mutationExterne?: MutationExterne; // collaborator mode
   /**
    * Saved: the screen reloads, shows the message, back to the list. Also called without `fiche` after a
-   * version conflict, which abandons the form with its message.
+   * version conflict, which abandons the form with its message. `precedente`: the record as it was
+   * before a save that changed it, for undo.
    */
-  onEnregistre: (r: { message: string; fiche?: Valeurs }) => void;
+  onEnregistre: (r: { message: string; fiche?: Valeurs; precedente?: Valeurs }) => void;
   onFermer: () => void; // left without saving (after the unsaved-changes dialog)
   onModifie: (modifie: boolean) => void; // dirty flag
   onEntrainer: () => void; // "S'entraîner sur ce formulaire"
@@ -181,6 +182,7 @@ export function FormulaireModule(props: PropsFormulaireModule) {
       definition,
       fiche: ficheAEnregistrer(definition, courantes, idEdition),
       baseVersion,
+      avant: fiche ?? undefined,
       utilisateur: props.utilisateur,
       formation: props.formation,
       mutationExterne: props.mutationExterne,
@@ -204,6 +206,7 @@ export function FormulaireModule(props: PropsFormulaireModule) {
     props.onEnregistre({
       message: issue.message || (idEdition ? MESSAGE_MODIFICATIONS_ENREGISTREES : MESSAGE_CREATION_REUSSIE),
       fiche: issue.record,
+      precedente: issue.precedente,
     });
   };
 

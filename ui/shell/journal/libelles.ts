@@ -16,6 +16,7 @@ const ACTIONS: Readonly<Record<string, string>> = {
   MAJ_PARAMETRES: "Identité de l'organisation modifiée",
   CHANGEMENT_DEVISE: 'Changement de devise',
   RETRAIT_IMPORT_CSV: 'Import CSV retiré',
+  ANNULATION_ACTION: 'Action annulée',
   DEMARRAGE_WIFI_LOCAL: 'Partage Wi-Fi local démarré',
   ARRET_WIFI_LOCAL: 'Partage Wi-Fi local arrêté',
   AJOUT_COLLABORATEUR: 'Collaborateur ajouté',
