@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Package test: the .deb from scripts/paquet on this machine, as a user gets it.
-#  1. lintian (no error, no warning), desktop-file-validate and appstreamcli judge
-#     the package and the files it holds.
+#  1. lintian (no error, no warning, binaries hardened and stripped), desktop-file-validate
+#     and appstreamcli judge the package and the files it holds.
 #  2. apt-get installs it; dpkg -L lists what the package holds.
 #  3. /usr/bin/mirelo-cap-solveo runs under Xvfb with a fresh HOME and no folder
 #     variables, a probe preloaded (build/bureau/libmirelo-sonde-paquet.so): the UI's
@@ -36,7 +36,9 @@ nettoyer() {
 trap nettoyer EXIT
 
 # 1. Outside judges.
-lintian --fail-on error,warning "$deb" || echec "lintian"
+avis=$(lintian -I --fail-on error,warning "$deb") || { echo "$avis"; echec "lintian"; }
+# Debian's hardening flags and stripping, which lintian reports only as information.
+! grep -E 'hardening-no-|binary-has-unneeded-section' <<< "$avis" || echec "lintian : binaires non durcis ou mal épurés"
 dpkg-deb -x "$deb" "$travail/contenu"
 desktop-file-validate "$travail"/contenu/usr/share/applications/*.desktop || echec "desktop-file-validate"
 appstreamcli validate --no-net "$travail"/contenu/usr/share/metainfo/*.metainfo.xml >/dev/null ||
@@ -58,7 +60,8 @@ echo "paquet: installé ($(grep -c . "$travail/installes") chemins)"
 maison="$travail/maison"
 mkdir -p "$maison"
 touch "$travail/marque"
-rapport=$(env -u XDG_DATA_HOME -u XDG_DOCUMENTS_DIR -u LOCALAPPDATA -u USERPROFILE HOME="$maison" \
+rapport=$(env -u XDG_DATA_HOME -u XDG_DOCUMENTS_DIR -u XDG_CACHE_HOME -u XDG_CONFIG_HOME -u LOCALAPPDATA \
+  -u USERPROFILE HOME="$maison" \
   timeout 90 xvfb-run -a -s "-screen 0 1280x900x24" env LD_PRELOAD="$sonde" "/usr/bin/$paquet") ||
   echec "/usr/bin/$paquet interrompu"
 # The program writes nothing under /usr (compiled Python files of the checks aside).
@@ -100,6 +103,10 @@ except OSError as e:
     fautes.append(f"fichier enregistré illisible : {e}")
 donnees = os.path.join(maison, ".local", "share", "MIRELO", "com.mirelo.cap-solveo", "donnees-web")
 verifier(os.path.isdir(donnees) and any(os.scandir(donnees)), f"profil web absent de ~/.local/share : {donnees}")
+# The web engine's cache goes to the cache folder, apart from the user's data.
+cache = os.path.join(maison, ".cache", "MIRELO", "com.mirelo.cap-solveo", "cache-web")
+verifier(os.path.isdir(cache), f"cache web absent de ~/.cache : {cache}")
+verifier(not os.path.exists(os.path.join(os.path.dirname(donnees), "cache-web")), "cache web dans ~/.local/share")
 if fautes:
     sys.exit("paquet: ÉCHEC:\n  " + "\n  ".join(fautes))
 print(f"paquet: /usr/bin/mirelo-cap-solveo : interface, pont, dossiers, titre et classe OK (premier affichage {r['premier_affichage_ms']:.0f} ms)")

@@ -39,6 +39,14 @@ install(TARGETS ${MIRELO_PAQUET} RUNTIME DESTINATION bin)
 # The web view's module, where the program looks for it from bin/ (host/src/window/gtk/fenetre_gtk.cpp).
 install(TARGETS mirelo-vue-web LIBRARY DESTINATION ${MIRELO_DOSSIER_MODULES}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# strip keeps the compiler's version note (.comment); Debian's packages drop it.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(binaire bin/${MIRELO_PAQUET} ${MIRELO_DOSSIER_MODULES}/mirelo-vue-web.so)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binaire}\" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
 install(FILES ${MIRELO_PAQUET_SRC}/${MIRELO_ID}.desktop DESTINATION share/applications)
 install(FILES ${MIRELO_PAQUET_GEN}/${MIRELO_ID}.metainfo.xml DESTINATION share/metainfo)
 foreach(taille 256 512)

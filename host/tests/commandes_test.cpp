@@ -52,7 +52,8 @@ class CommandesTest : public ::testing::Test {
     const char* path = std::getenv("PATH");
     definir("PATH", (racine_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
     definir("USERPROFILE", (racine_ / "profil").string());
-    for (const char* nom : {"LOCALAPPDATA", "XDG_DOCUMENTS_DIR", "XDG_DATA_HOME"}) definir(nom, std::nullopt);
+    for (const char* nom : {"LOCALAPPDATA", "XDG_DOCUMENTS_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+      definir(nom, std::nullopt);
   }
 
   void TearDown() override {
@@ -246,22 +247,78 @@ TEST_F(CommandesTest, DossiersSelonLesVariables) {
   definir("LOCALAPPDATA", r + "/local");
   EXPECT_EQ(plateforme::dossierDocuments(), racine_ / "local");
   EXPECT_EQ(plateforme::dossierDonneesApplication(), racine_ / "local");
+  EXPECT_EQ(plateforme::dossierCache(), racine_ / "local");
 
   definir("LOCALAPPDATA", std::nullopt);
   definir("XDG_DOCUMENTS_DIR", r + "/docs");
   definir("XDG_DATA_HOME", r + "/data");
+  definir("XDG_CACHE_HOME", r + "/cache");
   EXPECT_EQ(plateforme::dossierDocuments(), racine_ / "docs");
   EXPECT_EQ(plateforme::dossierDonneesApplication(), racine_ / "data");
+  EXPECT_EQ(plateforme::dossierCache(), racine_ / "cache");
 
   definir("XDG_DOCUMENTS_DIR", std::nullopt);
   definir("XDG_DATA_HOME", std::nullopt);
+  definir("XDG_CACHE_HOME", std::nullopt);
   definir("HOME", r + "/maison");
   EXPECT_EQ(plateforme::dossierDocuments(), racine_ / "maison" / "Documents");
   EXPECT_EQ(plateforme::dossierDonneesApplication(), racine_ / "maison" / ".local" / "share");
+  EXPECT_EQ(plateforme::dossierCache(), racine_ / "maison" / ".cache");
 
   definir("HOME", std::nullopt);
   EXPECT_EQ(plateforme::dossierDocuments(), fs::temp_directory_path());
+  EXPECT_EQ(plateforme::dossierCache(), fs::temp_directory_path());
 }
+
+#ifndef _WIN32
+// A desktop in another language names its Documents folder in ~/.config/user-dirs.dirs.
+TEST_F(CommandesTest, DocumentsNommesParLeBureau) {
+  const fs::path maison = racine_ / "maison";
+  definir("USERPROFILE", std::nullopt);
+  definir("HOME", maison.string());
+  fs::create_directories(maison / ".config");
+  const auto nommer = [&](const std::string& contenu) { std::ofstream(maison / ".config" / "user-dirs.dirs") << contenu; };
+
+  nommer("# This file is written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+         "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+  EXPECT_EQ(plateforme::dossierDocuments(), maison / "Dokumente");
+  const auto r = enregistrerFichierLocal("MIRELO Cap Solveo", "budget.csv", "QUJD", false);
+  ASSERT_TRUE(r.ok) << r.erreur;
+  EXPECT_EQ(lire(maison / "Dokumente" / "MIRELO Cap Solveo" / "budget.csv"), "ABC");
+  EXPECT_FALSE(fs::exists(maison / "Documents"));
+
+  const std::vector<std::pair<std::string, fs::path>> cas = {
+      {" \tXDG_DOCUMENTS_DIR =\t\"$HOME/Mes documents/\"  \n", maison / "Mes documents"},
+      {"XDG_DOCUMENTS_DIR=\"/srv/partage/docs\"\n", "/srv/partage/docs"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/A\"\nXDG_DOCUMENTS_DIR=\"$HOME/B\"\n", maison / "B"},  // the last wins
+      {"XDG_DOCUMENTS_DIR=\"$HOME/\"\n", maison},  // a folder the user turned off
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"", maison / "Dokumente"},  // no final newline
+      // Lines that name no folder: the default.
+      {"XDG_DOCUMENTS_DIR=\"Dokumente\"\n", maison / "Documents"},
+      {"XDG_DOCUMENTS_DIR=$HOME/Dokumente\n", maison / "Documents"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\n", maison / "Documents"},
+      {"# XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", maison / "Documents"},
+      {"XDG_DOCUMENTS_DIRS=\"$HOME/Dokumente\"\n", maison / "Documents"},
+      {"XDG_DESKTOP_DIR=\"$HOME/Dokumente\"\n", maison / "Documents"},
+      {"", maison / "Documents"},
+  };
+  for (const auto& [contenu, attendu] : cas) {
+    nommer(contenu);
+    EXPECT_EQ(plateforme::dossierDocuments(), attendu) << contenu;
+  }
+
+  // XDG_CONFIG_HOME moves the file; the variable XDG_DOCUMENTS_DIR and the Windows ones come first.
+  nommer("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+  fs::create_directories(racine_ / "config");
+  std::ofstream(racine_ / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n";
+  definir("XDG_CONFIG_HOME", (racine_ / "config").string());
+  EXPECT_EQ(plateforme::dossierDocuments(), maison / "Documentos");
+  definir("XDG_DOCUMENTS_DIR", (racine_ / "docs").string());
+  EXPECT_EQ(plateforme::dossierDocuments(), racine_ / "docs");
+  definir("USERPROFILE", (racine_ / "profil").string());
+  EXPECT_EQ(plateforme::dossierDocuments(), racine_ / "profil" / "Documents");
+}
+#endif
 
 TEST_F(CommandesTest, LiensHorsListeRefuses) {
   for (const std::string& url : std::initializer_list<std::string>{

@@ -1,16 +1,12 @@
 #include "platform/dossiers.hpp"
 
 #include <cstdlib>
-#include <optional>
 
 namespace mirelo::plateforme {
 
-namespace {
-
 namespace fs = std::filesystem;
 
-// An unset or empty variable counts as absent.
-std::optional<fs::path> variable(const char* nom) {
+std::optional<fs::path> variableDossier(const char* nom) {
 #ifdef _WIN32
   std::wstring large(nom, nom + std::char_traits<char>::length(nom));
   const wchar_t* valeur = _wgetenv(large.c_str());
@@ -21,25 +17,20 @@ std::optional<fs::path> variable(const char* nom) {
   return fs::path(valeur);
 }
 
-}  // namespace
-
 fs::path dossierDocuments() {
-  if (auto profil = variable("USERPROFILE")) return *profil / "Documents";
-  if (auto local = variable("LOCALAPPDATA")) return *local;
-#ifndef _WIN32
-  if (auto xdg = variable("XDG_DOCUMENTS_DIR")) return *xdg;
-  if (auto maison = variable("HOME")) return *maison / "Documents";
-#endif
-  return dossierTemporaire();
+  if (auto profil = variableDossier("USERPROFILE")) return *profil / "Documents";
+  if (auto local = variableDossier("LOCALAPPDATA")) return *local;
+  return systeme::documents().value_or(dossierTemporaire());
 }
 
 fs::path dossierDonneesApplication() {
-  if (auto local = variable("LOCALAPPDATA")) return *local;
-#ifndef _WIN32
-  if (auto xdg = variable("XDG_DATA_HOME")) return *xdg;
-  if (auto maison = variable("HOME")) return *maison / ".local" / "share";
-#endif
-  return dossierTemporaire();
+  if (auto local = variableDossier("LOCALAPPDATA")) return *local;
+  return systeme::donneesApplication().value_or(dossierTemporaire());
+}
+
+fs::path dossierCache() {
+  if (auto local = variableDossier("LOCALAPPDATA")) return *local;
+  return systeme::cache().value_or(dossierTemporaire());
 }
 
 fs::path dossierTemporaire() {

@@ -197,6 +197,7 @@ gboolean creerVue(gpointer donnees) {
   const ParametresVueWeb parametres{
       .dossierDonnees = plateforme::dossierDonneesApplication() / etat.application.nomProduit /
                         etat.application.identifiant,
+      .dossierCache = plateforme::dossierCache() / etat.application.nomProduit / etat.application.identifiant,
       .adresse = adresseApp(etat.application.fenetre.contenu),
       .politiqueSecurite = etat.application.politiqueSecurite,
       .couleurFond = etat.application.fenetre.couleurFond,

@@ -164,12 +164,12 @@ gboolean surDecision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolic
   return TRUE;
 }
 
-WebKitWebContext* creerContexteWeb(const std::filesystem::path& dossier, VueWebKit& vue) {
-  // Storage (IndexedDB, local storage) and cache persist across runs in the
-  // per-user application data folder.
+WebKitWebContext* creerContexteWeb(const ParametresVueWeb& parametres, VueWebKit& vue) {
+  // Storage (IndexedDB, local storage) persists across runs in the per-user application
+  // data folder; the cache goes to the user's cache folder, which cleaners may empty.
   WebKitWebsiteDataManager* donnees = webkit_website_data_manager_new(
-      "base-data-directory", (dossier / "donnees-web").c_str(), "base-cache-directory",
-      (dossier / "cache-web").c_str(), nullptr);
+      "base-data-directory", (parametres.dossierDonnees / "donnees-web").c_str(), "base-cache-directory",
+      (parametres.dossierCache / "cache-web").c_str(), nullptr);
   WebKitWebContext* contexte = webkit_web_context_new_with_website_data_manager(donnees);
   g_object_unref(donnees);
 
@@ -214,7 +214,7 @@ WebKitUserContentManager* creerContenuUtilisateur(const std::string& scriptDebut
 
 VueWebKit::VueWebKit(GtkContainer* conteneur, const ParametresVueWeb& parametres, VueWebHote& h)
     : hote(h), politiqueSecurite(parametres.politiqueSecurite) {
-  contexte_ = creerContexteWeb(parametres.dossierDonnees, *this);
+  contexte_ = creerContexteWeb(parametres, *this);
   contenu_ = creerContenuUtilisateur(parametres.scriptDebut, *this);
   vue_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte_,
                                       "user-content-manager", contenu_, nullptr));

@@ -33,7 +33,8 @@ class VueWebHote {
 };
 
 struct ParametresVueWeb {
-  std::filesystem::path dossierDonnees;  // web profile (IndexedDB, local storage) and cache
+  std::filesystem::path dossierDonnees;  // web profile (IndexedDB, local storage)
+  std::filesystem::path dossierCache;    // the web engine's disposable cache
   std::string adresse;                   // the page loaded first
   std::string politiqueSecurite;         // Content-Security-Policy header of every answer
   std::string couleurFond;               // drawn until the page paints
