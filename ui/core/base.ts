@@ -119,6 +119,19 @@ export async function transactionEcriture<T>(
   }
 }
 
+/**
+ * Commits `tx` once the caller has issued its last request, without waiting for their results
+ * first: one round trip to the storage less. A transaction that can no longer take it commits or
+ * fails on its own, as it would have without.
+ */
+export function validerSansAttendre(tx: TransactionEcriture): void {
+  try {
+    tx.commit();
+  } catch {
+    // already committing, finished or aborted
+  }
+}
+
 export async function lire<T = Record<string, unknown>>(store: string, cle: IDBValidKey): Promise<T | undefined> {
   return (await ouvrirBase()).get(store, cle);
 }

@@ -10,6 +10,7 @@ import {
   supprimerPlusieurs,
   type TransactionEcriture,
   transactionEcriture,
+  validerSansAttendre,
 } from './base';
 import { nouvelUuid } from './crypto';
 import { maintenant } from './horloge';
@@ -149,6 +150,7 @@ export async function enregistrerFiches(
         dernierLu.catch(() => {});
         const { fiches, ecritures } = ecrireDemandes(tx, table, demandes, [], retenu.entree, utilisateur, formation, instant);
         if (!memeEntreeJournal(await dernierLu, retenu.entree)) throw new JournalDejaAvance();
+        validerSansAttendre(tx);
         await Promise.all(ecritures);
         return fiches;
       });
@@ -205,6 +207,7 @@ function ecrireApresLecture(
       if (restants.length !== tombstones.length) enAttente(ecritures, ecrireTombstonesDans(tx, restants));
     }
     if (opRelayee !== undefined && appliquees) enAttente(ecritures, ecrireAppliqueesDans(tx, appliquees, opRelayee));
+    validerSansAttendre(tx);
     await Promise.all(ecritures);
     return { fiches, lus };
   });

@@ -40,6 +40,7 @@ describe('search across modules', () => {
     ['a word missing anywhere excludes the record', 'maison zzz', []],
     ['groups ordered by their best match', 'reserver', [['module2', 1, ['e2']]]],
     ['reference and project codes are searched', 'bd-1', [['module3', 3, ['b1', 'b10', 'b11']]]],
+    ['a record is counted once however often it holds the search', '0', [['module3', 11, ['b0', 'b1', 'b2', 'b3', 'b4']]]],
     ['an empty search finds nothing', '   ', []],
   ])('%s', (_cas, recherche, attendu) => {
     expect(ids(recherche)).toEqual(attendu);

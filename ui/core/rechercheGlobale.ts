@@ -1,5 +1,6 @@
-// Search across every module: an index built once when the search opens (the normalised text of each
-// record), then each keystroke scans it and keeps the best few matches of each module.
+// Search across every module: an index built once when the search opens (the normalised texts of each
+// module's records, joined), then each keystroke scans each module's text once, counts its matches
+// and ranks only those that may enter the best few.
 import type { DefinitionModule, Valeurs } from '../model/definitions';
 
 /** Search form of a text: accents removed, lower case, spaces collapsed. */
@@ -17,6 +18,9 @@ const texte = (v: unknown): string => (v == null ? '' : String(v).trim());
 /** Fields that name a record, in the order they are looked for. */
 const CHAMPS_TITRE = ['nom_complet', 'designation'];
 
+// Joins the records' texts of a module: typing cannot give it, so no match spans two records.
+const SEPARATEUR = '\u0001';
+
 interface Entree {
   moduleId: string;
   id: string;
@@ -29,9 +33,19 @@ interface Entree {
   toutNorme: string;
 }
 
-export interface IndexRecherche {
-  modules: readonly DefinitionModule[];
+/**
+ * The records of one module in title order, and their texts joined, so that a search is one scan
+ * of one text instead of one per record; `debuts[i]` is where record i's text starts in `tout`.
+ */
+interface ModuleIndexe {
+  module: DefinitionModule;
   entrees: readonly Entree[];
+  tout: string;
+  debuts: readonly number[];
+}
+
+export interface IndexRecherche {
+  modules: readonly ModuleIndexe[];
 }
 
 /**
@@ -46,29 +60,43 @@ export function indexerRecherche(
   externes = false,
 ): IndexRecherche {
   const duMode = (f: Valeurs) => (externes ? f.est_formation !== true : (f.est_formation === true) === formation);
-  const entrees: Entree[] = [];
-  for (const def of modules) {
-    const cles = def.champs.map((c) => c.cle);
-    for (const fiche of tables[def.table] ?? []) {
-      if (!duMode(fiche)) continue;
-      const cleTitre = CHAMPS_TITRE.find((c) => texte(fiche[c]) !== '');
-      const reference = texte(fiche[def.colonnes[0]]);
-      const titre = cleTitre ? texte(fiche[cleTitre]) : reference || texte(fiche.id);
-      const projet = def.colonnes[0] === 'code_projet' ? '' : texte(fiche.code_projet);
-      const detail = [cleTitre ? reference : '', projet].filter((t) => t !== '' && t !== titre).join(' · ');
-      const autres = cles.filter((c) => c !== cleTitre).map((c) => texte(fiche[c]));
-      entrees.push({
-        moduleId: def.id,
-        id: texte(fiche.id),
-        titre,
-        detail,
-        exemple: fiche.est_exemple === true,
-        titreNorme: normaliserTexte(titre),
-        toutNorme: normaliserTexte([titre, ...autres].join(' \u0000 ')),
-      });
-    }
-  }
-  return { modules, entrees };
+  return {
+    modules: modules.map((def) => {
+      const cles = def.champs.map((c) => c.cle);
+      const entrees: Entree[] = [];
+      for (const fiche of tables[def.table] ?? []) {
+        if (!duMode(fiche)) continue;
+        const cleTitre = CHAMPS_TITRE.find((c) => texte(fiche[c]) !== '');
+        const reference = texte(fiche[def.colonnes[0]]);
+        const titre = cleTitre ? texte(fiche[cleTitre]) : reference || texte(fiche.id);
+        const projet = def.colonnes[0] === 'code_projet' ? '' : texte(fiche.code_projet);
+        const detail = [cleTitre ? reference : '', projet].filter((t) => t !== '' && t !== titre).join(' · ');
+        const autres = cles.filter((c) => c !== cleTitre).map((c) => texte(fiche[c]));
+        entrees.push({
+          moduleId: def.id,
+          id: texte(fiche.id),
+          titre,
+          detail,
+          exemple: fiche.est_exemple === true,
+          titreNorme: normaliserTexte(titre),
+          toutNorme: normaliserTexte([titre, ...autres].join(' \u0000 ')),
+        });
+      }
+      // Title order, ties in stored order (the sort is stable): a scan meets equal ranks best first.
+      entrees.sort((a, b) => (a.titreNorme < b.titreNorme ? -1 : a.titreNorme > b.titreNorme ? 1 : 0));
+      const tout = entrees.map((e) => e.toutNorme).join(SEPARATEUR);
+      const debuts: number[] = [];
+      let position = 0;
+      for (const e of entrees) {
+        debuts.push(position);
+        const fin = position + e.toutNorme.length;
+        // A slice of the joined text shares its characters: the index holds each text once.
+        e.toutNorme = tout.slice(position, fin);
+        position = fin + SEPARATEUR.length;
+      }
+      return { module: def, entrees, tout, debuts };
+    }),
+  };
 }
 
 export interface ResultatRecherche {
@@ -96,21 +124,23 @@ function debutDeMot(dans: string, mot: string): boolean {
   return false;
 }
 
-/**
- * Rank of a record for the search (lower is better), or null when some word of the search is in
- * none of its values. The title beats the other values; within each, the start of the text beats
- * the start of a word, which beats the middle of a word.
- */
-function rang(e: Entree, cherche: string, mots: readonly string[]): number | null {
-  for (const mot of mots) if (!e.toutNorme.includes(mot)) return null;
-  const t = e.titreNorme;
-  if (t.startsWith(cherche)) return 0;
-  if (debutDeMot(t, cherche)) return 1;
-  if (t.includes(cherche)) return 2;
-  if (mots.every((m) => t.includes(m))) return 3;
-  if (debutDeMot(e.toutNorme, cherche)) return 4;
-  if (e.toutNorme.includes(cherche)) return 5;
-  return 6;
+// What each rank asks of a record that holds every word of the search, best first: the title beats
+// the other values; within each, the start of the text beats the start of a word, which beats the
+// middle of a word. A record that meets none ranks last.
+const CONDITIONS_RANG: readonly ((e: Entree, cherche: string, mots: readonly string[]) => boolean)[] = [
+  (e, cherche) => e.titreNorme.startsWith(cherche),
+  (e, cherche) => debutDeMot(e.titreNorme, cherche),
+  (e, cherche) => e.titreNorme.includes(cherche),
+  (e, _cherche, mots) => mots.every((m) => e.titreNorme.includes(m)),
+  (e, cherche) => debutDeMot(e.toutNorme, cherche),
+  (e, cherche) => e.toutNorme.includes(cherche),
+];
+const RANG_DERNIER = CONDITIONS_RANG.length;
+
+/** Rank of a match (lower is better) when below `borne`; `borne` otherwise. */
+function rang(e: Entree, cherche: string, mots: readonly string[], borne: number): number {
+  for (let r = 0; r < borne; r++) if (CONDITIONS_RANG[r](e, cherche, mots)) return r;
+  return borne;
 }
 
 /**
@@ -121,36 +151,21 @@ export function chercherPartout(index: IndexRecherche, recherche: string, limite
   const cherche = normaliserTexte(recherche);
   if (cherche === '') return [];
   const mots = cherche.split(' ');
-  const parModule = new Map<string, { total: number; meilleurs: { rang: number; e: Entree }[] }>();
-  for (const e of index.entrees) {
-    const r = rang(e, cherche, mots);
-    if (r === null) continue;
-    let groupe = parModule.get(e.moduleId);
-    if (!groupe) parModule.set(e.moduleId, (groupe = { total: 0, meilleurs: [] }));
-    groupe.total++;
-    // Only the best few are kept, in order: one insertion in a short array per match.
-    const m = groupe.meilleurs;
-    if (m.length === limite && !avant(r, e, m[m.length - 1])) continue;
-    let i = m.length;
-    while (i > 0 && avant(r, e, m[i - 1])) i--;
-    m.splice(i, 0, { rang: r, e });
-    if (m.length > limite) m.pop();
-  }
   const groupes: (GroupeRecherche & { meilleur: number; ordre: number })[] = [];
   index.modules.forEach((module, ordre) => {
-    const g = parModule.get(module.id);
-    if (!g) return;
+    const trouves = chercherDansModule(module, cherche, mots, limite);
+    if (trouves.total === 0) return;
     groupes.push({
-      module,
-      total: g.total,
-      resultats: g.meilleurs.map(({ e }) => ({
+      module: module.module,
+      total: trouves.total,
+      resultats: trouves.meilleurs.map(({ e }) => ({
         moduleId: e.moduleId,
         id: e.id,
         titre: e.titre,
         detail: e.detail,
         exemple: e.exemple,
       })),
-      meilleur: g.meilleurs[0].rang,
+      meilleur: trouves.meilleurs[0].rang,
       ordre,
     });
   });
@@ -158,6 +173,43 @@ export function chercherPartout(index: IndexRecherche, recherche: string, limite
   return groupes.map(({ module, total, resultats }) => ({ module, total, resultats }));
 }
 
-function avant(r: number, e: Entree, autre: { rang: number; e: Entree }): boolean {
-  return r < autre.rang || (r === autre.rang && e.titreNorme < autre.e.titreNorme);
+// Counts the records of one module that hold every word, keeping the best `limite`. The longest
+// word has the fewest matches: one scan of the joined texts finds it, the other words are looked
+// for in the records it finds.
+function chercherDansModule(
+  { entrees, tout, debuts }: ModuleIndexe,
+  cherche: string,
+  mots: readonly string[],
+  limite: number,
+): { total: number; meilleurs: { rang: number; e: Entree }[] } {
+  const meilleurs: { rang: number; e: Entree }[] = [];
+  let total = 0;
+  const garder = (e: Entree) => {
+    total++;
+    // Records come in title order, so one ranked equal to the last kept stays out: only a better
+    // rank needs looking for.
+    const borne = meilleurs.length === limite ? meilleurs[limite - 1].rang : RANG_DERNIER;
+    const r = rang(e, cherche, mots, borne);
+    if (meilleurs.length === limite && r === borne) return;
+    let i = meilleurs.length;
+    while (i > 0 && r < meilleurs[i - 1].rang) i--;
+    meilleurs.splice(i, 0, { rang: r, e });
+    if (meilleurs.length > limite) meilleurs.pop();
+  };
+  if (cherche.includes(SEPARATEUR)) {
+    for (const e of entrees) if (mots.every((m) => e.toutNorme.includes(m))) garder(e);
+    return { total, meilleurs };
+  }
+  const guide = mots.reduce((a, b) => (b.length > a.length ? b : a));
+  const autres = mots.filter((m) => m !== guide);
+  let n = 0;
+  for (let trouve = tout.indexOf(guide); trouve >= 0; trouve = tout.indexOf(guide, debuts[n])) {
+    while (n + 1 < debuts.length && debuts[n + 1] <= trouve) n++;
+    const e = entrees[n];
+    if (autres.every((m) => e.toutNorme.includes(m))) garder(e);
+    // The next scan starts at the next record: each record is counted once.
+    n++;
+    if (n === debuts.length) break;
+  }
+  return { total, meilleurs };
 }

@@ -73,7 +73,6 @@ export function RechercheGlobale(p: {
   const groupes = useMemo(() => (index ? chercherPartout(index, requete) : []), [index, requete]);
   const resultats = groupes.flatMap((g) => g.resultats);
   const courant = resultats[Math.min(active, resultats.length - 1)];
-  useLayoutEffect(() => setActive(0), [groupes]);
   useLayoutEffect(() => {
     if (courant) document.getElementById(idOption(courant.moduleId, courant.id))?.scrollIntoView?.({ block: 'nearest' });
   }, [courant]);
@@ -125,7 +124,11 @@ export function RechercheGlobale(p: {
         placeholder="Rechercher…"
         data-testid="recherche-globale-champ"
         value={requete}
-        onInput={(e) => setRequete(e.currentTarget.value)}
+        onInput={(e) => {
+          // New results start at their first: one render per key.
+          setRequete(e.currentTarget.value);
+          setActive(0);
+        }}
         onKeyDown={surTouche}
       />
       <p class="mirelo-recherche-globale-statut" role="status" data-testid="recherche-globale-statut">
