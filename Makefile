@@ -1,4 +1,4 @@
-.PHONY: run test bench setup build package clean
+.PHONY: run test bench setup build package windows clean
 MAKEFLAGS += --no-print-directory
 
 run:
@@ -19,5 +19,8 @@ build: setup
 package: setup
 	@scripts/paquet
 
+windows: setup
+	@scripts/windows
+
 clean:
-	rm -rf build build-debug build-asan build-tsan build-fuzz dist .tmp
+	rm -rf build build-debug build-asan build-tsan build-fuzz build-windows dist .tmp

@@ -24,6 +24,9 @@ std::optional<fs::path> variable(const char* nom) {
 }  // namespace
 
 fs::path dossierDocuments() {
+#ifdef _WIN32
+  if (auto connu = dossierDocumentsWindows()) return *connu;
+#endif
   if (auto profil = variable("USERPROFILE")) return *profil / "Documents";
   if (auto local = variable("LOCALAPPDATA")) return *local;
 #ifndef _WIN32
@@ -35,6 +38,9 @@ fs::path dossierDocuments() {
 
 fs::path dossierDonneesApplication() {
   if (auto local = variable("LOCALAPPDATA")) return *local;
+#ifdef _WIN32
+  if (auto connu = dossierDonneesWindows()) return *connu;
+#endif
 #ifndef _WIN32
   if (auto xdg = variable("XDG_DATA_HOME")) return *xdg;
   if (auto maison = variable("HOME")) return *maison / ".local" / "share";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 namespace mirelo::plateforme {
 
@@ -16,5 +17,13 @@ std::filesystem::path dossierDocuments();
 std::filesystem::path dossierDonneesApplication();
 
 std::filesystem::path dossierTemporaire();
+
+#ifdef _WIN32
+// The user's Documents folder as the system knows it (it follows a folder moved by OneDrive,
+// which USERPROFILE\Documents misses), unless USERPROFILE names another folder (tests).
+std::optional<std::filesystem::path> dossierDocumentsWindows();
+// The system's LocalAppData folder, for when LOCALAPPDATA is unset.
+std::optional<std::filesystem::path> dossierDonneesWindows();
+#endif
 
 }  // namespace mirelo::plateforme
