@@ -19,6 +19,8 @@ set(ZLIB_USE_STATIC_LIBS ON)
 
 # The C and C++ runtimes and winpthread linked in: no MinGW DLL to ship.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Release programs are shipped without their symbol tables.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 # Header-only libraries Debian ships for the build machine only (nlohmann JSON, Asio): only
 # these are taken from the build machine's include folder (see MIRELO_ENTETES_SEULES in CMakeLists.txt).

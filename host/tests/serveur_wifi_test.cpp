@@ -238,6 +238,18 @@ TEST_F(ServeurWifi, PortParDefautPuisPortDuSysteme) {
   if (!tousPris) GTEST_SKIP() << "one of 47820-47829 held by another program";
 }
 
+// A port another program listens on is left to it (Windows would let a listener with
+// SO_REUSEADDR take it over): the next one is used.
+TEST_F(ServeurWifi, PortPrisParUnAutreLaisseEtSuivantUtilise) {
+  auto& ctx = nouveauContexte();
+  const Socket autre = occuper(0);
+  const std::uint16_t pris = portDe(autre);
+  const auto port = demarrer(ctx, pris)["port"].get<std::uint16_t>();
+  EXPECT_NE(port, pris);
+  EXPECT_EQ(echanger(port, requete("GET", "/api/wifi/info")).code, 200);
+  fermer(autre);
+}
+
 TEST_F(ServeurWifi, DemarrerDeuxFoisArreterRedemarrer) {
   auto& ctx = nouveauContexte();
   const json premier = demarrer(ctx, portEphemere());
