@@ -1,4 +1,4 @@
-.PHONY: run test bench setup build package package-windows clean
+.PHONY: run test bench setup build package windows package-windows clean
 MAKEFLAGS += --no-print-directory
 
 run:
@@ -19,10 +19,13 @@ build: setup
 package: setup
 	@scripts/paquet
 
+windows: setup
+	@scripts/windows
+
 # The Windows installer around build-windows/mirelo.exe; MIRELO_EXE=<file.exe> packages
 # that program instead, without the cross build (to try the installer alone).
 package-windows: $(if $(MIRELO_EXE),,windows)
 	@scripts/paquet-windows $(MIRELO_EXE)
 
 clean:
-	rm -rf build build-debug build-asan build-tsan build-fuzz dist .tmp
+	rm -rf build build-debug build-asan build-tsan build-fuzz build-windows dist .tmp

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Counts of one test layer for the summary of scripts/test.
 
-Usage: bilan.py ctest JUNIT.xml | vitest REPORT.json | e2e LOG
+Usage: bilan.py ctest JUNIT.xml | gtest GTEST.xml... | vitest REPORT.json | e2e LOG
 Prints "passed failed skipped", then one line per skipped test: "name: reason".
 """
 import json
@@ -27,6 +27,24 @@ def ctest(chemin):
     return reussis, echecs, sautes
 
 
+def gtest(*chemins):
+    """GoogleTest's own XML reports (--gtest_output=xml), one per test program."""
+    reussis = echecs = 0
+    sautes = []
+    for chemin in chemins:
+        for cas in ET.parse(chemin).getroot().iter("testcase"):
+            nom = f"{cas.get('classname')}.{cas.get('name')}"
+            if cas.find("failure") is not None:
+                echecs += 1
+            elif cas.get("result") == "skipped" or cas.find("skipped") is not None:
+                saut = cas.find("skipped")
+                raison = (saut.get("message") or "").split("\n")[-1] if saut is not None else ""
+                sautes.append((nom, raison.strip() or "no reason given"))
+            else:
+                reussis += 1
+    return reussis, echecs, sautes
+
+
 def vitest(chemin):
     with open(chemin, encoding="utf-8") as f:
         r = json.load(f)
@@ -49,9 +67,9 @@ def e2e(chemin):
 
 
 if __name__ == "__main__":
-    genre, chemin = sys.argv[1], sys.argv[2]
+    genre, chemins = sys.argv[1], sys.argv[2:]
     try:
-        reussis, echecs, sautes = {"ctest": ctest, "vitest": vitest, "e2e": e2e}[genre](chemin)
+        reussis, echecs, sautes = {"ctest": ctest, "gtest": gtest, "vitest": vitest, "e2e": e2e}[genre](*chemins)
     except (OSError, ValueError, ET.ParseError):
         print("- - -")
         sys.exit(0)

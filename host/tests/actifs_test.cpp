@@ -1,7 +1,11 @@
 // Asset table: MIME types, lookup for the LAN server, custom-scheme fallbacks.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <zlib.h>
+#else
 #include <brotli/encode.h>
+#endif
 
 #include <deque>
 #include <filesystem>
@@ -20,7 +24,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// In the table's format: Brotli, or zlib's on Windows.
 std::string compresser(const std::string& brut) {
+#ifdef _WIN32
+  uLongf taille = compressBound(static_cast<uLong>(brut.size()));
+  std::string sortie(taille, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(sortie.data()), &taille, reinterpret_cast<const Bytef*>(brut.data()),
+                      static_cast<uLong>(brut.size()), 6),
+            Z_OK);
+  sortie.resize(taille);
+  return sortie;
+#else
   std::string sortie(BrotliEncoderMaxCompressedSize(brut.size()) + 16, '\0');
   std::size_t taille = sortie.size();
   EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, brut.size(),
@@ -28,6 +42,7 @@ std::string compresser(const std::string& brut) {
                                     reinterpret_cast<uint8_t*>(sortie.data())));
   sortie.resize(taille);
   return sortie;
+#endif
 }
 
 // A small table built like the generated one: keys with "/", Brotli values.

@@ -1,11 +1,5 @@
 #include "client_boucle.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <string>
 
 namespace mirelo::essai {
@@ -21,13 +15,10 @@ ReponseLue analyser(std::string brut) {
   return r;
 }
 
-int connecter(std::uint16_t port, const char* source, long delaiEnvoiS) {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) return -1;
-  if (delaiEnvoiS > 0) {
-    const timeval envoi{delaiEnvoiS, 0};
-    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &envoi, sizeof envoi);
-  }
+Socket connecter(std::uint16_t port, const char* source, long delaiEnvoiS) {
+  const Socket s = plateforme::ouvrirSocketTcp();
+  if (s == aucunSocket) return aucunSocket;
+  if (delaiEnvoiS > 0) plateforme::fixerDelais(s, {}, std::chrono::seconds(delaiEnvoiS));
   sockaddr_in local{};
   local.sin_family = AF_INET;
   inet_pton(AF_INET, source, &local.sin_addr);
@@ -37,41 +28,40 @@ int connecter(std::uint16_t port, const char* source, long delaiEnvoiS) {
   adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
       connect(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0) {
-    close(s);
-    return -1;
+    fermer(s);
+    return aucunSocket;
   }
-  const timeval delai{15, 0};
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &delai, sizeof delai);
+  plateforme::fixerDelais(s, std::chrono::seconds(15), {});
   return s;
 }
 
-bool envoyer(int s, std::string_view octets) {
+bool envoyer(Socket s, std::string_view octets) {
   while (!octets.empty()) {
-    const ssize_t n = send(s, octets.data(), octets.size(), MSG_NOSIGNAL);
+    const long n = plateforme::envoyerOctets(s, octets.data(), octets.size());
     if (n <= 0) return false;
     octets.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
 
-std::string lireJusquaFin(int s) {
+std::string lireJusquaFin(Socket s) {
   std::string tout;
   char bloc[65536];
-  for (ssize_t n; (n = recv(s, bloc, sizeof bloc, 0)) > 0;) tout.append(bloc, static_cast<std::size_t>(n));
+  for (long n; (n = plateforme::recevoirOctets(s, bloc, sizeof bloc)) > 0;) tout.append(bloc, static_cast<std::size_t>(n));
   return tout;
 }
 
 ReponseLue echanger(std::uint16_t port, std::string_view requete, bool fermerEcriture, const char* source) {
-  const int s = connecter(port, source);
-  if (s < 0) return {};
+  const Socket s = connecter(port, source);
+  if (s == aucunSocket) return {};
   // The server answers only to its own names: a request without a Host header gets the one a browser sends.
   std::string octets(requete);
   if (const auto ligne = octets.find("\r\n"); ligne != std::string::npos && octets.find("\r\nHost:") == std::string::npos)
     octets.insert(ligne + 2, "Host: 127.0.0.1:" + std::to_string(port) + "\r\n");
   envoyer(s, octets);
-  if (fermerEcriture) shutdown(s, SHUT_WR);
+  if (fermerEcriture) plateforme::fermerEcriture(s);
   auto r = analyser(lireJusquaFin(s));
-  close(s);
+  fermer(s);
   return r;
 }
 

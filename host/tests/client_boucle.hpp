@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "systeme_essai.hpp"
+
 namespace mirelo::essai {
 
 struct ReponseLue {
@@ -15,12 +17,12 @@ struct ReponseLue {
   std::string brut;
 };
 
-// A connected socket to 127.0.0.1:port (15 s read timeout), or -1. Another loopback
+// A connected socket to 127.0.0.1:port (15 s read timeout), or aucunSocket. Another loopback
 // source address, such as 127.0.0.2, counts as another peer for the server. A send timeout
 // in seconds, when not 0, also bounds the connect itself.
-int connecter(std::uint16_t port, const char* source = "127.0.0.1", long delaiEnvoiS = 0);
-bool envoyer(int s, std::string_view octets);
-std::string lireJusquaFin(int s);
+Socket connecter(std::uint16_t port, const char* source = "127.0.0.1", long delaiEnvoiS = 0);
+bool envoyer(Socket s, std::string_view octets);
+std::string lireJusquaFin(Socket s);
 ReponseLue analyser(std::string brut);
 
 std::string requete(std::string_view methode, std::string_view cible, std::string_view corps = "",

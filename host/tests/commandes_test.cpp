@@ -17,13 +17,20 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mount.h>
+#endif
 
 #include "bridge/commandes.hpp"
 #include "bridge/fichiers.hpp"
 #include "bridge/liens.hpp"
 #include "platform/dossiers.hpp"
+#include "platform/erreur_systeme.hpp"
+#include "platform/fichiers_systeme.hpp"
 #include "platform/ouvrir.hpp"
+#include "systeme_essai.hpp"
 
 namespace mirelo {
 namespace {
@@ -49,18 +56,17 @@ class CommandesTest : public ::testing::Test {
                           << "'\n";
     fs::permissions(script, fs::perms::owner_all);
 
+#ifndef _WIN32
     const char* path = std::getenv("PATH");
     definir("PATH", (racine_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+#endif
     definir("USERPROFILE", (racine_ / "profil").string());
     for (const char* nom : {"LOCALAPPDATA", "XDG_DOCUMENTS_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
       definir(nom, std::nullopt);
   }
 
   void TearDown() override {
-    for (const auto& [nom, valeur] : anciennes_) {
-      if (valeur) setenv(nom.c_str(), valeur->c_str(), 1);
-      else unsetenv(nom.c_str());
-    }
+    for (const auto& [nom, valeur] : anciennes_) essai::definirVariable(nom, valeur);
     fs::remove_all(racine_);
   }
 
@@ -69,8 +75,7 @@ class CommandesTest : public ::testing::Test {
       const char* ancienne = std::getenv(nom.c_str());
       anciennes_[nom] = ancienne ? std::optional<std::string>(ancienne) : std::nullopt;
     }
-    if (valeur) setenv(nom.c_str(), valeur->c_str(), 1);
-    else unsetenv(nom.c_str());
+    essai::definirVariable(nom, valeur);
   }
 
   // The arguments the fake opener received, waiting for it to run.
@@ -116,7 +121,7 @@ TEST_F(CommandesTest, Base64InvalideNeCreeRien) {
 }
 
 // `n` times "QUFB" decodes to 3n bytes of 'A' ("QkJC": 'B').
-std::string base64Repete(const char* motif, std::size_t n) {
+[[maybe_unused]] std::string base64Repete(const char* motif, std::size_t n) {
   std::string texte;
   for (std::size_t i = 0; i < n; ++i) texte += motif;
   return texte;
@@ -129,6 +134,9 @@ std::vector<std::string> contenuDossier(const fs::path& dossier) {
 }
 
 TEST_F(CommandesTest, DisquePleinGardeLAncienFichierEntier) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a full disk is a small tmpfs mount, which only Linux has";
+#else
   const fs::path documents = racine_ / "profil" / "Documents";
   fs::create_directories(documents);
   if (mount("tmpfs", documents.c_str(), "tmpfs", 0, "size=64k") != 0)
@@ -153,6 +161,7 @@ TEST_F(CommandesTest, DisquePleinGardeLAncienFichierEntier) {
   ASSERT_TRUE(ensuite.ok) << ensuite.erreur;
   EXPECT_EQ(lire(documents / "MIRELO" / "budget.pdf"), std::string(24000, 'B'));
   EXPECT_EQ(contenuDossier(documents / "MIRELO"), std::vector<std::string>{"budget.pdf"});
+#endif
 }
 
 TEST_F(CommandesTest, SeulsLesTypesDeLApplicationSontEnregistres) {
@@ -195,8 +204,79 @@ TEST_F(CommandesTest, EchecsDuSystemeDeFichiers) {
   fs::create_directories(racine_ / "profil" / "Documents" / "MIRELO" / "a.pdf");
   const auto ecriture = enregistrerFichierLocal("MIRELO", "a.pdf", "QUJD", false);
   EXPECT_FALSE(ecriture.ok);
+#ifdef _WIN32
+  EXPECT_EQ(ecriture.erreur, "Écriture fichier impossible : " + plateforme::texteErreurSysteme(ERROR_ACCESS_DENIED));
+#else
   EXPECT_EQ(ecriture.erreur, "Écriture fichier impossible : Is a directory");
+#endif
   EXPECT_EQ(contenuDossier(racine_ / "profil" / "Documents" / "MIRELO"), std::vector<std::string>{"a.pdf"});
+}
+
+// A viewer, an antivirus or an indexer may hold the saved file open when it is saved again:
+// Windows then refuses the rename for as long as they hold it, Linux never does.
+TEST_F(CommandesTest, RemplaceQuandUnAutreProgrammeTientLeFichier) {
+  ASSERT_TRUE(enregistrerFichierLocal("MIRELO", "devis.pdf", "QUJD", false).ok);
+  const fs::path chemin = racine_ / "profil" / "Documents" / "MIRELO" / "devis.pdf";
+  auto lecteur = std::make_unique<std::ifstream>(chemin, std::ios::binary);
+  ASSERT_TRUE(lecteur->is_open());
+  std::thread lacher([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    lecteur.reset();
+  });
+  const auto r = enregistrerFichierLocal("MIRELO", "devis.pdf", "Q291cnQ=", false);
+  lacher.join();
+  ASSERT_TRUE(r.ok) << r.erreur;
+  EXPECT_EQ(lire(chemin), "Court");
+  EXPECT_EQ(contenuDossier(chemin.parent_path()), std::vector<std::string>{"devis.pdf"});  // no temporary left
+}
+
+TEST_F(CommandesTest, CreationExclusiveNeTouchePasUnFichierExistant) {
+  const fs::path chemin = racine_ / "nouveau.tmp";
+  std::error_code erreur;
+  std::FILE* f = plateforme::creerFichierExclusif(chemin, erreur);
+  ASSERT_NE(f, nullptr) << erreur.message();
+  ASSERT_GE(std::fputs("premier", f), 0);
+  EXPECT_TRUE(plateforme::viderSurDisque(f));
+  std::fclose(f);
+
+  EXPECT_EQ(plateforme::creerFichierExclusif(chemin, erreur), nullptr);
+  EXPECT_EQ(erreur, std::errc::file_exists) << erreur.message();
+  EXPECT_EQ(lire(chemin), "premier");
+
+  erreur.clear();
+  EXPECT_EQ(plateforme::creerFichierExclusif(racine_ / "absent" / "x.tmp", erreur), nullptr);
+  EXPECT_TRUE(erreur && erreur != std::errc::file_exists) << erreur.message();
+}
+
+// System error texts end up in JSON answers: UTF-8 whatever the system's language and code page.
+TEST(ErreurSysteme, TexteEnUtf8) {
+#ifdef _WIN32
+  const unsigned long codes[] = {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION};
+  for (const unsigned long code : codes) {
+    const std::string texte = plateforme::texteErreurSysteme(code);
+    // The same text as the system's UTF-16 one, converted.
+    wchar_t* large = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&large), 0, nullptr);
+    ASSERT_NE(large, nullptr) << code;
+    const std::wstring attendu(large);
+    LocalFree(large);
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, texte.data(), static_cast<int>(texte.size()),
+                                      nullptr, 0);
+    ASSERT_GT(n, 0) << "not UTF-8: " << code;
+    std::wstring relu(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), relu.data(), n);
+    EXPECT_TRUE(attendu.starts_with(relu)) << code << " " << texte;
+    EXPECT_FALSE(texte.ends_with("\n") || texte.ends_with("\r") || texte.ends_with(".")) << texte;
+    EXPECT_NO_THROW((void)json(texte).dump()) << code;
+  }
+  // An error_code of the system's category takes the same text.
+  EXPECT_EQ(plateforme::texteErreur(std::error_code(ERROR_ACCESS_DENIED, std::system_category())),
+            plateforme::texteErreurSysteme(ERROR_ACCESS_DENIED));
+#else
+  EXPECT_EQ(plateforme::texteErreurSysteme(ENOENT), "No such file or directory");
+  EXPECT_EQ(plateforme::texteErreur(std::make_error_code(std::errc::is_a_directory)), "Is a directory");
+#endif
 }
 
 TEST_F(CommandesTest, ElagueSeulementLesSauvegardesAutomatiquesLesPlusAnciennes) {
@@ -215,7 +295,10 @@ TEST_F(CommandesTest, ElagueSeulementLesSauvegardesAutomatiquesLesPlusAnciennes)
   for (const auto& nom : autres) std::ofstream(dossier / nom) << "garder";
   fs::create_directories(racine_ / "ailleurs");
   std::ofstream(racine_ / "ailleurs" / "prj-sauvegarde-auto-0.mirelo.json") << "hors du dossier";
-  fs::create_symlink(racine_ / "ailleurs" / "prj-sauvegarde-auto-0.mirelo.json", dossier / "prj-sauvegarde-auto-0.mirelo.json");
+  // Windows lets only some users make links (and wine none): that case is then left out.
+  std::error_code lien;
+  fs::create_symlink(racine_ / "ailleurs" / "prj-sauvegarde-auto-0.mirelo.json", dossier / "prj-sauvegarde-auto-0.mirelo.json",
+                     lien);
 
   const auto r = invoquer("elaguer_sauvegardes_auto", args, ctx);
   ASSERT_TRUE(r.ok) << r.erreur;
@@ -224,7 +307,7 @@ TEST_F(CommandesTest, ElagueSeulementLesSauvegardesAutomatiquesLesPlusAnciennes)
     EXPECT_EQ(fs::is_regular_file(dossier / ("prj-sauvegarde-auto-" + std::to_string(i) + ".mirelo.json")), i > 3) << i;
   EXPECT_TRUE(fs::is_directory(dossier / "prj-sauvegarde-auto-99.mirelo.json"));
   for (const auto& nom : autres) EXPECT_TRUE(fs::exists(dossier / nom)) << nom;
-  EXPECT_TRUE(fs::is_symlink(dossier / "prj-sauvegarde-auto-0.mirelo.json"));
+  EXPECT_TRUE(lien || fs::is_symlink(dossier / "prj-sauvegarde-auto-0.mirelo.json"));
   EXPECT_EQ(lire(racine_ / "ailleurs" / "prj-sauvegarde-auto-0.mirelo.json"), "hors du dossier");
 
   // A folder name cannot lead elsewhere; keeping none is refused.
@@ -234,6 +317,9 @@ TEST_F(CommandesTest, ElagueSeulementLesSauvegardesAutomatiquesLesPlusAnciennes)
 }
 
 TEST_F(CommandesTest, OuvrirApresPasseLeCheminEntier) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the opener here is a script standing for xdg-open; ShellExecuteW is tried on Windows itself";
+#endif
   const auto r = enregistrerFichierLocal("MIRELO", "devis final.pdf", "QUJD", true);
   ASSERT_TRUE(r.ok) << r.erreur;
   EXPECT_EQ(argumentsOuvreur(), std::vector<std::string>{r.valeur.get<std::string>()});
@@ -242,6 +328,20 @@ TEST_F(CommandesTest, OuvrirApresPasseLeCheminEntier) {
 TEST_F(CommandesTest, DossiersSelonLesVariables) {
   const std::string r = racine_.string();
   EXPECT_EQ(plateforme::dossierDocuments(), racine_ / "profil" / "Documents");
+#ifdef _WIN32
+  // Without the variables (or with the user's own profile), the shell's known folders.
+  EXPECT_EQ(plateforme::dossierDocumentsWindows(), std::nullopt) << "USERPROFILE names another folder";
+  definir("USERPROFILE", std::nullopt);
+  const auto documents = plateforme::dossierDocumentsWindows();
+  const auto donnees = plateforme::dossierDonneesWindows();
+  ASSERT_TRUE(documents && donnees);
+  EXPECT_EQ(plateforme::dossierDocuments(), *documents);
+  EXPECT_TRUE(documents->is_absolute()) << documents->string();
+  EXPECT_EQ(plateforme::dossierDonneesApplication(), *donnees);
+  definir("LOCALAPPDATA", r + "\\local");
+  EXPECT_EQ(plateforme::dossierDonneesApplication(), racine_ / "local");
+  return;  // XDG variables and HOME are Linux's
+#endif
 
   definir("USERPROFILE", "");  // empty counts as unset
   definir("LOCALAPPDATA", r + "/local");
@@ -339,6 +439,9 @@ TEST_F(CommandesTest, LiensHorsListeRefuses) {
 }
 
 TEST_F(CommandesTest, LienAutoriseArriveEnUnSeulArgument) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the opener here is a script standing for xdg-open; ShellExecuteW is tried on Windows itself";
+#endif
   // What encodeURIComponent leaves as it is: ' ( ) ! * besides the percent-encoded rest.
   const std::string url = "https://wa.me/22500000000?text=Rejoignez%20l'%C3%A9quipe%20(projet)%20!*;$&=+,~-._";
   const auto r = ouvrirUrlExterne(url);
@@ -348,6 +451,9 @@ TEST_F(CommandesTest, LienAutoriseArriveEnUnSeulArgument) {
 }
 
 TEST_F(CommandesTest, SiteDuFabricantAutoriseEtOuvreurAbsent) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the opener here is a script standing for xdg-open; ShellExecuteW is tried on Windows itself";
+#endif
   EXPECT_TRUE(ouvrirUrlExterne("https://www.mirelo.app/aide").ok);
   EXPECT_EQ(argumentsOuvreur(), std::vector<std::string>{"https://www.mirelo.app/aide"});
 
@@ -360,6 +466,9 @@ TEST_F(CommandesTest, SiteDuFabricantAutoriseEtOuvreurAbsent) {
 // The opener's verdict reaches the caller: a saved file opens, or the command says in French
 // why not (xdg-open's statuses: 3 no program for the type, 4 the program failed).
 TEST_F(CommandesTest, OuvertureDuFichierDitPourquoiElleEchoue) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the opener here is a script standing for xdg-open; ShellExecuteW is tried on Windows itself";
+#endif
   const auto ouvreur = [&](const std::string& fin) {
     const fs::path script = racine_ / "bin" / "xdg-open";
     const std::string argv = (racine_ / "argv").string();

@@ -1,7 +1,9 @@
 // PBKDF2-HMAC-SHA-256 of the PIN check against digests computed by python3's hashlib
 // (one of them also in RFC 7914) and against libcrypto's own PKCS5_PBKDF2_HMAC.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <openssl/evp.h>
+#endif
 
 #include <random>
 #include <string>
@@ -50,6 +52,9 @@ TEST(Pbkdf2, CommandeDonneLesEmpreintesDeHashlib) {
 // Random secrets and salts around the block sizes, few iterations: the same bytes as
 // libcrypto's reference derivation.
 TEST(Pbkdf2, CommeLaDerivationDeLibcrypto) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no libcrypto on Windows; the system's derivation is checked against hashlib's digests";
+#else
   std::mt19937 alea(20261214);
   for (int n = 0; n < 300; ++n) {
     std::string secret(alea() % 150, '\0'), sel(alea() % 150, '\0');
@@ -65,6 +70,7 @@ TEST(Pbkdf2, CommeLaDerivationDeLibcrypto) {
     EXPECT_EQ(std::string(obtenu.begin(), obtenu.end()), std::string(attendu, attendu + sizeof attendu))
         << "secret " << secret.size() << " sel " << sel.size() << " iterations " << iterations;
   }
+#endif
 }
 
 TEST(Pbkdf2, ArgumentsRefuses) {

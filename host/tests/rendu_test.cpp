@@ -1,9 +1,9 @@
 // The choice between GPU and software rendering for the web view.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "platform/rendu.hpp"
@@ -27,8 +27,11 @@ TEST(Rendu, LeForcageLEmporteSurLaMachine) {
 }
 
 TEST(Rendu, UnNoeudDeRenduSignaleUnGpu) {
+#ifdef _WIN32
+  GTEST_SKIP() << "render nodes are Linux's DRI devices; on Windows the web view picks its GPU use";
+#endif
   namespace fs = std::filesystem;
-  const fs::path dri = fs::temp_directory_path() / ("mirelo-dri-" + std::to_string(::getpid()));
+  const fs::path dri = fs::temp_directory_path() / ("mirelo-dri-" + std::to_string(std::random_device{}()));
   fs::remove_all(dri);
   EXPECT_FALSE(gpuDisponible(dri));  // no folder: a VM or a container without a GPU
   fs::create_directories(dri);

@@ -4,14 +4,13 @@
 // it can be killed for real.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -32,8 +31,7 @@
 
 #include "client_boucle.hpp"
 #include "compte_essai.hpp"
-
-extern char** environ;
+#include "systeme_essai.hpp"
 
 namespace mirelo {
 namespace {
@@ -57,41 +55,13 @@ json upsert(const std::string& op, const std::string& id, std::size_t bourrage =
 // The test host in a child process whose application data folder is `local`.
 class Hote {
  public:
-  explicit Hote(const fs::path& local) {
-    std::vector<std::string> variables{"LOCALAPPDATA=" + local.string()};
-    for (char** v = environ; *v != nullptr; ++v)
-      if (std::strncmp(*v, "LOCALAPPDATA=", 13) != 0) variables.emplace_back(*v);
-    std::vector<char*> envp;
-    for (auto& v : variables) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string programme = MIRELO_HOTE_TEST;
-    char port0[] = "0";
-    char optionPort[] = "--port";
-    char* argv[] = {programme.data(), optionPort, port0, nullptr};
-
-    int tube[2];
-    if (pipe2(tube, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(tube[1], STDOUT_FILENO);
-      execve(argv[0], argv, envp.data());
-      _exit(127);
-    }
-    close(tube[1]);
+  explicit Hote(const fs::path& local)
+      : processus_(MIRELO_HOTE_TEST, {"--port", "0"}, "LOCALAPPDATA", local.string()) {
     // It prints its address once listening: "mirelo-hote-test: http://127.0.0.1:PORT/".
-    std::string sortie;
-    pollfd attente{tube[0], POLLIN, 0};
-    char bloc[256];
-    while (sortie.find('\n') == std::string::npos && poll(&attente, 1, 20'000) > 0) {
-      const ssize_t n = read(tube[0], bloc, sizeof bloc);
-      if (n <= 0) break;
-      sortie.append(bloc, static_cast<std::size_t>(n));
-    }
-    close(tube[0]);
+    const std::string& sortie = processus_.premiereLigne();
     if (const auto deuxPoints = sortie.rfind(':'); deuxPoints != std::string::npos)
       port_ = static_cast<std::uint16_t>(std::atoi(sortie.c_str() + deuxPoints + 1));
   }
-  ~Hote() { tuer(); }
   Hote(const Hote&) = delete;
 
   std::uint16_t port() const { return port_; }
@@ -127,12 +97,8 @@ class Hote {
     return ops;
   }
 
-  void tuer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  // Killed for real (SIGKILL, TerminateProcess): no clean-up of its own runs.
+  void tuer() { processus_.tuer(); }
 
  private:
   // A free port away from 47820, so that parallel tests do not meet there.
@@ -141,7 +107,7 @@ class Hote {
     return static_cast<std::uint16_t>(20000 + alea() % 20000);
   }
 
-  pid_t pid_ = -1;
+  ProcessusEnfant processus_;
   std::uint16_t port_ = 0;
   std::optional<std::uint64_t> curseur_;
 };
@@ -164,8 +130,22 @@ class ServeurDurable : public ::testing::Test {
     fs::create_directories(racine_ / "local");
   }
   void TearDown() override {
+#ifndef _WIN32
     if (monte_) umount2((racine_ / "local").c_str(), MNT_DETACH);
+#endif
     fs::remove_all(racine_);
+  }
+  // A full disk: a 256 KiB tmpfs over the data folder; why not, when it cannot be made.
+  std::optional<std::string> monterPetitDisque() {
+#ifdef _WIN32
+    return "a small disk is a tmpfs mount, which only Linux has";
+#else
+    if (geteuid() != 0) return "mounting a small tmpfs needs root";
+    if (mount("tmpfs", (racine_ / "local").c_str(), "tmpfs", 0, "size=256k") != 0)
+      return "cannot mount a tmpfs here: " + std::string(std::strerror(errno));
+    monte_ = true;
+    return std::nullopt;
+#endif
   }
   fs::path racine_;
   bool monte_ = false;
@@ -274,10 +254,7 @@ TEST_F(ServeurDurable, TueAuHasardChaqueOperationAccepteeArriveUneFois) {
 }
 
 TEST_F(ServeurDurable, DisquePleinRefuseEn503EtNePerdRienDeCeQuiAEteAccepte) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
-  if (mount("tmpfs", (racine_ / "local").c_str(), "tmpfs", 0, "size=256k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-  monte_ = true;
+  if (const auto raison = monterPetitDisque()) GTEST_SKIP() << *raison;
   // Ballast the test removes later to give room back.
   const fs::path lest = racine_ / "local" / "lest";
   std::ofstream(lest) << std::string(160 * 1024, 'x');
@@ -324,10 +301,8 @@ TEST_F(ServeurDurable, DisquePleinRefuseEn503EtNePerdRienDeCeQuiAEteAccepte) {
 // The owner is told a device is revoked only once a restart cannot let it in again; a logout
 // that names no session leaves the state file as it is.
 TEST_F(ServeurDurable, RevocationSurDisquePleinRefuseeEtTenueApresRelance) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
-  if (mount("tmpfs", (racine_ / "local").c_str(), "tmpfs", 0, "size=256k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-  monte_ = true;
+  if (const auto raison = monterPetitDisque()) GTEST_SKIP() << *raison;
+#ifndef _WIN32
   const auto empreinteFichier = [&] {
     struct stat e {};
     if (stat(cheminEtat(racine_ / "local").c_str(), &e) != 0) return std::pair<ino_t, std::int64_t>{0, 0};
@@ -378,6 +353,7 @@ TEST_F(ServeurDurable, RevocationSurDisquePleinRefuseeEtTenueApresRelance) {
   ASSERT_NE(relance, 0);
   EXPECT_EQ(lire(relance, jeton), 401);
   EXPECT_EQ(lire(relance, autre), 200);
+#endif
 }
 
 TEST_F(ServeurDurable, FichierEtatIlisibleIgnoreAuDemarrage) {
@@ -389,7 +365,9 @@ TEST_F(ServeurDurable, FichierEtatIlisibleIgnoreAuDemarrage) {
     int codeEcriture;  // a folder cannot be replaced by the new file: the login is refused
   } cas[] = {
       {"folder", [&] { fs::create_directories(fichier / "dedans"); }, 503},
-      {"pipe", [&] { mkfifo(fichier.c_str(), 0600); }, 200},
+#ifndef _WIN32
+      {"pipe", [&] { mkfifo(fichier.c_str(), 0600); }, 200},  // Windows has no named pipe in a folder
+#endif
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.cas);

@@ -3,13 +3,9 @@
 // file, its platform pieces and the six host commands.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +31,7 @@
 #include "lan/serveur_wifi.hpp"
 #include "platform/adresse_lan.hpp"
 #include "platform/aleatoire.hpp"
+#include "systeme_essai.hpp"
 
 namespace mirelo {
 namespace {
@@ -50,6 +47,17 @@ constexpr std::string_view MARQUEUR = "<meta name=\"mirelo-wifi-host\" content=\
 std::string lire(const fs::path& chemin) {
   std::ifstream f(chemin, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// The state file as another program reads it. On Windows it cannot be opened for the moment it
+// is being replaced: such a reader tries again.
+std::string lireEtat(const fs::path& chemin) {
+  for (int essai = 0; essai < 100; ++essai) {
+    std::ifstream f(chemin, std::ios::binary);
+    if (f) return {std::istreambuf_iterator<char>(f), {}};
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return {};
 }
 
 // ---- platform pieces and the state file, without sockets
@@ -110,21 +118,21 @@ TEST_F(ServeurFichierEtat, RemplaceToutLeFichierEtTaitSesEchecs) {
 
 // ---- a live server
 
-// A listening socket held by the test on 0.0.0.0:port (0: any), -1 when taken.
-int occuper(std::uint16_t port) {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A listening socket held by the test on 0.0.0.0:port (0: any), aucunSocket when taken.
+Socket occuper(std::uint16_t port) {
+  const Socket s = plateforme::ouvrirSocketTcp();
   sockaddr_in adresse{};
   adresse.sin_family = AF_INET;
   adresse.sin_port = htons(port);
   adresse.sin_addr.s_addr = htonl(INADDR_ANY);
   if (bind(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0 || listen(s, 4) != 0) {
-    close(s);
-    return -1;
+    fermer(s);
+    return aucunSocket;
   }
   return s;
 }
 
-std::uint16_t portDe(int s) {
+std::uint16_t portDe(Socket s) {
   sockaddr_in adresse{};
   socklen_t taille = sizeof adresse;
   getsockname(s, reinterpret_cast<sockaddr*>(&adresse), &taille);
@@ -134,9 +142,9 @@ std::uint16_t portDe(int s) {
 // A port the system just handed out and took back: away from 47820 so that
 // tests running in parallel do not meet there.
 std::uint16_t portEphemere() {
-  const int s = occuper(0);
+  const Socket s = occuper(0);
   const std::uint16_t port = portDe(s);
-  close(s);
+  fermer(s);
   return port;
 }
 
@@ -150,13 +158,12 @@ class ServeurWifi : public ::testing::Test {
     racine_ = fs::temp_directory_path() / ("mirelo-serveur-" + std::to_string(std::random_device{}()));
     const char* ancienne = std::getenv("LOCALAPPDATA");
     ancienneLocal_ = ancienne ? std::optional<std::string>(ancienne) : std::nullopt;
-    setenv("LOCALAPPDATA", (racine_ / "local").c_str(), 1);
+    definirVariable("LOCALAPPDATA", (racine_ / "local").string());
   }
 
   void TearDown() override {
     for (auto& ctx : contextes_) arreterEtAttendre(*ctx);
-    if (ancienneLocal_) setenv("LOCALAPPDATA", ancienneLocal_->c_str(), 1);
-    else unsetenv("LOCALAPPDATA");
+    definirVariable("LOCALAPPDATA", ancienneLocal_);
     fs::remove_all(racine_);
   }
 
@@ -199,15 +206,15 @@ class ServeurWifi : public ::testing::Test {
 
 TEST_F(ServeurWifi, PortParDefautPuisPortDuSysteme) {
   auto& ctx = nouveauContexte();
-  const int sonde = occuper(PORT_WIFI_DEFAUT);
-  if (sonde < 0) GTEST_SKIP() << "port 47820 held by another program";
-  close(sonde);
+  const Socket sonde = occuper(PORT_WIFI_DEFAUT);
+  if (sonde == aucunSocket) GTEST_SKIP() << "port 47820 held by another program";
+  fermer(sonde);
 
   json statut = demarrer(ctx, 0);
   if (statut["port"] != PORT_WIFI_DEFAUT) {
-    const int autre = occuper(PORT_WIFI_DEFAUT);
-    if (autre < 0) GTEST_SKIP() << "port 47820 taken by another program meanwhile";
-    close(autre);
+    const Socket autre = occuper(PORT_WIFI_DEFAUT);
+    if (autre == aucunSocket) GTEST_SKIP() << "port 47820 taken by another program meanwhile";
+    fermer(autre);
   }
   EXPECT_EQ(statut["port"], PORT_WIFI_DEFAUT);
   EXPECT_EQ(statut["actif"], true);
@@ -216,9 +223,9 @@ TEST_F(ServeurWifi, PortParDefautPuisPortDuSysteme) {
   arreterEtAttendre(ctx);
 
   // 47820 to 47829 all taken: the system picks the port.
-  std::vector<int> occupes;
+  std::vector<Socket> occupes;
   for (std::uint16_t p = PORT_WIFI_DEFAUT; p < PORT_WIFI_DEFAUT + 10; ++p) occupes.push_back(occuper(p));
-  const bool tousPris = std::find(occupes.begin(), occupes.end(), -1) == occupes.end();
+  const bool tousPris = std::find(occupes.begin(), occupes.end(), aucunSocket) == occupes.end();
   if (tousPris) {
     statut = demarrer(ctx, 0);
     const auto port = statut["port"].get<std::uint16_t>();
@@ -226,9 +233,21 @@ TEST_F(ServeurWifi, PortParDefautPuisPortDuSysteme) {
     EXPECT_EQ(statut["url_base"], "http://127.0.0.1:" + std::to_string(port));
     EXPECT_EQ(echanger(port, requete("GET", "/api/wifi/info")).code, 200);
   }
-  for (const int s : occupes)
-    if (s >= 0) close(s);
+  for (const Socket s : occupes)
+    if (s != aucunSocket) fermer(s);
   if (!tousPris) GTEST_SKIP() << "one of 47820-47829 held by another program";
+}
+
+// A port another program listens on is left to it (Windows would let a listener with
+// SO_REUSEADDR take it over): the next one is used.
+TEST_F(ServeurWifi, PortPrisParUnAutreLaisseEtSuivantUtilise) {
+  auto& ctx = nouveauContexte();
+  const Socket autre = occuper(0);
+  const std::uint16_t pris = portDe(autre);
+  const auto port = demarrer(ctx, pris)["port"].get<std::uint16_t>();
+  EXPECT_NE(port, pris);
+  EXPECT_EQ(echanger(port, requete("GET", "/api/wifi/info")).code, 200);
+  fermer(autre);
 }
 
 TEST_F(ServeurWifi, DemarrerDeuxFoisArreterRedemarrer) {
@@ -243,7 +262,7 @@ TEST_F(ServeurWifi, DemarrerDeuxFoisArreterRedemarrer) {
   // The stop answers once the port is given back.
   invoquer("arreter_serveur_wifi", {}, ctx);
   EXPECT_EQ(ctx.runtime.ecoute->socketsOuverts.load(), 0);
-  EXPECT_EQ(connecter(port), -1) << "nothing listens any more";
+  EXPECT_EQ(connecter(port), aucunSocket) << "nothing listens any more";
   const json arrete = statutDe(invoquer("etat_serveur_wifi", {}, ctx));
   EXPECT_EQ(arrete["actif"], false);
   EXPECT_EQ(arrete["url_base"], "");
@@ -263,6 +282,9 @@ TEST_F(ServeurWifi, EchecDeDemarrageNeChangeRien) {
   auto& ctx = nouveauContexte();
   const json avant = statutDe(invoquer("etat_serveur_wifi", {}, ctx));
 
+#ifdef _WIN32
+  GTEST_SKIP() << "no socket can be made with the descriptor limit at 0, which Windows does not have";
+#else
   // No descriptor left: every port fails, the system's one included.
   rlimit limite{};
   getrlimit(RLIMIT_NOFILE, &limite);
@@ -275,6 +297,7 @@ TEST_F(ServeurWifi, EchecDeDemarrageNeChangeRien) {
   EXPECT_EQ(r.erreur, "Impossible d'ouvrir le port Wi-Fi local : " + std::generic_category().message(EMFILE));
   EXPECT_EQ(ctx.runtime.ecoute->socketsOuverts.load(), 0);
   EXPECT_EQ(statutDe(invoquer("etat_serveur_wifi", {}, ctx)), avant);
+#endif
 }
 
 TEST_F(ServeurWifi, LimitesDeLecture) {
@@ -393,22 +416,10 @@ TEST_F(ServeurWifi, OperationsEnAttenteEcritesEnsemble) {
   EXPECT_LE(ecritures->load(), 3) << "the first group, then the operations that waited, in one or two writes";
 }
 
-// True when the server has closed the connection within the wait.
-bool fermeePar(int s, std::chrono::milliseconds attente) {
-  pollfd p{s, POLLIN, 0};
-  if (poll(&p, 1, static_cast<int>(attente.count())) <= 0) return false;
-  char c;
-  return recv(s, &c, 1, MSG_DONTWAIT) <= 0;
-}
-
-std::size_t nombreDeFils() {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), {}));
-}
-
-// A connection that has sent part of its headers, from the source address; -1 when it cannot be made.
-int connexionLente(std::uint16_t port, const char* source) {
-  const int s = connecter(port, source);
-  if (s >= 0) envoyer(s, "GET / HTTP/1.1\r\n");
+// A connection that has sent part of its headers, from the source address; aucunSocket when it cannot be made.
+Socket connexionLente(std::uint16_t port, const char* source) {
+  const Socket s = connecter(port, source);
+  if (s != aucunSocket) envoyer(s, "GET / HTTP/1.1\r\n");
   return s;
 }
 
@@ -425,11 +436,11 @@ TEST_F(ServeurWifi, LesConnexionsLentesDeQuelquesAdressesNeBloquentPasLesAutres)
   const std::size_t filsAvant = nombreDeFils();
 
   // 16 per address are kept; the 17th from the same address is closed at once.
-  std::vector<int> lents;
+  std::vector<Socket> lents;
   for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
     for (int i = 0; i < 17; ++i) {
-      const int s = connexionLente(port, source);
-      ASSERT_GE(s, 0);
+      const Socket s = connexionLente(port, source);
+      ASSERT_NE(s, aucunSocket);
       lents.push_back(s);
     }
   for (std::size_t i = 0; i < lents.size(); ++i) EXPECT_EQ(fermeePar(lents[i], i % 17 < 16 ? 20ms : 2000ms), i % 17 == 16) << i;
@@ -437,7 +448,7 @@ TEST_F(ServeurWifi, LesConnexionsLentesDeQuelquesAdressesNeBloquentPasLesAutres)
   // Someone else is served, at once, and the slow ones cost no thread each.
   EXPECT_TRUE(servieEnUneSeconde(port, "127.0.0.6"));
   EXPECT_LE(nombreDeFils(), filsAvant + 16) << "no thread per connection";
-  for (const int s : lents) close(s);
+  for (const Socket s : lents) fermer(s);
 
   // The refused ones are reported to the owner, one event per address.
   arreterEtAttendre(ctx);
@@ -449,6 +460,7 @@ TEST_F(ServeurWifi, LesConnexionsLentesDeQuelquesAdressesNeBloquentPasLesAutres)
 }
 
 TEST_F(ServeurWifi, AuTotalLaPlusAncienneConnexionInactiveDuPlusGrosDetenteurCedeSaPlace) {
+#ifndef _WIN32
   // 1,024 connections on each side of the loopback and some more: the test raises its own limit.
   rlimit limite{};
   getrlimit(RLIMIT_NOFILE, &limite);
@@ -458,25 +470,26 @@ TEST_F(ServeurWifi, AuTotalLaPlusAncienneConnexionInactiveDuPlusGrosDetenteurCed
     getrlimit(RLIMIT_NOFILE, &limite);
   }
   if (limite.rlim_cur < 4096) GTEST_SKIP() << "descriptor limit " << limite.rlim_cur << ", below 4096";
+#endif
 
   auto& ctx = nouveauContexte();
   const auto port = demarrer(ctx, portEphemere())["port"].get<std::uint16_t>();
 
   // 127.0.2.1 holds 16, 72 other addresses 14 each: 1,024 in all, the total.
-  std::vector<int> gros, autres;
+  std::vector<Socket> gros, autres;
   for (int i = 0; i < 16; ++i) gros.push_back(connexionLente(port, "127.0.2.1"));
   std::this_thread::sleep_for(100ms);  // admitted first: the oldest
   for (int a = 0; a < 72; ++a) {
     const std::string source = "127.0.3." + std::to_string(a + 1);
     for (int i = 0; i < 14; ++i) autres.push_back(connexionLente(port, source.c_str()));
   }
-  ASSERT_TRUE(std::all_of(gros.begin(), gros.end(), [](int s) { return s >= 0; }));
-  ASSERT_TRUE(std::all_of(autres.begin(), autres.end(), [](int s) { return s >= 0; }));
+  ASSERT_TRUE(std::all_of(gros.begin(), gros.end(), [](Socket s) { return s != aucunSocket; }));
+  ASSERT_TRUE(std::all_of(autres.begin(), autres.end(), [](Socket s) { return s != aucunSocket; }));
 
   // Each newcomer is admitted and answered; the biggest holder's oldest gives way, one at a time.
   // (A byte to each first: on a slow machine, connecting them all can near their 5 s between reads.)
-  for (const int s : gros) envoyer(s, "X");
-  for (const int s : autres) envoyer(s, "X");
+  for (const Socket s : gros) envoyer(s, "X");
+  for (const Socket s : autres) envoyer(s, "X");
   const auto servie = [port](const char* source) {
     return echanger(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n", false, source).code == 200;
   };
@@ -484,17 +497,17 @@ TEST_F(ServeurWifi, AuTotalLaPlusAncienneConnexionInactiveDuPlusGrosDetenteurCed
   EXPECT_TRUE(fermeePar(gros[0], 2000ms));
   EXPECT_FALSE(fermeePar(gros[1], 20ms));
   // The place freed by the answered one is taken without closing anyone; the next one closes again.
-  const int nouveau = connexionLente(port, "127.0.4.2");
+  const Socket nouveau = connexionLente(port, "127.0.4.2");
   EXPECT_FALSE(fermeePar(gros[1], 200ms));
   EXPECT_TRUE(servie("127.0.4.3"));
   EXPECT_TRUE(fermeePar(gros[1], 2000ms));
   EXPECT_FALSE(fermeePar(nouveau, 20ms));
   for (std::size_t i = 2; i < gros.size(); ++i) EXPECT_FALSE(fermeePar(gros[i], 0ms)) << i;
-  EXPECT_EQ(std::count_if(autres.begin(), autres.end(), [](int s) { return fermeePar(s, 0ms); }), 0);
+  EXPECT_EQ(std::count_if(autres.begin(), autres.end(), [](Socket s) { return fermeePar(s, 0ms); }), 0);
 
-  close(nouveau);
-  for (const int s : gros) close(s);
-  for (const int s : autres) close(s);
+  fermer(nouveau);
+  for (const Socket s : gros) fermer(s);
+  for (const Socket s : autres) fermer(s);
 }
 
 // Without a session a body may not pass 16 KiB: refused from the headers alone, before it is sent.
@@ -511,8 +524,8 @@ TEST_F(ServeurWifi, GrosCorpsSansSessionRefuseAvantLecture) {
              {"Authorization: Bearer " + jeton + "\r\n", false}};
   for (const auto& c : cas) {
     SCOPED_TRACE(c.autorisation);
-    const int s = connecter(port);
-    ASSERT_GE(s, 0);
+    const Socket s = connecter(port);
+    ASSERT_NE(s, aucunSocket);
     envoyer(s, "POST /api/wifi/mutate HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" +
                    c.autorisation + "Content-Length: " + std::to_string(corps.size()) + "\r\n\r\n");
     if (c.refuse) {
@@ -524,21 +537,21 @@ TEST_F(ServeurWifi, GrosCorpsSansSessionRefuseAvantLecture) {
       EXPECT_NE(code, 413);
       EXPECT_NE(code, 0);
     }
-    close(s);
+    fermer(s);
   }
 }
 
 TEST_F(ServeurWifi, RequeteAuCompteGouttesFermeeApresDixSecondes) {
   auto& ctx = nouveauContexte();
   const auto port = demarrer(ctx, portEphemere())["port"].get<std::uint16_t>();
-  const int s = connecter(port);
-  ASSERT_GE(s, 0);
+  const Socket s = connecter(port);
+  ASSERT_NE(s, aucunSocket);
   const auto debut = Horloge::now();
   const std::string entetes = "GET / HTTP/1.1\r\nX-Lent: " + std::string(100, 'x');
   std::size_t envoyes = 0;
   while (envoyes < entetes.size() && !fermeePar(s, 1000ms)) envoyer(s, entetes.substr(envoyes++, 1));
   const auto duree = Horloge::now() - debut;
-  close(s);
+  fermer(s);
   EXPECT_GT(duree, 9s);
   EXPECT_LT(duree, 12s);
 }
@@ -547,8 +560,8 @@ TEST_F(ServeurWifi, ClientMuetFermeApresCinqSecondesSansBloquerLesAutres) {
   auto& ctx = nouveauContexte();
   const auto port = demarrer(ctx, portEphemere())["port"].get<std::uint16_t>();
 
-  const int muet = connecter(port);
-  ASSERT_GE(muet, 0);
+  const Socket muet = connecter(port);
+  ASSERT_NE(muet, aucunSocket);
   envoyer(muet, "GET / HTTP/1.1\r\n");  // never finishes its headers
   const auto debut = Horloge::now();
   std::this_thread::sleep_for(100ms);
@@ -559,7 +572,7 @@ TEST_F(ServeurWifi, ClientMuetFermeApresCinqSecondesSansBloquerLesAutres) {
 
   EXPECT_EQ(lireJusquaFin(muet), "");  // closed by the server, no answer
   const auto attente = Horloge::now() - debut;
-  close(muet);
+  fermer(muet);
   EXPECT_GT(attente, 4500ms);
   EXPECT_LT(attente, 8s);
 }
@@ -651,7 +664,7 @@ TEST_F(ServeurWifi, OperationsSimultaneesAccepteesSeulementUneFoisEcrites) {
               {"type", "upsert"}, {"table", "projets_vie"}, {"op_uuid", op}, {"record", {{"id", "r-" + op}}}};
           const int code = echanger(port, requete("POST", "/api/wifi/mutate", corps.dump(), jetons[c])).code;
           codes[c * parClient + i] = code;
-          if (code == 200 && lire(fichier).find("\"" + op + "\"") == std::string::npos) ++absentesDuFichier;
+          if (code == 200 && lireEtat(fichier).find("\"" + op + "\"") == std::string::npos) ++absentesDuFichier;
         }
       });
     for (auto& f : fils) f.join();

@@ -1,8 +1,9 @@
 // Build-time generator of the embedded asset table.
-// Usage: mirelo-generer-actifs <built UI folder> <output .cpp>
+// Usage: mirelo-generer-actifs [--zlib] <built UI folder> <output .cpp>
 // Every regular file of the folder becomes one row: key "/<path from the root>",
-// value the file's bytes compressed with Brotli at quality 11, as a plain byte
-// array (portable to every compiler, no assembler tricks).
+// value the file's bytes compressed with Brotli at quality 11 (with --zlib: in zlib's
+// format at level 9, for builds that have no Brotli decoder), as a plain byte array
+// (portable to every compiler, no assembler tricks).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include <brotli/encode.h>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -40,6 +42,16 @@ bool lire(const fs::path& chemin, std::string& contenu) {
   if (!f) return false;
   contenu.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
   return !f.bad();
+}
+
+bool compresserZlib(const std::string& brut, std::string& sortie) {
+  uLongf taille = compressBound(static_cast<uLong>(brut.size()));
+  sortie.resize(taille);
+  if (compress2(reinterpret_cast<Bytef*>(sortie.data()), &taille, reinterpret_cast<const Bytef*>(brut.data()),
+                static_cast<uLong>(brut.size()), Z_BEST_COMPRESSION) != Z_OK)
+    return false;
+  sortie.resize(taille);
+  return true;
 }
 
 bool compresser(const std::string& brut, std::string& sortie) {
@@ -72,12 +84,13 @@ std::string litteral(std::string_view texte) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <built UI folder> <output .cpp>\n", argv[0]);
+  const bool zlib = argc == 4 && std::string_view(argv[1]) == "--zlib";
+  if (argc != 3 && !zlib) {
+    std::fprintf(stderr, "usage: %s [--zlib] <built UI folder> <output .cpp>\n", argv[0]);
     return 2;
   }
-  const fs::path racine = argv[1];
-  const fs::path sortie = argv[2];
+  const fs::path racine = argv[argc - 2];
+  const fs::path sortie = argv[argc - 1];
 
   std::vector<Fichier> fichiers;
   std::error_code ec;
@@ -101,7 +114,7 @@ int main(int argc, char** argv) {
           "#include \"assets/actifs.hpp\"\n\nnamespace {\n\n";
   std::string brut, compresse;
   for (std::size_t i = 0; i < fichiers.size(); ++i) {
-    if (!lire(fichiers[i].chemin, brut) || !compresser(brut, compresse)) {
+    if (!lire(fichiers[i].chemin, brut) || !(zlib ? compresserZlib(brut, compresse) : compresser(brut, compresse))) {
       std::fprintf(stderr, "cannot read or compress %s\n", fichiers[i].chemin.string().c_str());
       return 1;
     }

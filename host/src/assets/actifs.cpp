@@ -7,7 +7,11 @@
 #include <memory>
 #include <mutex>
 
+#ifdef MIRELO_ACTIFS_ZLIB
+#include <zlib.h>
+#else
 #include <brotli/decode.h>
+#endif
 
 namespace mirelo {
 
@@ -104,6 +108,28 @@ std::string typeMime(std::string_view chemin) {
   return "application/octet-stream";
 }
 
+#ifdef MIRELO_ACTIFS_ZLIB
+// Builds without a Brotli decoder (Windows) embed the table in zlib's format.
+std::optional<std::string> decompresser(const Actif& actif) {
+  z_stream flux{};
+  if (inflateInit(&flux) != Z_OK) return std::nullopt;
+  std::string sortie(std::max<std::size_t>(actif.taille * 4, 4096), '\0');
+  flux.next_in = const_cast<Bytef*>(actif.donnees);
+  flux.avail_in = static_cast<uInt>(actif.taille);
+  int resultat = Z_OK;
+  while (resultat == Z_OK) {
+    if (flux.total_out == sortie.size()) sortie.resize(sortie.size() * 2);
+    flux.next_out = reinterpret_cast<Bytef*>(sortie.data()) + flux.total_out;
+    flux.avail_out = static_cast<uInt>(sortie.size() - flux.total_out);
+    // Z_BUF_ERROR with room left: the stream is truncated, there is no more input.
+    resultat = inflate(&flux, Z_NO_FLUSH);
+  }
+  sortie.resize(flux.total_out);
+  inflateEnd(&flux);
+  if (resultat != Z_STREAM_END) return std::nullopt;
+  return sortie;
+}
+#else
 std::optional<std::string> decompresser(const Actif& actif) {
   std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> etat(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
@@ -128,6 +154,7 @@ std::optional<std::string> decompresser(const Actif& actif) {
   sortie.resize(produit);
   return sortie;
 }
+#endif
 
 const Actif* trouverActif(TableActifs table, std::string_view cle) {
   auto it = std::find_if(table.begin(), table.end(), [&](const Actif& a) { return a.cle == cle; });

@@ -12,7 +12,7 @@
 namespace mirelo {
 
 // One file of the built UI. `cle` carries a leading "/" ("/index.html");
-// `donnees` is the Brotli-compressed content, owned by the program image.
+// `donnees` is the compressed content (Brotli; zlib on Windows), owned by the program image.
 struct Actif {
   std::string_view cle;
   const unsigned char* donnees;
@@ -32,7 +32,7 @@ struct ReponseActif {
 // Content type by the lower-cased end of the path.
 std::string typeMime(std::string_view chemin);
 
-// Decompresses one table value; nullopt when the data is not valid Brotli.
+// Decompresses one table value; nullopt when the data is not valid (Brotli, or zlib on Windows).
 std::optional<std::string> decompresser(const Actif& actif);
 
 // Exact key lookup, with the leading "/" included in `cle`.

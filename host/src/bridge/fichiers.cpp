@@ -12,16 +12,12 @@
 #include <utility>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "bridge/base64.hpp"
 #include "bridge/nom_fichier.hpp"
 #include "platform/aleatoire.hpp"
 #include "platform/dossiers.hpp"
+#include "platform/erreur_systeme.hpp"
+#include "platform/fichiers_systeme.hpp"
 #include "platform/ouvrir.hpp"
 
 namespace mirelo {
@@ -48,25 +44,6 @@ bool extensionAutorisee(const std::string& nom) {
   return false;
 }
 
-std::string messageSysteme(int erreur) { return std::generic_category().message(erreur); }
-
-std::FILE* creerExclusif(const std::filesystem::path& chemin) {
-#ifdef _WIN32
-  return _wfopen(chemin.c_str(), L"wbx");
-#else
-  return std::fopen(chemin.c_str(), "wbx");
-#endif
-}
-
-bool viderSurDisque(std::FILE* f) {
-  if (std::fflush(f) != 0) return false;
-#ifdef _WIN32
-  return _commit(_fileno(f)) == 0;
-#else
-  return fsync(fileno(f)) == 0;
-#endif
-}
-
 // A new name beside the target, so that the final rename stays on one file system.
 std::optional<std::string> creerTemporaire(const std::filesystem::path& chemin, std::filesystem::path& temporaire,
                                            std::FILE*& f) {
@@ -81,11 +58,12 @@ std::optional<std::string> creerTemporaire(const std::filesystem::path& chemin, 
     }
     temporaire = chemin;
     temporaire += suffixe + ".tmp";
-    f = creerExclusif(temporaire);
+    std::error_code erreur;
+    f = plateforme::creerFichierExclusif(temporaire, erreur);
     if (f) return std::nullopt;
-    if (errno != EEXIST) return messageSysteme(errno);
+    if (erreur != std::errc::file_exists) return plateforme::texteErreur(erreur);
   }
-  return messageSysteme(EEXIST);
+  return plateforme::texteErreur(std::make_error_code(std::errc::file_exists));
 }
 
 // Writes the whole content to a temporary file, forces it to disk, then renames
@@ -98,16 +76,16 @@ std::optional<std::string> remplacer(const std::filesystem::path& chemin, const 
   if (auto erreur = creerTemporaire(chemin, temporaire, f)) return erreur;
 
   int erreur = 0;
-  if (std::fwrite(octets.data(), 1, octets.size(), f) != octets.size() || !viderSurDisque(f))
+  if (std::fwrite(octets.data(), 1, octets.size(), f) != octets.size() || !plateforme::viderSurDisque(f))
     erreur = errno != 0 ? errno : EIO;
   if (std::fclose(f) != 0 && erreur == 0) erreur = errno;
   std::error_code ec;
-  if (erreur == 0) std::filesystem::rename(temporaire, chemin, ec);
+  if (erreur == 0) ec = plateforme::remplacerFichier(temporaire, chemin);
   if (erreur == 0 && !ec) return std::nullopt;
 
   std::error_code ignore;
   std::filesystem::remove(temporaire, ignore);
-  return erreur != 0 ? messageSysteme(erreur) : ec.message();
+  return erreur != 0 ? std::generic_category().message(erreur) : plateforme::texteErreur(ec);
 }
 
 }  // namespace
@@ -120,12 +98,12 @@ ResultatCommande enregistrerFichierLocal(std::string_view dossierApp, std::strin
   const auto octets = decoderBase64(contenuBase64);
   if (!octets) return ResultatCommande::echec("Caractère base64 invalide");
 
-  const std::filesystem::path dossier = plateforme::dossierDocuments() / dossierPropre;
+  const std::filesystem::path dossier = plateforme::dossierDocuments() / plateforme::cheminUtf8(dossierPropre);
   std::error_code ec;
   std::filesystem::create_directories(dossier, ec);
-  if (ec) return ResultatCommande::echec("Création dossier impossible : " + ec.message());
+  if (ec) return ResultatCommande::echec("Création dossier impossible : " + plateforme::texteErreur(ec));
 
-  const std::filesystem::path chemin = dossier / nomPropre;
+  const std::filesystem::path chemin = dossier / plateforme::cheminUtf8(nomPropre);
   if (auto erreur = remplacer(chemin, *octets))
     return ResultatCommande::echec("Écriture fichier impossible : " + *erreur);
 
@@ -136,8 +114,9 @@ ResultatCommande enregistrerFichierLocal(std::string_view dossierApp, std::strin
 ResultatCommande ouvrirFichierLocal(std::string_view dossierApp, std::string_view nomFichier) {
   const std::string nomPropre = nettoyerNom(nomFichier, nomFichierParDefaut);
   if (!extensionAutorisee(nomPropre)) return ResultatCommande::echec(texteTypeFichierRefuse);
-  const std::filesystem::path chemin =
-      plateforme::dossierDocuments() / nettoyerNom(dossierApp, dossierAppParDefaut) / nomPropre;
+  const std::filesystem::path chemin = plateforme::dossierDocuments() /
+                                       plateforme::cheminUtf8(nettoyerNom(dossierApp, dossierAppParDefaut)) /
+                                       plateforme::cheminUtf8(nomPropre);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(chemin, ec))
     return ResultatCommande::echec("Ouverture du fichier impossible : fichier introuvable");
@@ -167,7 +146,8 @@ std::optional<unsigned long long> instantSauvegardeAuto(const std::string& nom) 
 
 ResultatCommande elaguerSauvegardesAuto(std::string_view dossierApp, int garder) {
   if (garder < 1) return ResultatCommande::echec("Nettoyage des sauvegardes impossible : au moins une doit rester");
-  const std::filesystem::path dossier = plateforme::dossierDocuments() / nettoyerNom(dossierApp, dossierAppParDefaut);
+  const std::filesystem::path dossier =
+      plateforme::dossierDocuments() / plateforme::cheminUtf8(nettoyerNom(dossierApp, dossierAppParDefaut));
   std::error_code ec;
   std::vector<std::pair<unsigned long long, std::filesystem::path>> sauvegardes;
   for (std::filesystem::directory_iterator it(dossier, ec), finIt; !ec && it != finIt; it.increment(ec)) {
@@ -178,7 +158,7 @@ ResultatCommande elaguerSauvegardesAuto(std::string_view dossierApp, int garder)
       sauvegardes.emplace_back(*instant, it->path());
   }
   if (ec && ec != std::errc::no_such_file_or_directory)
-    return ResultatCommande::echec("Nettoyage des sauvegardes impossible : " + ec.message());
+    return ResultatCommande::echec("Nettoyage des sauvegardes impossible : " + plateforme::texteErreur(ec));
   if (static_cast<int>(sauvegardes.size()) <= garder) return ResultatCommande::succes(0);
   std::sort(sauvegardes.begin(), sauvegardes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   int supprimees = 0;

@@ -4,14 +4,17 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include "bridge/pbkdf2.hpp"
 
+#ifndef _WIN32
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
+#endif
 
 #include <cstring>
 #include <string>
 
 namespace mirelo {
 
+#ifndef _WIN32  // Windows derives through BCrypt (pbkdf2_windows.cpp)
 namespace {
 
 constexpr std::size_t taille = SHA256_DIGEST_LENGTH;
@@ -56,15 +59,6 @@ struct CleHmac {
   }
 };
 
-int valeurHex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string erreur(std::string_view texte) { return "Commande pbkdf2_sha256 : " + std::string(texte); }
-
 }  // namespace
 
 std::array<unsigned char, 32> pbkdf2HmacSha256(std::string_view secret, std::string_view sel,
@@ -80,6 +74,20 @@ std::array<unsigned char, 32> pbkdf2HmacSha256(std::string_view secret, std::str
   }
   return resultat;
 }
+#endif
+
+namespace {
+
+int valeurHex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string erreur(std::string_view texte) { return "Commande pbkdf2_sha256 : " + std::string(texte); }
+
+}  // namespace
 
 ResultatCommande pbkdf2Sha256Commande(std::string_view secret, std::string_view selHex, std::uint64_t iterations) {
   if (iterations < 1 || iterations > iterationsPbkdf2Max)

@@ -6,21 +6,16 @@
 #include <iterator>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include "bridge/nom_fichier.hpp"
+#include "platform/fichiers_systeme.hpp"
 
 namespace mirelo {
 
 namespace fs = std::filesystem;
 
 fs::path cheminFichierEtat(const fs::path& dossierDonnees, std::string_view identifiantPaquet) {
-  return dossierDonnees / "MIRELO" / nettoyerNom(identifiantPaquet, identifiantPaquetParDefaut) / "wifi_state.json";
+  return dossierDonnees / "MIRELO" / plateforme::cheminUtf8(nettoyerNom(identifiantPaquet, identifiantPaquetParDefaut)) /
+         "wifi_state.json";
 }
 
 std::optional<std::string> lireFichierEtat(const fs::path& chemin) {
@@ -48,25 +43,8 @@ bool ecrireSurDisque(const fs::path& chemin, std::string_view contenu) {
   std::FILE* f = std::fopen(chemin.c_str(), "wb");
 #endif
   if (!f) return false;
-  bool ok = std::fwrite(contenu.data(), 1, contenu.size(), f) == contenu.size() && std::fflush(f) == 0;
-#ifdef _WIN32
-  ok = ok && _commit(_fileno(f)) == 0;
-#else
-  ok = ok && fsync(fileno(f)) == 0;
-#endif
+  const bool ok = std::fwrite(contenu.data(), 1, contenu.size(), f) == contenu.size() && plateforme::viderSurDisque(f);
   return std::fclose(f) == 0 && ok;
-}
-
-// Makes the rename itself survive a power cut.
-void synchroniserDossier(const fs::path& dossier) {
-#ifndef _WIN32
-  const int d = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (d < 0) return;
-  fsync(d);
-  close(d);
-#else
-  (void)dossier;
-#endif
 }
 
 }  // namespace
@@ -81,12 +59,11 @@ bool ecrireFichierEtat(const fs::path& chemin, std::string_view contenu) {
     fs::remove(temporaire, ec);
     return false;
   }
-  fs::rename(temporaire, chemin, ec);
-  if (ec) {
+  if (plateforme::remplacerFichier(temporaire, chemin)) {
     fs::remove(temporaire, ec);
     return false;
   }
-  synchroniserDossier(chemin.parent_path());
+  plateforme::synchroniserDossier(chemin.parent_path());
   return true;
 }
 

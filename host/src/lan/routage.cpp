@@ -1,4 +1,4 @@
-#include <arpa/inet.h>
+#include "platform/sockets.hpp"  // inet_pton
 
 #include <algorithm>
 #include <cctype>

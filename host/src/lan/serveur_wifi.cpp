@@ -1,11 +1,8 @@
 #include "lan/serveur_wifi.hpp"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +23,7 @@
 #include "platform/adresse_lan.hpp"
 #include "platform/aleatoire.hpp"
 #include "platform/dossiers.hpp"
+#include "platform/sockets.hpp"
 
 namespace mirelo {
 
@@ -48,31 +46,31 @@ constexpr auto DELAI_VIDAGE_LECTURE = 200ms;
 constexpr std::size_t MAX_CONNEXIONS_PAR_ADRESSE = 16;
 // In all, within the process's descriptor limit less what the owner's files need.
 constexpr std::size_t MAX_CONNEXIONS = 1024;
-constexpr rlim_t RESERVE_DESCRIPTEURS = 64;
+constexpr unsigned long RESERVE_DESCRIPTEURS = 64;
 // Threads that answer complete requests (they may wait for the state lock); the sockets are the loop's.
 constexpr unsigned NOMBRE_TRAVAILLEURS = 8;
 constexpr unsigned NOMBRE_PORTS_ESSAYES = 10;
 constexpr std::size_t TAILLE_BLOC_LECTURE = 65536;
 
-std::string texteErreur(int code) { return std::generic_category().message(code); }
+using plateforme::SocketNatif;
+using plateforme::socketInvalide;
 
-// A listening socket on 0.0.0.0:port (0: chosen by the system), or -1 with the error's text.
-int ouvrirEcoute(std::uint16_t port, std::string& erreur) {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) {
-    erreur = texteErreur(errno);
-    return -1;
+// A listening socket on 0.0.0.0:port (0: chosen by the system), or socketInvalide with the error's text.
+SocketNatif ouvrirEcoute(std::uint16_t port, std::string& erreur) {
+  const SocketNatif s = plateforme::ouvrirSocketTcp();
+  if (s == socketInvalide) {
+    erreur = plateforme::texteErreurSocket(plateforme::erreurSocket());
+    return socketInvalide;
   }
-  const int oui = 1;
-  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+  plateforme::reserverPortExclusif(s);
   sockaddr_in adresse{};
   adresse.sin_family = AF_INET;
   adresse.sin_port = htons(port);
   adresse.sin_addr.s_addr = htonl(INADDR_ANY);
   if (bind(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0 || listen(s, SOMAXCONN) != 0) {
-    erreur = texteErreur(errno);
-    close(s);
-    return -1;
+    erreur = plateforme::texteErreurSocket(plateforme::erreurSocket());
+    plateforme::fermerSocket(s);
+    return socketInvalide;
   }
   return s;
 }
@@ -80,6 +78,9 @@ int ouvrirEcoute(std::uint16_t port, std::string& erreur) {
 // How many connections are kept in all: MAX_CONNEXIONS, or fewer when the descriptor limit
 // less the owner's reserve is lower. A soft limit too low for them is first raised towards the hard one.
 std::size_t plafondConnexions() {
+#ifdef _WIN32
+  return MAX_CONNEXIONS;  // sockets are handles there, with no per-process descriptor limit
+#else
   rlimit limite{};
   if (getrlimit(RLIMIT_NOFILE, &limite) != 0) return MAX_CONNEXIONS;
   const rlim_t voulu = MAX_CONNEXIONS + 2 * RESERVE_DESCRIPTEURS;
@@ -91,6 +92,7 @@ std::size_t plafondConnexions() {
   if (limite.rlim_cur == RLIM_INFINITY) return MAX_CONNEXIONS;
   if (limite.rlim_cur <= RESERVE_DESCRIPTEURS + 1) return 1;
   return static_cast<std::size_t>(std::min<rlim_t>(MAX_CONNEXIONS, limite.rlim_cur - RESERVE_DESCRIPTEURS - 1));
+#endif
 }
 
 class Serveur;
@@ -139,11 +141,11 @@ class Serveur {
       : contexte(std::move(contexte)), ecoute_(std::move(ecoute)), generation_(generation) {}
 
   // Serves until the flag is cleared and the requests already taken are answered.
-  void executer(int s) {
+  void executer(SocketNatif s) {
     asio::error_code erreur;
     accepteur_.assign(asio::ip::tcp::v4(), s, erreur);
     if (erreur) {
-      close(s);
+      plateforme::fermerSocket(s);
       ecoute_->socketsOuverts.fetch_sub(1);
       return;
     }
@@ -464,13 +466,13 @@ void Connexion::fermer() {
   delai_.cancel();
 }
 
-void ecouter(int s, std::shared_ptr<EcouteWifi> ecoute, std::uint64_t generation,
+void ecouter(SocketNatif s, std::shared_ptr<EcouteWifi> ecoute, std::uint64_t generation,
              std::shared_ptr<ContexteServeur> contexte) {
   try {
     Serveur(ecoute, generation, std::move(contexte)).executer(s);
   } catch (const std::system_error&) {
     // No worker thread could be made: nothing listens.
-    close(s);
+    plateforme::fermerSocket(s);
     ecoute->enMarche.store(false);
     ecoute->socketsOuverts.fetch_sub(1);
   }
@@ -543,23 +545,23 @@ ResultatDemarrage demarrerServeurWifi(RuntimeWifi& runtime, TableActifs actifs, 
   const unsigned premier = port == 0 ? PORT_WIFI_DEFAUT : port;
   const unsigned fin = std::min(premier + NOMBRE_PORTS_ESSAYES, 65535u);
   std::string erreur;
-  int s = -1;
-  for (unsigned p = premier; p < fin && s < 0; ++p) s = ouvrirEcoute(static_cast<std::uint16_t>(p), erreur);
-  if (s < 0) s = ouvrirEcoute(0, erreur);
-  if (s < 0) return {false, "Impossible d'ouvrir le port Wi-Fi local : " + erreur};
+  SocketNatif s = socketInvalide;
+  for (unsigned p = premier; p < fin && s == socketInvalide; ++p)
+    s = ouvrirEcoute(static_cast<std::uint16_t>(p), erreur);
+  if (s == socketInvalide) s = ouvrirEcoute(0, erreur);
+  if (s == socketInvalide) return {false, "Impossible d'ouvrir le port Wi-Fi local : " + erreur};
 
   sockaddr_in adresse{};
   socklen_t taille = sizeof adresse;
   if (getsockname(s, reinterpret_cast<sockaddr*>(&adresse), &taille) != 0) {
-    const int code = errno;
-    close(s);
-    return {false, "Adresse locale indisponible : " + texteErreur(code)};
+    const int code = plateforme::erreurSocket();
+    plateforme::fermerSocket(s);
+    return {false, "Adresse locale indisponible : " + plateforme::texteErreurSocket(code)};
   }
-  const int options = fcntl(s, F_GETFL);
-  if (options < 0 || fcntl(s, F_SETFL, options | O_NONBLOCK) != 0) {
-    const int code = errno;
-    close(s);
-    return {false, "Configuration socket impossible : " + texteErreur(code)};
+  if (!plateforme::definirNonBloquant(s, true)) {
+    const int code = plateforme::erreurSocket();
+    plateforme::fermerSocket(s);
+    return {false, "Configuration socket impossible : " + plateforme::texteErreurSocket(code)};
   }
   const std::string ip = env.adresseLan();
 
@@ -573,7 +575,7 @@ ResultatDemarrage demarrerServeurWifi(RuntimeWifi& runtime, TableActifs actifs, 
   } catch (const std::system_error& e) {
     ecoute.enMarche.store(false);
     ecoute.socketsOuverts.fetch_sub(1);
-    close(s);
+    plateforme::fermerSocket(s);
     return {false, "Impossible d'ouvrir le port Wi-Fi local : " + std::string(e.what())};
   }
 

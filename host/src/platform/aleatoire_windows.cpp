@@ -9,8 +9,6 @@
 
 #include "platform/aleatoire.hpp"
 
-#pragma comment(lib, "bcrypt.lib")
-
 namespace mirelo::plateforme {
 
 std::optional<std::string> remplirAleatoire(std::span<unsigned char> octets) {

@@ -18,6 +18,10 @@ std::optional<fs::path> variableDossier(const char* nom) {
 }
 
 fs::path dossierDocuments() {
+#ifdef _WIN32
+  // The system's Documents first: it follows a folder moved by OneDrive.
+  if (auto connu = systeme::documents()) return *connu;
+#endif
   if (auto profil = variableDossier("USERPROFILE")) return *profil / "Documents";
   if (auto local = variableDossier("LOCALAPPDATA")) return *local;
   return systeme::documents().value_or(dossierTemporaire());

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include <system_error>
+#include "platform/erreur_systeme.hpp"
 
 #include "platform/module.hpp"
 
@@ -26,10 +26,10 @@ SymboleModule chargerSymboleModule(const std::filesystem::path& chemin, const ch
   // The module's own dependencies are looked for beside it, not in the current folder.
   HMODULE module = LoadLibraryExW(chemin.c_str(), nullptr,
                                   LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-  if (module == nullptr) return {.erreur = std::system_category().message(static_cast<int>(GetLastError()))};
+  if (module == nullptr) return {.erreur = texteErreurSysteme(GetLastError())};
   auto* adresse = reinterpret_cast<void*>(GetProcAddress(module, symbole));
-  if (adresse == nullptr) return {.erreur = std::system_category().message(static_cast<int>(GetLastError()))};
-  return {.adresse = adresse};
+  if (adresse == nullptr) return {.erreur = texteErreurSysteme(GetLastError())};
+  return {.adresse = adresse, .erreur = {}};
 }
 
 }  // namespace mirelo::plateforme

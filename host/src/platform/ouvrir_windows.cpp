@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <system_error>
+#include "platform/erreur_systeme.hpp"
 
 #include "platform/ouvrir.hpp"
 
@@ -14,13 +14,13 @@ namespace mirelo::plateforme {
 std::optional<std::string> ouvrirAvecProgrammeAssocie(const std::string& cible, std::chrono::milliseconds) {
   const int longueur = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, cible.data(),
                                            static_cast<int>(cible.size()), nullptr, 0);
-  if (longueur <= 0 && !cible.empty()) return std::system_category().message(static_cast<int>(GetLastError()));
+  if (longueur <= 0 && !cible.empty()) return texteErreurSysteme(GetLastError());
   std::wstring large(static_cast<std::size_t>(longueur), L'\0');
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, cible.data(), static_cast<int>(cible.size()), large.data(),
                       longueur);
   const auto resultat = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, L"open", large.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  if (resultat <= 32) return std::system_category().message(static_cast<int>(GetLastError()));
+  if (resultat <= 32) return texteErreurSysteme(GetLastError());
   return std::nullopt;
 }
 

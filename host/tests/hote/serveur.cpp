@@ -2,12 +2,6 @@
 // 127.0.0.1 only, so that browser tests drive the real C++ commands.
 // Usage: mirelo-hote-test --port N   (0 picks a free port; the address is printed)
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -22,37 +16,38 @@
 
 #include "assets/actifs.hpp"
 #include "echange_http.hpp"
+#include "platform/sockets.hpp"
 
 namespace {
 
 using namespace mirelo::hote;
 
-void delaiSocket(int s, int secondes) {
-  const timeval delai{secondes, 0};
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &delai, sizeof delai);
-  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &delai, sizeof delai);
+using namespace mirelo::plateforme;
+
+void delaiSocket(SocketNatif s, int secondes) {
+  fixerDelais(s, std::chrono::seconds(secondes), std::chrono::seconds(secondes));
 }
 
 // Appends what arrives to `tampon`; false on end of stream, error or timeout.
-bool recevoir(int s, std::string& tampon) {
+bool recevoir(SocketNatif s, std::string& tampon) {
   char bloc[16384];
-  const ssize_t n = recv(s, bloc, sizeof bloc, 0);
+  const long n = recevoirOctets(s, bloc, sizeof bloc);
   if (n <= 0) return false;
   tampon.append(bloc, static_cast<std::size_t>(n));
   return true;
 }
 
-void envoyer(int s, const std::string& octets) {
+void envoyer(SocketNatif s, const std::string& octets) {
   std::size_t envoye = 0;
   while (envoye < octets.size()) {
-    const ssize_t n = send(s, octets.data() + envoye, octets.size() - envoye, MSG_NOSIGNAL);
+    const long n = envoyerOctets(s, octets.data() + envoye, octets.size() - envoye);
     if (n <= 0) return;
     envoye += static_cast<std::size_t>(n);
   }
 }
 
 // Reads one request and answers it; a broken or silent client just gets closed.
-void traiterConnexion(Hote& hote, int s) {
+void traiterConnexion(Hote& hote, SocketNatif s) {
   delaiSocket(s, 30);  // browsers open spare connections that never send anything
   std::string tampon;
   std::size_t finEntete;
@@ -79,7 +74,7 @@ void traiterConnexion(Hote& hote, int s) {
   envoyer(s, serialiser(reponse, !entete || entete->methode != "HEAD"));
 }
 
-void servirConnexion(Hote& hote, int s) {
+void servirConnexion(Hote& hote, SocketNatif s) {
   try {
     traiterConnexion(hote, s);
   } catch (const std::exception& e) {
@@ -87,11 +82,11 @@ void servirConnexion(Hote& hote, int s) {
   }
   // Let the client read the answer before the socket goes: close our side, drain
   // what it may still send (an oversized body), then release.
-  shutdown(s, SHUT_WR);
+  fermerEcriture(s);
   delaiSocket(s, 2);
   std::string ignore;
   for (std::size_t vide = 0; vide < tailleMaxCorps && recevoir(s, ignore); ignore.clear()) vide += ignore.size();
-  close(s);
+  fermerSocket(s);
 }
 
 int usage() {
@@ -111,19 +106,21 @@ int main(int argc, char** argv) {
   } catch (const std::exception&) {
     return usage();
   }
+#ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
+#endif
 
-  const int ecoute = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int oui = 1;
-  setsockopt(ecoute, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+  const SocketNatif ecoute = ouvrirSocketTcp();
+  reserverPortExclusif(ecoute);
   sockaddr_in adresse{};
   adresse.sin_family = AF_INET;
   adresse.sin_port = htons(static_cast<std::uint16_t>(port));
   adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never reachable from the network
   socklen_t taille = sizeof adresse;
-  if (ecoute < 0 || bind(ecoute, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0 ||
+  if (ecoute == socketInvalide || bind(ecoute, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0 ||
       listen(ecoute, 64) != 0 || getsockname(ecoute, reinterpret_cast<sockaddr*>(&adresse), &taille) != 0) {
-    std::cerr << "mirelo-hote-test: cannot listen on 127.0.0.1:" << port << ": " << std::strerror(errno) << "\n";
+    std::cerr << "mirelo-hote-test: cannot listen on 127.0.0.1:" << port << ": " << texteErreurSocket(erreurSocket())
+              << "\n";
     return 1;
   }
 
@@ -133,10 +130,10 @@ int main(int argc, char** argv) {
   std::cout << "mirelo-hote-test: http://127.0.0.1:" << ntohs(adresse.sin_port) << "/" << std::endl;
 
   for (;;) {
-    const int client = accept4(ecoute, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) {
-      if (errno != EINTR) {
-        std::perror("mirelo-hote-test: accept");
+    const SocketNatif client = accepterConnexion(ecoute);
+    if (client == socketInvalide) {
+      if (erreurSocket() != EINTR) {
+        std::cerr << "mirelo-hote-test: accept: " << texteErreurSocket(erreurSocket()) << "\n";
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // e.g. out of descriptors: do not spin
       }
       continue;
@@ -144,7 +141,7 @@ int main(int argc, char** argv) {
     try {
       std::thread(servirConnexion, std::ref(hote), client).detach();
     } catch (const std::system_error&) {
-      close(client);  // no thread to spare: drop this one connection
+      fermerSocket(client);  // no thread to spare: drop this one connection
     }
   }
 }
