@@ -330,10 +330,10 @@ TEST_F(CommandesTest, DossiersSelonLesVariables) {
   EXPECT_EQ(plateforme::dossierDocuments(), racine_ / "profil" / "Documents");
 #ifdef _WIN32
   // Without the variables (or with the user's own profile), the shell's known folders.
-  EXPECT_EQ(plateforme::dossierDocumentsWindows(), std::nullopt) << "USERPROFILE names another folder";
+  EXPECT_EQ(plateforme::systeme::documents(), std::nullopt) << "USERPROFILE names another folder";
   definir("USERPROFILE", std::nullopt);
-  const auto documents = plateforme::dossierDocumentsWindows();
-  const auto donnees = plateforme::dossierDonneesWindows();
+  const auto documents = plateforme::systeme::documents();
+  const auto donnees = plateforme::systeme::donneesApplication();
   ASSERT_TRUE(documents && donnees);
   EXPECT_EQ(plateforme::dossierDocuments(), *documents);
   EXPECT_TRUE(documents->is_absolute()) << documents->string();
