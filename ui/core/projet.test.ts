@@ -31,8 +31,8 @@ describe('resumerProjet: which records belong to the project', () => {
   it.each([
     ['by its code', 'PRJ-1', true],
     ['by its title, as the form stores it', 'Villa Kintélé', true],
-    ['by its title typed without accents or case, with spaces', '  villa  kintele ', true],
-    ['by its code in lower case', 'prj-1', true],
+    ['by its title typed otherwise', 'villa kintele', false],
+    ['by its code with a space after it', 'PRJ-1 ', false],
     ['by neither', 'PRJ-2', false],
     ['by a part of the title only', 'Villa', false],
     ['with no project', '', false],

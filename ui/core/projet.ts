@@ -23,14 +23,16 @@ export const TYPES_EPARGNE: readonly string[] = ['Versement épargne', 'Contribu
 /**
  * The texts a record may hold in `code_projet` to belong to the project: its code, and its title,
  * which the form stores when the project is picked from the suggestions or made by quick-create.
- * Compared without case, accents or extra spaces; empty texts name nothing.
+ * Compared as stored, so that a store's index on `code_projet` finds the same records; empty texts
+ * name nothing.
  */
-export function clesProjet(projet: Valeurs): Set<string> {
-  return new Set([texte(projet.code_projet), texte(projet.nom_complet)].map(normaliserTexte).filter((c) => c !== ''));
+export function clesProjet(projet: Valeurs): string[] {
+  const cles = [projet.code_projet, projet.nom_complet].filter((c): c is string => typeof c === 'string' && c !== '');
+  return [...new Set(cles)];
 }
 
-export function appartientAuProjet(cles: ReadonlySet<string>, fiche: Valeurs): boolean {
-  return cles.has(normaliserTexte(texte(fiche.code_projet)));
+export function appartientAuProjet(cles: readonly string[], fiche: Valeurs): boolean {
+  return typeof fiche.code_projet === 'string' && cles.includes(fiche.code_projet);
 }
 
 export interface LigneEtape {
@@ -226,4 +228,30 @@ export function resumerProjet(
       formation,
     ),
   };
+}
+
+/** A project as the dashboard lists it. */
+export interface ProjetEnCours {
+  id: string;
+  nom: string;
+  code: string;
+  statut: string;
+  /** "Échéance cible", as stored. */
+  date: string;
+  exemple: boolean;
+}
+
+/** The projects of one mode that are not finished, the nearest due date first (no date last). */
+export function projetsEnCours(projets: readonly Valeurs[], formation: boolean): ProjetEnCours[] {
+  return projets
+    .filter((f) => (f.est_formation === true) === formation && f.statut !== 'Terminé')
+    .map((f) => ({
+      id: texte(f.id),
+      nom: texte(f.nom_complet) || texte(f.code_projet) || texte(f.id),
+      code: texte(f.code_projet),
+      statut: texte(f.statut),
+      date: texte(f.date_echeance),
+      exemple: f.est_exemple === true,
+    }))
+    .sort((a, b) => (a.date === '' ? 1 : 0) - (b.date === '' ? 1 : 0) || parDate(a, b));
 }

@@ -39,6 +39,7 @@ import {
 import type { OuvertureModule } from '../modules';
 import { chargerEcranEquipe, creerRelais } from '../team';
 import { chargerEcranParametres } from '../settings';
+import { chargerPageProjet } from '../projets';
 import { hotePresent } from '../core/hote/detection';
 import { ecouterOuvertureAccueil } from '../core/hote/notifications';
 import { type EtatServeurWifi, etatServeurArrete } from '../core/hote/wifi';
@@ -100,6 +101,7 @@ const EcranJournal = differe(() => import('./journal/EcranJournal').then((m) => 
 const EcranFormation = differe(() => import('../training').then((m) => m.EcranFormation));
 const EcranAide = differe(() => import('../help').then((m) => m.EcranAide));
 const EcranAPropos = differe(() => import('../help').then((m) => m.EcranAPropos));
+const PageProjet = differe(chargerPageProjet);
 const ActionsSauvegarde = differe(chargerActionsSauvegarde);
 const ActionsPaquet = differe(chargerActionsPaquet);
 
@@ -315,6 +317,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     ouvrirModule(moduleId);
   };
   const ouvrirEcran = (ecran: IdEcran, reinitialiser?: boolean) => aller({ type: 'ecran', ecran, reinitialiser });
+  const ouvrirPageProjet = (projetId: string, depuisFiche?: string) => aller({ type: 'projet', projetId, depuisFiche });
 
   function retour() {
     const etat = navRef.current;
@@ -529,6 +532,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         formation={nav.modeFormation}
         tablesExternes={modeCollaborateur ? (collab?.tables ?? undefined) : undefined}
         onOuvrirFiche={(moduleId, id) => ouvrirModuleSur(moduleId, { fiche: id })}
+        onOuvrirProjet={(id) => ouvrirPageProjet(id)}
         onCreerProjet={() => ouvrirModuleSur(MODULES[0].id, 'nouveau')}
         onChargerExemples={async () => {
           await genererExemples(utilisateur.identifiant);
@@ -604,7 +608,22 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
           ? { tablesExternes: collab.tables, mutationExterne: (op) => sessionCollab.ecrire(op as never) }
           : {})}
         onEntrainer={() => changerNav(fixerModeFormation(navRef.current, true))}
-        ouverture={ouverture?.visite === visite ? ouverture.demande : undefined}
+        onPageProjet={nav.moduleId === MODULES[0].id ? (id) => ouvrirPageProjet(id, id) : undefined}
+        ouverture={
+          ouverture?.visite === visite ? ouverture.demande : nav.ficheARouvrir ? { fiche: nav.ficheARouvrir } : undefined
+        }
+      />
+    );
+  } else if (nav.ecran === 'projet' && nav.projetId !== null) {
+    ecran = (
+      <PageProjet
+        projetId={nav.projetId}
+        formation={nav.modeFormation}
+        tablesExternes={modeCollaborateur ? (collab?.tables ?? undefined) : undefined}
+        structure={structure}
+        // Every write here reads the counters again: a new object.
+        version={compteurs}
+        onOuvrirFiche={(moduleId, id) => ouvrirModuleSur(moduleId, { fiche: id })}
       />
     );
   } else if (nav.ecran === 'formation') {
