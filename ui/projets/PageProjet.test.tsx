@@ -80,10 +80,14 @@ describe('documentProjet', () => {
     ]);
     const ligne = (rubrique: string) => doc.lignes.find((l) => l[0] === rubrique);
     expect(ligne('Total budget')).toEqual(['Total budget', '1 poste(s)', '', '2 600 000 FCFA', '1 800 000 FCFA', '800 000 FCFA']);
-    expect(ligne('Épargne cumulée')?.slice(1, 4)).toEqual(['3 % du budget cible (28 000 000 FCFA)', '', '750 000 FCFA']);
+    expect(ligne('Total épargne')?.slice(1, 4)).toEqual(['3 % du budget cible (28 000 000 FCFA)', '', '750 000 FCFA']);
     expect(doc.lignes.filter((l) => l[0] === 'Étape').map((l) => l[2])).toEqual([
       'Terminé · 01/10/2026',
       'En cours · 22/12/2026 (Dans 7 jours)',
+    ]);
+    expect(doc.lignes.filter((l) => l[0] === 'Prestataire').map((l) => [l[1], l[2], l[5]])).toEqual([
+      ['Entreprise BTP', '', '2 000 000 FCFA'],
+      ['Quincaillerie', 'budget : 800 000 FCFA à payer', ''],
     ]);
     expect(doc.lignes.every((l) => l.length === doc.entetes.length)).toBe(true);
     // The code goes into the file name only as letters, digits and dashes.

@@ -29,14 +29,15 @@ export function documentProjet(r: ResumeProjet, structure: StructureOrganisation
   }
   lignes.push(['Total budget', `${r.budget.lignes.length} poste(s)`, '', m(r.budget.prevu), m(r.budget.paye), m(r.budget.reste)]);
   for (const pr of r.prestataires.lignes) {
-    const reste = pr.id === null ? `Budget : ${m(pr.resteBudget)}` : `Contrat : ${m(pr.soldeContrat)} · Budget : ${m(pr.resteBudget)}`;
-    lignes.push(['Prestataire', exemple(pr.exemple, pr.nom), [pr.role, pr.statut].filter(Boolean).join(' · '), '', '', reste]);
+    const etat = [pr.role, pr.statut, Number(pr.resteBudget) > 0 ? `budget : ${m(pr.resteBudget)} à payer` : ''];
+    const reste = pr.id === null ? '' : m(pr.soldeContrat);
+    lignes.push(['Prestataire', exemple(pr.exemple, pr.nom), etat.filter(Boolean).join(' · '), '', '', reste]);
   }
   lignes.push(['Total prestataires', 'Soldes des contrats', '', '', '', m(r.prestataires.soldeContrats)]);
   for (const d of r.demarches) {
     lignes.push([d.epargne ? 'Épargne' : 'Démarche', exemple(d.exemple, d.libelle), etatEtDate([d.type, d.statut].filter(Boolean).join(' · '), d.date, d.jours), m(d.montant), '', '']);
   }
-  lignes.push(['Épargne cumulée', `${r.epargne.pourcent} % du budget cible (${m(r.epargne.cible)})`, '', m(r.epargne.total), '', '']);
+  lignes.push(['Total épargne', `${r.epargne.pourcent} % du budget cible (${m(r.epargne.cible)})`, '', m(r.epargne.total), '', '']);
   return {
     titre: titreProjet(r),
     reference: texte(r.projet.code_projet) || undefined,
@@ -45,7 +46,8 @@ export function documentProjet(r: ResumeProjet, structure: StructureOrganisation
     entetes: ['Rubrique', 'Élément', 'Statut et échéance', 'Prévu / montant', 'Payé', 'Reste à payer'],
     lignes,
     alignements: ['left', 'left', 'left', 'right', 'right', 'right'],
-    largeursColonnes: ['auto', '*', '*', 'auto', 'auto', 'auto'],
+    // Amounts of up to a billion keep to one line.
+    largeursColonnes: ['13%', '*', '*', '14%', '14%', '16%'],
     signable: false,
     orientation: 'portrait',
     typeDocument: 'liste',
