@@ -72,8 +72,8 @@ const essais = [
         assert.match(contenu, /Total budget .*2 600 000 FCFA +1 800 000 FCFA +800 000 FCFA/, contenu);
         assert.match(contenu, /Total épargne .*750 000 FCFA/, contenu);
 
-        // Back returns to the project's sheet.
-        await page.getByTestId('bouton-retour').click();
+        // The browser's Back returns to the project's sheet.
+        await page.evaluate(() => history.back());
         await page.getByTestId('fiche-detail').waitFor();
         assert.equal(await texte(page.getByTestId('fiche-nom_complet')), VILLA);
         assert.deepEqual(erreurs, []);
