@@ -193,8 +193,25 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   const utilisateur = decision !== 'principal' ? null : modeCollaborateur ? compteCollab : session.compteCourant;
   const ctx: ContexteDroits = { droits: droitsDuRole(utilisateur?.role), modeCollaborateur };
 
-  const rafraichirCompteurs = () =>
-    lireCompteurs().then(setCompteurs, (e) => console.error('Lecture des compteurs impossible', e));
+  // Bumped whenever records were written here, so the screens that keep what they read read again.
+  const [versionDonnees, setVersionDonnees] = useState(0);
+  const compteursRef = useRef(compteurs);
+  compteursRef.current = compteurs;
+  /** After a write: the counters, and a new data version. */
+  const rafraichirCompteurs = () => {
+    setVersionDonnees((v) => v + 1);
+    return relireCompteurs();
+  };
+  /** On the dashboard: the counters; counts that moved without a write seen here also renew the data version. */
+  const relireCompteurs = () =>
+    lireCompteurs().then(
+      (lus) => {
+        const avant = compteursRef.current;
+        if (MODULES.some((m) => lus[m.id] !== avant[m.id])) setVersionDonnees((v) => v + 1);
+        setCompteurs(lus);
+      },
+      (e) => console.error('Lecture des compteurs impossible', e),
+    );
 
   const demarre = useRef(false);
   useEffect(() => {
@@ -298,7 +315,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     // A message speaks of the screen it was given on, not of the next one.
     setMessageSync(null);
     window.scrollTo?.(0, 0);
-    if (etat.ecran === 'accueil') rafraichirCompteurs();
+    if (etat.ecran === 'accueil') relireCompteurs();
   }
 
   function appliquer(suivant: EtatNavigation) {
@@ -531,6 +548,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         peutCreer={ctx.droits.peutEcrire}
         formation={nav.modeFormation}
         tablesExternes={modeCollaborateur ? (collab?.tables ?? undefined) : undefined}
+        versionDonnees={versionDonnees}
         onOuvrirFiche={(moduleId, id) => ouvrirModuleSur(moduleId, { fiche: id })}
         onOuvrirProjet={(id) => ouvrirPageProjet(id)}
         onCreerProjet={() => ouvrirModuleSur(MODULES[0].id, 'nouveau')}
@@ -621,8 +639,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         formation={nav.modeFormation}
         tablesExternes={modeCollaborateur ? (collab?.tables ?? undefined) : undefined}
         structure={structure}
-        // Every write here reads the counters again: a new object.
-        version={compteurs}
+        version={versionDonnees}
         onOuvrirFiche={(moduleId, id) => ouvrirModuleSur(moduleId, { fiche: id })}
       />
     );

@@ -177,9 +177,13 @@ export function TableauDeBord(p: PropsTableauDeBord) {
 
 /** The dashboard with its due lines and projects read from the records of the current mode. */
 export function Accueil(
-  p: Omit<PropsTableauDeBord, 'aFaire' | 'erreurAFaire' | 'projets'> & { formation: boolean; tablesExternes?: TablesLues },
+  p: Omit<PropsTableauDeBord, 'aFaire' | 'erreurAFaire' | 'projets'> & {
+    formation: boolean;
+    tablesExternes?: TablesLues;
+    /** Changes whenever records may have changed. */
+    versionDonnees: unknown;
+  },
 ) {
-  // Read again on every visit and whenever the counters are refreshed after a change.
-  const { accueil, erreur } = useAccueil(p.formation, p.tablesExternes, p.compteurs);
+  const { accueil, erreur } = useAccueil(p.formation, p.tablesExternes, p.versionDonnees);
   return <TableauDeBord {...p} aFaire={accueil?.aFaire ?? null} projets={accueil?.projets} erreurAFaire={erreur} />;
 }

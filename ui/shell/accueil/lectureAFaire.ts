@@ -15,15 +15,34 @@ export interface Accueil {
   projets: ProjetEnCours[];
 }
 
-export async function lireAccueil(formation: boolean, tablesExternes?: TablesLues): Promise<Accueil> {
-  const externes = tablesExternes && !formation ? tablesExternes : null;
-  let tables: TablesLues;
-  if (externes) {
-    tables = externes;
-  } else {
-    const lues = (await lireToutEnsemble(TABLES_ECHEANCES)) as Valeurs[][];
-    tables = Object.fromEntries(TABLES_ECHEANCES.map((t, i) => [t, lues[i]]));
+async function lireTables(): Promise<TablesLues> {
+  const lues = (await lireToutEnsemble(TABLES_ECHEANCES)) as Valeurs[][];
+  return Object.fromEntries(TABLES_ECHEANCES.map((t, i) => [t, lues[i]]));
+}
+
+// The records last read and the data version they were read at: reading tens of thousands of
+// records takes seconds, so a visit with no write since reuses them (the lines are worked out
+// afresh, today's date may have changed).
+let dernier: { version: unknown; tables: Promise<TablesLues> } | null = null;
+
+function tablesCourantes(version: unknown): Promise<TablesLues> {
+  if (version === undefined) return lireTables();
+  if (dernier?.version !== version) {
+    const tables = lireTables();
+    dernier = { version, tables };
+    // A failed read is tried again at the next visit.
+    tables.catch(() => {
+      if (dernier?.tables === tables) dernier = null;
+    });
+    return tables;
   }
+  return dernier.tables;
+}
+
+/** The due lines and the projects; with a data version, records read at that version are reused. */
+export async function lireAccueil(formation: boolean, tablesExternes?: TablesLues, version?: unknown): Promise<Accueil> {
+  const externes = tablesExternes && !formation ? tablesExternes : null;
+  const tables = externes ?? (await tablesCourantes(version));
   return {
     aFaire: calculerAFaire(tables, maintenant(), formation),
     projets: projetsEnCours(tables[MODULES[0].table] ?? [], formation),
@@ -33,7 +52,7 @@ export async function lireAccueil(formation: boolean, tablesExternes?: TablesLue
 export const lireAFaire = async (formation: boolean, tablesExternes?: TablesLues): Promise<AFaire> =>
   (await lireAccueil(formation, tablesExternes)).aFaire;
 
-/** The due lines and the projects, read again whenever `version` changes; an error text when they cannot be read. */
+/** The due lines and the projects, worked out again whenever `version` changes; an error text when they cannot be read. */
 export function useAccueil(
   formation: boolean,
   tablesExternes: TablesLues | undefined,
@@ -42,7 +61,7 @@ export function useAccueil(
   const [etat, setEtat] = useState<{ accueil: Accueil | null; erreur: string | null }>({ accueil: null, erreur: null });
   useEffect(() => {
     let actif = true;
-    lireAccueil(formation, tablesExternes).then(
+    lireAccueil(formation, tablesExternes, version).then(
       (accueil) => actif && setEtat({ accueil, erreur: null }),
       (e) => {
         const raison = e instanceof Error ? e.message : String(e);
