@@ -255,29 +255,38 @@ try {
     }
 
     // The dashboard's "À faire" and a project's page with 10,000 records in each module, from the
-    // click that navigates to the first frame painted with the figures. Each dashboard visit reads
-    // the due dates afresh; the project page reads only the records naming its project (100 per module).
+    // click that navigates to the first frame painted with the figures. The dashboard reads the due
+    // dates at its first visit and again only after a write; the project page reads only the records
+    // naming its project (100 per module).
     if (voulu('dashboard_todo_10000', 'project_page_10000')) {
       for (const [table, fiches] of Object.entries(fichesParProjet(10_000))) {
         await ecrireFiches(page, table, fiches, { vider: true });
       }
       const accueils = [];
       const pagesProjet = [];
-      await ouvrirModule(page, MODULE);
+      // Between rounds, the Help screen: it reads no record, so no read of another screen is still
+      // under way when the next one starts.
+      const allerAide = async () => {
+        await page.getByTestId('barre-laterale').getByTestId('nav-aide').click();
+        await page.getByTestId('page-projet').waitFor({ state: 'detached' });
+      };
+      await allerAide();
       for (let tour = 0; tour < 6; tour += 1) {
         const accueil = await armerMesure(page, 'click', { dans: '[data-testid="a-faire-comptes"]', message: 'en retard' });
-        await allerAccueil(page);
+        await page.getByTestId('barre-laterale').getByTestId('nav-accueil').click();
         accueils.push(await accueil());
         const premier = page.getByTestId('projet-accueil-projets_vie-00000');
         await premier.waitFor();
         const pageProjet = await armerMesure(page, 'click', { dans: '[data-testid="total-budget"]', message: 'reste à payer' });
         await premier.click();
         pagesProjet.push(await pageProjet());
-        await ouvrirModule(page, MODULE);
+        await allerAide();
       }
-      // The first visit of the page also loads its script: left out of the median, shown apart.
+      // The first visits read every due date and load the page's script: left out of the medians,
+      // shown apart.
+      console.error(`dashboard_todo_10000 first visit (ms): ${Math.round(accueils[0])}`);
       console.error(`project_page_10000 first visit (ms): ${Math.round(pagesProjet[0])}`);
-      figures.dashboard_todo_10000 = await serie('dashboard_todo_10000', accueils);
+      figures.dashboard_todo_10000 = await serie('dashboard_todo_10000', accueils.slice(1));
       figures.project_page_10000 = await serie('project_page_10000', pagesProjet.slice(1));
     }
   });

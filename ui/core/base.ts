@@ -172,9 +172,15 @@ export async function lireToutEnsemble(stores: readonly string[]): Promise<unkno
   return Promise.all(stores.map((store) => tx.objectStore(store).getAll()));
 }
 
+/** How many records each store holds, counted in one transaction without reading them. */
+export async function compterEnsemble(stores: readonly string[]): Promise<number[]> {
+  const tx = (await ouvrirBase()).transaction([...stores]);
+  return Promise.all(stores.map((store) => tx.objectStore(store).count()));
+}
+
 /**
  * The records of each store whose `index` holds one of `cles`, read through the index in one
- * transaction: no record of another key is read. A record found under two keys comes once.
+ * transaction: no record of another key is read; each key is looked up once.
  */
 export async function lireParIndex(stores: readonly string[], index: string, cles: readonly IDBValidKey[]): Promise<unknown[][]> {
   const tx = (await ouvrirBase()).transaction([...stores]);

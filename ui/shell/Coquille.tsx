@@ -51,6 +51,7 @@ import { decisionApresDemarrage } from './decision';
 import { ECRANS, type IdEcran } from './ecrans';
 import { largeurLarge, largeurTablette } from '../core/disposition';
 import { genererExemples } from '../core/fiches';
+import { compterEnsemble } from '../core/base';
 import { identiteApplication } from '../core/identite';
 import {
   type ActionNavigation,
@@ -193,25 +194,27 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   const utilisateur = decision !== 'principal' ? null : modeCollaborateur ? compteCollab : session.compteCourant;
   const ctx: ContexteDroits = { droits: droitsDuRole(utilisateur?.role), modeCollaborateur };
 
-  // Bumped whenever records were written here, so the screens that keep what they read read again.
+  // Bumped whenever records were written, so the screens that keep what they read read again.
   const [versionDonnees, setVersionDonnees] = useState(0);
-  const compteursRef = useRef(compteurs);
-  compteursRef.current = compteurs;
-  /** After a write: the counters, and a new data version. */
-  const rafraichirCompteurs = () => {
-    setVersionDonnees((v) => v + 1);
-    return relireCompteurs();
+  // The stores' sizes when the counters were last read: counting is cheap, reading every record is not.
+  const taillesLues = useRef('');
+  const taillesStores = async () => (await compterEnsemble(MODULES.map((m) => m.table))).join(' ');
+  /**
+   * The counters, read again after a write (`ecrit`) or when the stores' sizes moved since the last
+   * reading (records written by another way); either renews the data version.
+   */
+  const relireCompteurs = async (ecrit: boolean) => {
+    try {
+      const tailles = await taillesStores();
+      if (!ecrit && tailles === taillesLues.current) return;
+      taillesLues.current = tailles;
+      setVersionDonnees((v) => v + 1);
+      setCompteurs(await lireCompteurs());
+    } catch (e) {
+      console.error('Lecture des compteurs impossible', e);
+    }
   };
-  /** On the dashboard: the counters; counts that moved without a write seen here also renew the data version. */
-  const relireCompteurs = () =>
-    lireCompteurs().then(
-      (lus) => {
-        const avant = compteursRef.current;
-        if (MODULES.some((m) => lus[m.id] !== avant[m.id])) setVersionDonnees((v) => v + 1);
-        setCompteurs(lus);
-      },
-      (e) => console.error('Lecture des compteurs impossible', e),
-    );
+  const rafraichirCompteurs = () => relireCompteurs(true);
 
   const demarre = useRef(false);
   useEffect(() => {
@@ -224,6 +227,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         setStructure(lireStructure(sessionCollab.etat().structure));
       }
       if (d.etatWifi) setEtatWifi(d.etatWifi);
+      if (!d.modeCollaborateur) taillesLues.current = await taillesStores().catch(() => '');
       const { comptes, session: s } = d;
       if (s.compteCourant && !s.verrouille) setTheme(lireTheme(stockageLocal(), s.compteCourant.id));
       setSession({ comptes, ...s });
@@ -315,7 +319,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     // A message speaks of the screen it was given on, not of the next one.
     setMessageSync(null);
     window.scrollTo?.(0, 0);
-    if (etat.ecran === 'accueil') relireCompteurs();
+    if (etat.ecran === 'accueil') void relireCompteurs(false);
   }
 
   function appliquer(suivant: EtatNavigation) {
