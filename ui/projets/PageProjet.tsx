@@ -31,6 +31,21 @@ export interface PropsPageProjet {
 
 const texte = (v: unknown) => (v == null ? '' : String(v).trim());
 
+/** Rows of a section drawn before "Afficher les … autres": a large project stays quick to open. */
+const LIGNES_PAR_SECTION = 20;
+
+/** The rows to draw, and the button that draws the rest. */
+function useLimite<T>(lignes: readonly T[]): [readonly T[], ComponentChildren] {
+  const [toutes, setToutes] = useState(false);
+  if (toutes || lignes.length <= LIGNES_PAR_SECTION) return [lignes, null];
+  const bouton = (
+    <button type="button" class="mirelo-bouton mirelo-bouton-petit" onClick={() => setToutes(true)}>
+      Afficher les {lignes.length - LIGNES_PAR_SECTION} autres
+    </button>
+  );
+  return [lignes.slice(0, LIGNES_PAR_SECTION), bouton];
+}
+
 function Lien({ moduleId, id, children, onOuvrir }: { moduleId: string; id: string; children: ComponentChildren; onOuvrir: PropsPageProjet['onOuvrirFiche'] }) {
   return (
     <button type="button" class="mirelo-lien-fiche" onClick={() => onOuvrir(moduleId, id)}>
@@ -92,28 +107,31 @@ function Progression({ r }: { r: ResumeProjet }) {
 }
 
 function LignesAFaire({ r, onOuvrir }: { r: ResumeProjet; onOuvrir: PropsPageProjet['onOuvrirFiche'] }) {
-  const lignes: Echeance[] = [...r.aFaire.retard, ...r.aFaire.sept, ...r.aFaire.trente];
+  const [lignes, plus] = useLimite<Echeance>([...r.aFaire.retard, ...r.aFaire.sept, ...r.aFaire.trente]);
   if (lignes.length === 0) return <p class="mirelo-texte-doux">Rien en retard ni à échéance dans les 30 prochains jours.</p>;
   return (
-    <ul class="mirelo-projet-a-faire">
-      {lignes.map((e) => (
-        <li key={`${e.moduleId}-${e.id}`}>
-          <button
-            type="button"
-            class={`mirelo-ligne-echeance mirelo-echeance-${e.groupe}`}
-            onClick={() => onOuvrir(e.moduleId, e.id)}
-          >
-            <span class="mirelo-echeance-nom">
-              <Exemple oui={e.exemple} /> {e.libelle}
-            </span>{' '}
-            <span class="mirelo-echeance-projet">{MODULES.find((m) => m.id === e.moduleId)?.nomCourt}</span>{' '}
-            <span class="mirelo-echeance-delai">
-              {e.date} · {delaiEcheance(e.jours)}
-            </span>
-          </button>
-        </li>
-      ))}
-    </ul>
+    <>
+      <ul class="mirelo-projet-a-faire">
+        {lignes.map((e) => (
+          <li key={`${e.moduleId}-${e.id}`}>
+            <button
+              type="button"
+              class={`mirelo-ligne-echeance mirelo-echeance-${e.groupe}`}
+              onClick={() => onOuvrir(e.moduleId, e.id)}
+            >
+              <span class="mirelo-echeance-nom">
+                <Exemple oui={e.exemple} /> {e.libelle}
+              </span>{' '}
+              <span class="mirelo-echeance-projet">{MODULES.find((m) => m.id === e.moduleId)?.nomCourt}</span>{' '}
+              <span class="mirelo-echeance-delai">
+                {e.date} · {delaiEcheance(e.jours)}
+              </span>
+            </button>
+          </li>
+        ))}
+      </ul>
+      {plus}
+    </>
   );
 }
 
@@ -140,6 +158,10 @@ function Contenu({ r, p }: { r: ResumeProjet; p: PropsPageProjet }) {
   }
 
   const nombreAFaire = r.aFaire.retard.length + r.aFaire.sept.length + r.aFaire.trente.length;
+  const [etapes, plusEtapes] = useLimite(r.etapes);
+  const [budget, plusBudget] = useLimite(r.budget.lignes);
+  const [prestataires, plusPrestataires] = useLimite(r.prestataires.lignes);
+  const [demarches, plusDemarches] = useLimite(r.demarches);
   return (
     <div class="mirelo-page-projet" data-testid="page-projet">
       <header class="mirelo-projet-entete">
@@ -190,19 +212,20 @@ function Contenu({ r, p }: { r: ResumeProjet; p: PropsPageProjet }) {
 
       <Section id="projet-etapes" titre={`Étapes (${r.etapes.length})`} vide={r.etapes.length === 0}>
         <Tableau legende="Étapes du projet" entetes={['Étape', 'Statut', 'Date limite', 'Délai']} nombres={0}>
-          {r.etapes.map((e) => (
+          {etapes.map((e) => (
             <tr key={e.id}>
-              <td>
+              <td data-label="Étape">
                 <Exemple oui={e.exemple} /> <Lien moduleId={M2} id={e.id} onOuvrir={ouvrir}>{e.libelle}</Lien>
               </td>
-              <td>{e.statut}</td>
-              <td>{e.date}</td>
-              <td>
+              <td data-label="Statut">{e.statut}</td>
+              <td data-label="Date limite">{e.date}</td>
+              <td data-label="Délai">
                 <Delai jours={e.jours} />
               </td>
             </tr>
           ))}
         </Tableau>
+        {plusEtapes}
       </Section>
 
       <Section
@@ -216,19 +239,20 @@ function Contenu({ r, p }: { r: ResumeProjet; p: PropsPageProjet }) {
         }
       >
         <Tableau legende="Budget du projet" entetes={['Poste', 'Prestataire', 'Statut', 'Prévu', 'Payé', 'Reste à payer']} nombres={3}>
-          {r.budget.lignes.map((b) => (
+          {budget.map((b) => (
             <tr key={b.id}>
-              <td>
+              <td data-label="Poste">
                 <Exemple oui={b.exemple} /> <Lien moduleId={M3} id={b.id} onOuvrir={ouvrir}>{b.libelle}</Lien>
               </td>
-              <td>{b.fournisseur}</td>
-              <td>{b.statut}</td>
-              <td class="mirelo-projet-nombre">{m(b.prevu)}</td>
-              <td class="mirelo-projet-nombre">{m(b.paye)}</td>
-              <td class="mirelo-projet-nombre">{m(b.reste)}</td>
+              <td data-label="Prestataire">{b.fournisseur}</td>
+              <td data-label="Statut">{b.statut}</td>
+              <td class="mirelo-projet-nombre" data-label="Prévu">{m(b.prevu)}</td>
+              <td class="mirelo-projet-nombre" data-label="Payé">{m(b.paye)}</td>
+              <td class="mirelo-projet-nombre" data-label="Reste à payer">{m(b.reste)}</td>
             </tr>
           ))}
         </Tableau>
+        {plusBudget}
       </Section>
 
       <Section
@@ -242,19 +266,20 @@ function Contenu({ r, p }: { r: ResumeProjet; p: PropsPageProjet }) {
         }
       >
         <Tableau legende="Prestataires du projet" entetes={['Nom', 'Rôle', 'Statut', 'Solde du contrat', 'Reste sur le budget']} nombres={2}>
-          {r.prestataires.lignes.map((pr) => (
+          {prestataires.map((pr) => (
             <tr key={pr.id ?? `budget-${pr.nom}`}>
-              <td>
+              <td data-label="Nom">
                 <Exemple oui={pr.exemple} />{' '}
                 {pr.id === null ? pr.nom : <Lien moduleId={M4} id={pr.id} onOuvrir={ouvrir}>{pr.nom}</Lien>}
               </td>
-              <td>{pr.role || (pr.id === null ? 'Prestataire du budget' : '')}</td>
-              <td>{pr.statut}</td>
-              <td class="mirelo-projet-nombre">{pr.id === null ? '—' : m(pr.soldeContrat)}</td>
-              <td class="mirelo-projet-nombre">{m(pr.resteBudget)}</td>
+              <td data-label="Rôle">{pr.role || (pr.id === null ? 'Prestataire du budget' : '')}</td>
+              <td data-label="Statut">{pr.statut}</td>
+              <td class="mirelo-projet-nombre" data-label="Solde du contrat">{pr.id === null ? '—' : m(pr.soldeContrat)}</td>
+              <td class="mirelo-projet-nombre" data-label="Reste sur le budget">{m(pr.resteBudget)}</td>
             </tr>
           ))}
         </Tableau>
+        {plusPrestataires}
       </Section>
 
       <Section
@@ -268,21 +293,22 @@ function Contenu({ r, p }: { r: ResumeProjet; p: PropsPageProjet }) {
         }
       >
         <Tableau legende="Démarches et épargne du projet" entetes={['Intitulé', 'Nature', 'Statut', 'Échéance / Validité', 'Délai', 'Montant']} nombres={1}>
-          {r.demarches.map((d) => (
+          {demarches.map((d) => (
             <tr key={d.id}>
-              <td>
+              <td data-label="Intitulé">
                 <Exemple oui={d.exemple} /> <Lien moduleId={M5} id={d.id} onOuvrir={ouvrir}>{d.libelle}</Lien>
               </td>
-              <td>{d.type}</td>
-              <td>{d.statut}</td>
-              <td>{d.date}</td>
-              <td>
+              <td data-label="Nature">{d.type}</td>
+              <td data-label="Statut">{d.statut}</td>
+              <td data-label="Échéance / Validité">{d.date}</td>
+              <td data-label="Délai">
                 <Delai jours={d.jours} />
               </td>
-              <td class="mirelo-projet-nombre">{m(d.montant)}</td>
+              <td class="mirelo-projet-nombre" data-label="Montant">{m(d.montant)}</td>
             </tr>
           ))}
         </Tableau>
+        {plusDemarches}
       </Section>
     </div>
   );
