@@ -106,7 +106,14 @@ export function pourcentage(partie: Somme, tout: Somme): number {
 
 // Money sums leave out records whose status says they were cancelled, as the module indicators do.
 const compte = (f: Valeurs) => f.statut !== 'Annulée';
-const parDate = <T extends { date: string }>(a: T, b: T) => cleTriDate(a.date).localeCompare(cleTriDate(b.date));
+/** Orders lines by their "JJ/MM/AAAA" date, each date turned into its sort key once. */
+function trierParDate<T extends { date: string }>(lignes: readonly T[], sansDateALaFin = false): T[] {
+  const cle = (l: T) => (sansDateALaFin && l.date === '' ? '\uffff' : cleTriDate(l.date));
+  return lignes
+    .map((l) => [cle(l), l] as const)
+    .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))
+    .map(([, l]) => l);
+}
 
 /**
  * The summary of `projet` from the records of each store (by store name) of one mode: training
@@ -125,8 +132,8 @@ export function resumerProjet(
   const [etapes, budget, contacts, demarches] = TABLES_DU_PROJET.map(duProjet);
   const exemple = (f: Valeurs) => f.est_exemple === true;
 
-  const lignesEtapes: LigneEtape[] = etapes
-    .map((f) => {
+  const lignesEtapes: LigneEtape[] = trierParDate(
+    etapes.map((f) => {
       const terminee = f.statut === 'Terminé';
       return {
         id: texte(f.id),
@@ -137,12 +144,12 @@ export function resumerProjet(
         terminee,
         exemple: exemple(f),
       };
-    })
-    .sort(parDate);
+    }),
+  );
   const terminees = lignesEtapes.filter((e) => e.terminee).length;
 
-  const lignesBudget: LigneBudget[] = budget
-    .map((f) => ({
+  const lignesBudget: LigneBudget[] = trierParDate(
+    budget.map((f) => ({
       id: texte(f.id),
       libelle: texte(f.designation) || texte(f.numero_poste) || texte(f.id),
       fournisseur: texte(f.fournisseur),
@@ -152,8 +159,8 @@ export function resumerProjet(
       paye: nombreOperande(f.montant_verse),
       reste: nombreOperande(f.reste_a_payer),
       exemple: exemple(f),
-    }))
-    .sort(parDate);
+    })),
+  );
   const budgetCompte = budget.filter(compte);
 
   // One line per contact, then one per supplier of the budget lines that is none of them.
@@ -187,8 +194,8 @@ export function resumerProjet(
     lignesPrestataires.push({ id: null, nom, role: '', statut: '', soldeContrat: 0, resteBudget: sommeExacte(restes), exemple: ex });
   }
 
-  const lignesDemarches: LigneDemarche[] = demarches
-    .map((f) => ({
+  const lignesDemarches: LigneDemarche[] = trierParDate(
+    demarches.map((f) => ({
       id: texte(f.id),
       libelle: texte(f.designation) || texte(f.reference_piece) || texte(f.id),
       type: texte(f.type_suivi),
@@ -198,8 +205,8 @@ export function resumerProjet(
       montant: nombreOperande(f.montant_mvt),
       epargne: TYPES_EPARGNE.includes(texte(f.type_suivi)),
       exemple: exemple(f),
-    }))
-    .sort(parDate);
+    })),
+  );
   const epargne = sommeExacte(
     demarches.filter((f) => compte(f) && TYPES_EPARGNE.includes(texte(f.type_suivi))).map((f) => nombreOperande(f.montant_mvt)),
   );
@@ -243,7 +250,7 @@ export interface ProjetEnCours {
 
 /** The projects of one mode that are not finished, the nearest due date first (no date last). */
 export function projetsEnCours(projets: readonly Valeurs[], formation: boolean): ProjetEnCours[] {
-  return projets
+  const enCours = projets
     .filter((f) => (f.est_formation === true) === formation && f.statut !== 'Terminé')
     .map((f) => ({
       id: texte(f.id),
@@ -252,6 +259,6 @@ export function projetsEnCours(projets: readonly Valeurs[], formation: boolean):
       statut: texte(f.statut),
       date: texte(f.date_echeance),
       exemple: f.est_exemple === true,
-    }))
-    .sort((a, b) => (a.date === '' ? 1 : 0) - (b.date === '' ? 1 : 0) || parDate(a, b));
+    }));
+  return trierParDate(enCours, true);
 }
