@@ -18,7 +18,7 @@ const texte = (v: unknown) => (v == null ? '' : String(v).trim());
 export const TABLES_DU_PROJET: readonly string[] = [module2.table, module3.table, module4.table, module5.table];
 
 /** Kinds of procedure entry that put money aside for the project. */
-export const TYPES_EPARGNE: readonly string[] = ['Versement épargne', 'Contribution famille'];
+const TYPES_EPARGNE: readonly string[] = ['Versement épargne', 'Contribution famille'];
 
 /**
  * The texts a record may hold in `code_projet` to belong to the project: its code, and its title,
@@ -31,7 +31,7 @@ export function clesProjet(projet: Valeurs): string[] {
   return [...new Set(cles)];
 }
 
-export function appartientAuProjet(cles: readonly string[], fiche: Valeurs): boolean {
+function appartientAuProjet(cles: readonly string[], fiche: Valeurs): boolean {
   return typeof fiche.code_projet === 'string' && cles.includes(fiche.code_projet);
 }
 
@@ -98,7 +98,7 @@ export interface ResumeProjet {
 }
 
 /** Share of `partie` in `tout`, whole percent from 0 to 100; 0 when there is no whole. */
-export function pourcentage(partie: Somme, tout: Somme): number {
+function pourcentage(partie: Somme, tout: Somme): number {
   const t = Number(tout);
   if (!(t > 0)) return 0;
   return Math.max(0, Math.min(100, Math.round((Number(partie) * 100) / t)));

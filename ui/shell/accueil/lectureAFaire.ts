@@ -10,7 +10,7 @@ import { MODULES, type Valeurs } from '../../model/definitions';
 
 export type TablesLues = Readonly<Record<string, readonly Valeurs[]>>;
 
-export interface Accueil {
+export interface DonneesAccueil {
   aFaire: AFaire;
   projets: ProjetEnCours[];
 }
@@ -40,7 +40,7 @@ function tablesCourantes(version: unknown): Promise<TablesLues> {
 }
 
 /** The due lines and the projects; with a data version, records read at that version are reused. */
-export async function lireAccueil(formation: boolean, tablesExternes?: TablesLues, version?: unknown): Promise<Accueil> {
+export async function lireAccueil(formation: boolean, tablesExternes?: TablesLues, version?: unknown): Promise<DonneesAccueil> {
   const externes = tablesExternes && !formation ? tablesExternes : null;
   const tables = externes ?? (await tablesCourantes(version));
   return {
@@ -57,8 +57,8 @@ export function useAccueil(
   formation: boolean,
   tablesExternes: TablesLues | undefined,
   version: unknown,
-): { accueil: Accueil | null; erreur: string | null } {
-  const [etat, setEtat] = useState<{ accueil: Accueil | null; erreur: string | null }>({ accueil: null, erreur: null });
+): { accueil: DonneesAccueil | null; erreur: string | null } {
+  const [etat, setEtat] = useState<{ accueil: DonneesAccueil | null; erreur: string | null }>({ accueil: null, erreur: null });
   useEffect(() => {
     let actif = true;
     lireAccueil(formation, tablesExternes, version).then(
