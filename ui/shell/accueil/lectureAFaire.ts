@@ -6,7 +6,7 @@ import { lireToutEnsemble } from '../../core/base';
 import { type AFaire, calculerAFaire, TABLES_ECHEANCES } from '../../core/echeances';
 import { maintenant } from '../../core/horloge';
 import { type ProjetEnCours, projetsEnCours } from '../../core/projet';
-import { MODULES, type Valeurs } from '../../model/definitions';
+import { jourDe, MODULES, type Valeurs } from '../../model/definitions';
 
 export type TablesLues = Readonly<Record<string, readonly Valeurs[]>>;
 
@@ -21,8 +21,7 @@ async function lireTables(): Promise<TablesLues> {
 }
 
 // The records last read and the data version they were read at: reading tens of thousands of
-// records takes seconds, so a visit with no write since reuses them (the lines are worked out
-// afresh, today's date may have changed).
+// records takes seconds, so a visit with no write since reuses them.
 let dernier: { version: unknown; tables: Promise<TablesLues> } | null = null;
 
 function tablesCourantes(version: unknown): Promise<TablesLues> {
@@ -39,14 +38,23 @@ function tablesCourantes(version: unknown): Promise<TablesLues> {
   return dernier.tables;
 }
 
+// The lines last worked out, and from what: the same records, mode and day give the same lines, so
+// a visit on the same day with nothing written only draws them.
+let calcul: { tables: TablesLues; formation: boolean; jour: string; donnees: DonneesAccueil } | null = null;
+
 /** The due lines and the projects; with a data version, records read at that version are reused. */
 export async function lireAccueil(formation: boolean, tablesExternes?: TablesLues, version?: unknown): Promise<DonneesAccueil> {
   const externes = tablesExternes && !formation ? tablesExternes : null;
   const tables = externes ?? (await tablesCourantes(version));
-  return {
-    aFaire: calculerAFaire(tables, maintenant(), formation),
+  const instant = maintenant();
+  const jour = jourDe(instant);
+  if (calcul?.tables === tables && calcul.formation === formation && calcul.jour === jour) return calcul.donnees;
+  const donnees = {
+    aFaire: calculerAFaire(tables, instant, formation),
     projets: projetsEnCours(tables[MODULES[0].table] ?? [], formation),
   };
+  calcul = { tables, formation, jour, donnees };
+  return donnees;
 }
 
 export const lireAFaire = async (formation: boolean, tablesExternes?: TablesLues): Promise<AFaire> =>
