@@ -16,6 +16,85 @@ import {
 } from '../e2e/outils-modules.mjs';
 
 const TABLE = 'budget_depenses';
+const JOUR_MS = 86_400_000;
+const jour = (n) => {
+  const d = new Date(Date.UTC(2026, 0, 1) + n * JOUR_MS);
+  return `${String(d.getUTCDate()).padStart(2, '0')}/${String(d.getUTCMonth() + 1).padStart(2, '0')}/${d.getUTCFullYear()}`;
+};
+const enveloppe = (table, i) => {
+  const horodatage = new Date(Date.UTC(2026, 0, 1) + i * 60_000).toISOString();
+  const id = `${table}-${String(i).padStart(5, '0')}`;
+  return { id, cree_le: horodatage, modifie_le: horodatage, version_enregistrement: 1, op_uuid: `${id}-op`, est_exemple: false, est_formation: false };
+};
+
+/**
+ * 10,000 records in each module for the dashboard and the project page: project i is due i/4 days
+ * after 01/01/2026 (so the first ones are late), and the records of the other modules belong to
+ * the first 100 projects in turn, one in five naming its project by title as quick-create does.
+ */
+function fichesParProjet(nombre) {
+  const projet = (i) => (i % 5 === 0 ? `Projet banc ${i % 100}` : `PRJ-BANC-${i % 100}`);
+  const tables = { projets_vie: [], etapes_jalons: [], prestataires_contacts: [], demarches_epargne: [] };
+  for (let i = 0; i < nombre; i += 1) {
+    tables.projets_vie.push({
+      ...enveloppe('projets_vie', i),
+      code_projet: `PRJ-BANC-${i}`,
+      nom_complet: `Projet banc ${i}`,
+      categorie: 'Construction maison',
+      priorite: 'Haute',
+      date_debut: jour(0),
+      date_echeance: jour(Math.floor(i / 4)),
+      lieu_projet: 'Brazzaville',
+      montant_attendu: 28_000_000,
+      montant_verse: 12_500_000,
+      reste_a_payer: 15_500_000,
+      avancement_pct: 40,
+      statut: 'En cours',
+    });
+    tables.etapes_jalons.push({
+      ...enveloppe('etapes_jalons', i),
+      reference_etape: `ETA-${i}`,
+      code_projet: projet(i),
+      designation: `Étape ${i}`,
+      phase: 'Phase 3 — Exécution',
+      priorite: 'Haute',
+      date_debut: jour(0),
+      date_echeance: jour(300 + (i % 120)),
+      responsable: 'Chef de chantier',
+      effort_jours: 5,
+      statut: ['À faire', 'En cours', 'Bloqué', 'Terminé'][i % 4],
+    });
+    tables.prestataires_contacts.push({
+      ...enveloppe('prestataires_contacts', i),
+      code_contact: `PRE-${i}`,
+      nom_complet: `Prestataire ${i % 300}`,
+      role_metier: 'Maçon / Architecte',
+      code_projet: projet(i),
+      telephone: '+242 06 123 45 67',
+      ville_quartier: 'Talangaï',
+      date_engagement: jour(i % 300),
+      montant_attendu: 450_000,
+      montant_verse: 250_000,
+      reste_a_payer: 200_000,
+      evaluation: 'Fiable',
+      statut: 'Confirmé',
+    });
+    tables.demarches_epargne.push({
+      ...enveloppe('demarches_epargne', i),
+      reference_piece: `CAI-${i}`,
+      date_operation: jour(i % 340),
+      code_projet: projet(i),
+      type_suivi: i % 2 ? 'Versement épargne' : 'Pièce administrative',
+      designation: `Pièce ${i}`,
+      organisme: 'Banque',
+      date_expiration: jour(330 + (i % 400)),
+      montant_mvt: 75_000,
+      statut: 'Validé',
+    });
+  }
+  const budget = fichesBudget(nombre, { prefixe: 'projet' }).map((f, i) => ({ ...f, code_projet: projet(i), fournisseur: `Prestataire ${i % 300}` }));
+  return { ...tables, budget_depenses: budget };
+}
 const TABLES_MODULES = ['projets_vie', 'etapes_jalons', 'budget_depenses', 'prestataires_contacts', 'demarches_epargne'];
 const MODULE = 'module3';
 
@@ -42,6 +121,8 @@ const FIGURES = [
   'global_search_reopen_50000',
   'global_search_keystroke_50000',
   'global_search_keystroke_50000_worst',
+  'dashboard_todo_10000',
+  'project_page_10000',
 ];
 const filtre = process.argv[2] ?? '';
 const voulu = (...noms) => noms.some((nom) => nom.includes(filtre));
@@ -171,6 +252,42 @@ try {
       figures.global_search_reopen_50000 = await serie('global_search_reopen_50000', ouvertures.slice(1));
       figures.global_search_keystroke_50000 = await serie('global_search_keystroke_50000', frappes);
       figures.global_search_keystroke_50000_worst = Math.round(Math.max(...frappes));
+    }
+
+    // The dashboard's "À faire" and a project's page with 10,000 records in each module, from the
+    // click that navigates to the first frame painted with the figures. The dashboard reads the due
+    // dates at its first visit and again only after a write; the project page reads only the records
+    // naming its project (100 per module).
+    if (voulu('dashboard_todo_10000', 'project_page_10000')) {
+      for (const [table, fiches] of Object.entries(fichesParProjet(10_000))) {
+        await ecrireFiches(page, table, fiches, { vider: true });
+      }
+      const accueils = [];
+      const pagesProjet = [];
+      // Between rounds, the Help screen: it reads no record, so no read of another screen is still
+      // under way when the next one starts.
+      const allerAide = async () => {
+        await page.getByTestId('barre-laterale').getByTestId('nav-aide').click();
+        await page.getByTestId('page-projet').waitFor({ state: 'detached' });
+      };
+      await allerAide();
+      for (let tour = 0; tour < 6; tour += 1) {
+        const accueil = await armerMesure(page, 'click', { dans: '[data-testid="a-faire-comptes"]', message: 'en retard' });
+        await page.getByTestId('barre-laterale').getByTestId('nav-accueil').click();
+        accueils.push(await accueil());
+        const premier = page.getByTestId('projet-accueil-projets_vie-00000');
+        await premier.waitFor();
+        const pageProjet = await armerMesure(page, 'click', { dans: '[data-testid="total-budget"]', message: 'reste à payer' });
+        await premier.click();
+        pagesProjet.push(await pageProjet());
+        await allerAide();
+      }
+      // The first visits read every due date and load the page's script: left out of the medians,
+      // shown apart.
+      console.error(`dashboard_todo_10000 first visit (ms): ${Math.round(accueils[0])}`);
+      console.error(`project_page_10000 first visit (ms): ${Math.round(pagesProjet[0])}`);
+      figures.dashboard_todo_10000 = await serie('dashboard_todo_10000', accueils.slice(1));
+      figures.project_page_10000 = await serie('project_page_10000', pagesProjet.slice(1));
     }
   });
 } finally {

@@ -1,13 +1,13 @@
 #!/usr/bin/env node
 // Checks that every import of the UI points down its layers:
-//   model → core → features (modules, accounts, documents, settings, lan, backup, team, training, help) → shell → app.tsx
+//   model → core → features (modules, projets, accounts, documents, settings, lan, backup, team, training, help) → shell → app.tsx
 // A feature (and the shell) reaches a feature only through that feature's entry file (index.ts).
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const RANGS = { model: 0, core: 1, shell: 3 };
-export const FONCTIONNALITES = ['modules', 'accounts', 'documents', 'settings', 'lan', 'backup', 'team', 'training', 'help'];
+export const FONCTIONNALITES = ['modules', 'projets', 'accounts', 'documents', 'settings', 'lan', 'backup', 'team', 'training', 'help'];
 const IMPORT = /(?:^|[\s;])(?:import|export)\s*(?:type\s+)?(?:[\w*{}\s,$]+\s+from\s+)?['"](\.{1,2}\/[^'"]+)['"]|import\(\s*['"](\.{1,2}\/[^'"]+)['"]\s*\)/g;
 
 /** Layer of a path relative to ui/: its rank and, for features, the feature name. */

@@ -373,6 +373,9 @@ TEST_F(CommandesTest, DossiersSelonLesVariables) {
 #ifndef _WIN32
 // A desktop in another language names its Documents folder in ~/.config/user-dirs.dirs.
 TEST_F(CommandesTest, DocumentsNommesParLeBureau) {
+#ifdef _WIN32
+  GTEST_SKIP() << "user-dirs.dirs names the Linux desktop's folders; Windows asks the shell";
+#endif
   const fs::path maison = racine_ / "maison";
   definir("USERPROFILE", std::nullopt);
   definir("HOME", maison.string());

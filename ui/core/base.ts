@@ -185,6 +185,27 @@ export async function lireToutEnsemble(stores: readonly string[]): Promise<unkno
   return Promise.all(stores.map((store) => tx.objectStore(store).getAll()));
 }
 
+/** How many records each store holds, counted in one transaction without reading them. */
+export async function compterEnsemble(stores: readonly string[]): Promise<number[]> {
+  const tx = (await ouvrirBase()).transaction([...stores]);
+  return Promise.all(stores.map((store) => tx.objectStore(store).count()));
+}
+
+/**
+ * The records of each store whose `index` holds one of `cles`, read through the index in one
+ * transaction: no record of another key is read; each key is looked up once.
+ */
+export async function lireParIndex(stores: readonly string[], index: string, cles: readonly IDBValidKey[]): Promise<unknown[][]> {
+  const tx = (await ouvrirBase()).transaction([...stores]);
+  return Promise.all(
+    stores.map(async (store) => {
+      const source = tx.objectStore(store).index(index);
+      const lots = await Promise.all([...new Set(cles)].map((cle) => source.getAll(IDBKeyRange.only(cle))));
+      return lots.flat();
+    }),
+  );
+}
+
 // `seq` only orders entries that share a time stamp; nobody outside the store layer sees it.
 function sansSeq<T>(brute: unknown): T {
   const { seq: _seq, ...entree } = brute as Record<string, unknown>;

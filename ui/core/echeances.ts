@@ -61,6 +61,12 @@ function numeroJour(valeur: unknown): number | null {
 const numeroAujourdhui = (instant: Date) =>
   Date.UTC(instant.getFullYear(), instant.getMonth(), instant.getDate()) / JOUR_MS;
 
+/** Days from the day of `instant` to a "JJ/MM/AAAA" date (negative when past), or null without a valid date. */
+export function joursJusqua(date: unknown, instant: Date): number | null {
+  const jour = numeroJour(date);
+  return jour === null ? null : jour - numeroAujourdhui(instant);
+}
+
 function groupeDe(jours: number): GroupeEcheance | null {
   if (jours < 0) return 'retard';
   if (jours <= 7) return 'sept';

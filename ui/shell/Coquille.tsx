@@ -39,6 +39,7 @@ import {
 import type { OuvertureModule } from '../modules';
 import { chargerEcranEquipe, creerRelais } from '../team';
 import { chargerEcranParametres } from '../settings';
+import { chargerPageProjet } from '../projets';
 import { hotePresent } from '../core/hote/detection';
 import { ecouterOuvertureAccueil } from '../core/hote/notifications';
 import { type EtatServeurWifi, etatServeurArrete } from '../core/hote/wifi';
@@ -50,6 +51,7 @@ import { decisionApresDemarrage } from './decision';
 import { ECRANS, type IdEcran } from './ecrans';
 import { largeurLarge, largeurTablette } from '../core/disposition';
 import { genererExemples } from '../core/fiches';
+import { compterEnsemble } from '../core/base';
 import { identiteApplication } from '../core/identite';
 import {
   type ActionNavigation,
@@ -100,6 +102,7 @@ const EcranJournal = differe(() => import('./journal/EcranJournal').then((m) => 
 const EcranFormation = differe(() => import('../training').then((m) => m.EcranFormation));
 const EcranAide = differe(() => import('../help').then((m) => m.EcranAide));
 const EcranAPropos = differe(() => import('../help').then((m) => m.EcranAPropos));
+const PageProjet = differe(chargerPageProjet);
 const ActionsSauvegarde = differe(chargerActionsSauvegarde);
 const ActionsPaquet = differe(chargerActionsPaquet);
 
@@ -191,8 +194,27 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
   const utilisateur = decision !== 'principal' ? null : modeCollaborateur ? compteCollab : session.compteCourant;
   const ctx: ContexteDroits = { droits: droitsDuRole(utilisateur?.role), modeCollaborateur };
 
-  const rafraichirCompteurs = () =>
-    lireCompteurs().then(setCompteurs, (e) => console.error('Lecture des compteurs impossible', e));
+  // Bumped whenever records were written, so the screens that keep what they read read again.
+  const [versionDonnees, setVersionDonnees] = useState(0);
+  // The stores' sizes when the counters were last read: counting is cheap, reading every record is not.
+  const taillesLues = useRef('');
+  const taillesStores = async () => (await compterEnsemble(MODULES.map((m) => m.table))).join(' ');
+  /**
+   * The counters, read again after a write (`ecrit`) or when the stores' sizes moved since the last
+   * reading (records written by another way); either renews the data version.
+   */
+  const relireCompteurs = async (ecrit: boolean) => {
+    try {
+      const tailles = await taillesStores();
+      if (!ecrit && tailles === taillesLues.current) return;
+      taillesLues.current = tailles;
+      setVersionDonnees((v) => v + 1);
+      setCompteurs(await lireCompteurs());
+    } catch (e) {
+      console.error('Lecture des compteurs impossible', e);
+    }
+  };
+  const rafraichirCompteurs = () => relireCompteurs(true);
 
   const demarre = useRef(false);
   useEffect(() => {
@@ -205,6 +227,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         setStructure(lireStructure(sessionCollab.etat().structure));
       }
       if (d.etatWifi) setEtatWifi(d.etatWifi);
+      if (!d.modeCollaborateur) taillesLues.current = await taillesStores().catch(() => '');
       const { comptes, session: s } = d;
       if (s.compteCourant && !s.verrouille) setTheme(lireTheme(stockageLocal(), s.compteCourant.id));
       setSession({ comptes, ...s });
@@ -296,7 +319,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     // A message speaks of the screen it was given on, not of the next one.
     setMessageSync(null);
     window.scrollTo?.(0, 0);
-    if (etat.ecran === 'accueil') rafraichirCompteurs();
+    if (etat.ecran === 'accueil') void relireCompteurs(false);
   }
 
   function appliquer(suivant: EtatNavigation) {
@@ -315,6 +338,7 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
     ouvrirModule(moduleId);
   };
   const ouvrirEcran = (ecran: IdEcran, reinitialiser?: boolean) => aller({ type: 'ecran', ecran, reinitialiser });
+  const ouvrirPageProjet = (projetId: string, depuisFiche?: string) => aller({ type: 'projet', projetId, depuisFiche });
 
   function retour() {
     const etat = navRef.current;
@@ -528,7 +552,9 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
         peutCreer={ctx.droits.peutEcrire}
         formation={nav.modeFormation}
         tablesExternes={modeCollaborateur ? (collab?.tables ?? undefined) : undefined}
+        versionDonnees={versionDonnees}
         onOuvrirFiche={(moduleId, id) => ouvrirModuleSur(moduleId, { fiche: id })}
+        onOuvrirProjet={(id) => ouvrirPageProjet(id)}
         onCreerProjet={() => ouvrirModuleSur(MODULES[0].id, 'nouveau')}
         onChargerExemples={async () => {
           await genererExemples(utilisateur.identifiant);
@@ -604,7 +630,21 @@ export function Coquille({ detecter }: { detecter?: () => Promise<ResultatDetect
           ? { tablesExternes: collab.tables, mutationExterne: (op) => sessionCollab.ecrire(op as never) }
           : {})}
         onEntrainer={() => changerNav(fixerModeFormation(navRef.current, true))}
-        ouverture={ouverture?.visite === visite ? ouverture.demande : undefined}
+        onPageProjet={nav.moduleId === MODULES[0].id ? (id) => ouvrirPageProjet(id, id) : undefined}
+        ouverture={
+          ouverture?.visite === visite ? ouverture.demande : nav.ficheARouvrir ? { fiche: nav.ficheARouvrir } : undefined
+        }
+      />
+    );
+  } else if (nav.ecran === 'projet' && nav.projetId !== null) {
+    ecran = (
+      <PageProjet
+        projetId={nav.projetId}
+        formation={nav.modeFormation}
+        tablesExternes={modeCollaborateur ? (collab?.tables ?? undefined) : undefined}
+        structure={structure}
+        version={versionDonnees}
+        onOuvrirFiche={(moduleId, id) => ouvrirModuleSur(moduleId, { fiche: id })}
       />
     );
   } else if (nav.ecran === 'formation') {

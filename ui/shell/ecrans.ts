@@ -1,7 +1,7 @@
 // The constant description of every screen: layout flags and its place in the navigation.
 
 /** Screen identifiers of the main layout. */
-export type IdEcran = 'accueil' | 'module' | 'parametres' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
+export type IdEcran = 'accueil' | 'module' | 'projet' | 'parametres' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
 
 /** Description of one screen; the four layout flags drive the header, bars and home button. */
 export interface ModeleEcran {
@@ -63,7 +63,7 @@ export const ECRANS: Readonly<Record<IdEcran, ModeleEcran>> = Object.freeze({
     estSecondaire: false,
     barresRequises: BARRES_PRINCIPALES,
     pointsEntree: Object.freeze(['demarrage', 'menu_modules', 'menu_plus', 'bouton_accueil']),
-    destinationsSortie: Object.freeze(['module', 'parametres', 'equipe', 'journal', 'formation', 'aide', 'apropos']),
+    destinationsSortie: Object.freeze(['module', 'projet', 'parametres', 'equipe', 'journal', 'formation', 'aide', 'apropos']),
     comportementRetour: 'Aucun bouton Retour fictif à la racine',
     comportementFermer: 'N/A (racine)',
   }),
@@ -83,6 +83,13 @@ export const ECRANS: Readonly<Record<IdEcran, ModeleEcran>> = Object.freeze({
       "Dépile l'historique réel ou ferme la sous-vue (formulaire/fiche/PDF) avec conservation du contexte",
     comportementFermer: 'Ferme la sous-vue active sans perte silencieuse',
   }),
+  projet: secondaire(
+    'projet',
+    'Page du projet',
+    ['fiche', 'accueil'],
+    ['precedent', 'accueil', 'fiche'],
+    "Dépile l'historique réel : revient à la fiche ou au tableau de bord d'où la page a été ouverte",
+  ),
   parametres: secondaire(
     'parametres',
     'Paramètres',

@@ -49,6 +49,23 @@ describe('naviguer and depiler', () => {
     expect(depiler(apres)).toBe(apres);
   });
 
+  it('goes back from a project page to the sheet it was opened from, or to the dashboard', () => {
+    let etat = parcourir([module('module1')]);
+    etat = fixerVueModule(etat, 'fiche');
+    etat = naviguer(etat, { type: 'projet', projetId: 'p1', depuisFiche: 'p1' }, proprietaire);
+    expect(etat).toMatchObject({ ecran: 'projet', projetId: 'p1', ficheARouvrir: null });
+    // A record opened from the page, then back twice: the page, then the project's sheet again.
+    etat = parcourir([module('module2')], etat);
+    etat = depiler(etat);
+    expect(etat).toMatchObject({ ecran: 'projet', projetId: 'p1' });
+    etat = depiler(etat);
+    expect(etat).toMatchObject({ ecran: 'module', moduleId: 'module1', ficheARouvrir: 'p1' });
+    // Another project's page is a new location; from the dashboard, back returns there.
+    etat = parcourir([ecran('accueil'), { type: 'projet', projetId: 'p1' }, { type: 'projet', projetId: 'p2' }]);
+    expect(etat.historique).toEqual([{ ecran: 'accueil' }, { ecran: 'projet', projetId: 'p1' }]);
+    expect(depiler(depiler(etat))).toMatchObject({ ecran: 'accueil', ficheARouvrir: null });
+  });
+
   it('records the same module opened twice in a row once', () => {
     const etat = parcourir([module('module2'), module('module2'), ecran('aide'), ecran('aide')]);
     expect(etat.historique).toEqual([{ ecran: 'accueil' }, { ecran: 'module', moduleId: 'module2' }]);

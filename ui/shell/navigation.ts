@@ -4,10 +4,15 @@ import type { Droits } from '../model/roles';
 import { MODULES } from '../model/definitions';
 import type { IdEcran } from './ecrans';
 
-/** One place the user can return to; `moduleId` only for the module screen. */
+/**
+ * One place the user can return to; `moduleId` only for the module screen, with `ficheId` when a
+ * record's sheet was open there; `projetId` only for the project page.
+ */
 export interface Emplacement {
   ecran: IdEcran;
   moduleId?: string;
+  ficheId?: string;
+  projetId?: string;
 }
 
 /** The module screen's current view, as reported by the module screen. */
@@ -17,12 +22,17 @@ import type { VueModule } from '../modules';
 export type ActionNavigation =
   | { type: 'module'; moduleId: string }
   | { type: 'ecran'; ecran: IdEcran; reinitialiser?: boolean }
+  | { type: 'projet'; projetId: string; depuisFiche?: string }
   | { type: 'retour' };
 
 /** Everything the shell keeps about where the user is. */
 export interface EtatNavigation {
   ecran: IdEcran;
   moduleId: string;
+  /** The project the project page shows. */
+  projetId: string | null;
+  /** The record sheet to open again on landing back on the module screen; null otherwise. */
+  ficheARouvrir: string | null;
   historique: Emplacement[];
   vueModule: VueModule;
   /** The module form or the settings' identity form holds unsaved edits. */
@@ -49,6 +59,8 @@ export function etatNavigationInitial(): EtatNavigation {
   return {
     ecran: 'accueil',
     moduleId: MODULES[0].id,
+    projetId: null,
+    ficheARouvrir: null,
     historique: [],
     vueModule: 'liste',
     formulaireModifie: false,
@@ -76,15 +88,18 @@ export function ecranAutorise(ecran: IdEcran, ctx: ContexteDroits): boolean {
 
 /** The location the user is on now. */
 export function emplacementCourant(etat: EtatNavigation): Emplacement {
-  return etat.ecran === 'module' ? { ecran: 'module', moduleId: etat.moduleId } : { ecran: etat.ecran };
+  if (etat.ecran === 'module') return { ecran: 'module', moduleId: etat.moduleId };
+  if (etat.ecran === 'projet' && etat.projetId !== null) return { ecran: 'projet', projetId: etat.projetId };
+  return { ecran: etat.ecran };
 }
 
 function memeEmplacement(a: Emplacement, b: Emplacement): boolean {
-  return a.ecran === b.ecran && (a.ecran !== 'module' || a.moduleId === b.moduleId);
+  return a.ecran === b.ecran && a.moduleId === b.moduleId && a.projetId === b.projetId;
 }
 
 function destination(etat: EtatNavigation, action: Exclude<ActionNavigation, { type: 'retour' }>): Emplacement {
   if (action.type === 'module') return { ecran: 'module', moduleId: action.moduleId };
+  if (action.type === 'projet') return { ecran: 'projet', projetId: action.projetId };
   return action.ecran === 'module' ? { ecran: 'module', moduleId: etat.moduleId } : { ecran: action.ecran };
 }
 
@@ -93,6 +108,8 @@ function aller(etat: EtatNavigation, vers: Emplacement, historique: Emplacement[
     ...etat,
     ecran: vers.ecran,
     moduleId: vers.moduleId ?? etat.moduleId,
+    projetId: vers.projetId ?? etat.projetId,
+    ficheARouvrir: vers.ficheId ?? null,
     historique,
     vueModule: 'liste',
     formulaireModifie: false,
@@ -113,7 +130,9 @@ export function naviguer(etat: EtatNavigation, action: ActionNavigation, ctx: Co
   }
   if (action.type === 'retour') return depiler(etat, ctx);
   const vers = destination(etat, action);
-  const ici = emplacementCourant(etat);
+  // Leaving a record's sheet for its project's page: going back opens the sheet again.
+  const depuisFiche = action.type === 'projet' && etat.ecran === 'module' ? action.depuisFiche : undefined;
+  const ici = depuisFiche ? { ...emplacementCourant(etat), ficheId: depuisFiche } : emplacementCourant(etat);
   let historique = etat.historique;
   if (action.type === 'ecran' && (action.reinitialiser || action.ecran === 'accueil')) {
     historique = [];

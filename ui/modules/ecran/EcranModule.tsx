@@ -83,6 +83,8 @@ export interface PropsEcranModule {
   onFormulaireModifie?: (modifie: boolean) => void;
   onDonneesModifiees?: () => void;
   onEntrainer?: () => void;
+  /** Offered on a project's sheet: opens that project's page. */
+  onPageProjet?: (ficheId: string) => void;
   /** What to show once the screen opens instead of the list: a record's sheet, or a new record's form. */
   ouverture?: OuvertureModule;
 }
@@ -524,6 +526,16 @@ export function EcranModule(p: PropsEcranModule) {
               onModifier={() => ouvrirFormulaire(fiche)}
               onWhatsApp={() => partager(fiche)}
             >
+              {p.onPageProjet && (
+                <button
+                  type="button"
+                  class="mirelo-bouton"
+                  data-testid="bouton-page-projet"
+                  onClick={() => p.onPageProjet?.(fiche.id)}
+                >
+                  Page du projet
+                </button>
+              )}
               {selecteurOrientation('fiche')}
               <button
                 type="button"

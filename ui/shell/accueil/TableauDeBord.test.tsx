@@ -2,6 +2,7 @@ import { cleanup, fireEvent, render, screen, within } from '@testing-library/pre
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { AFaire, Echeance } from '../../core/echeances';
 import { MODULES } from '../../model/definitions';
+import { projetsEnCours } from '../../core/projet';
 import { MESSAGE_RIEN_A_FAIRE } from './BlocAFaire';
 import { type PropsTableauDeBord, TableauDeBord } from './TableauDeBord';
 
@@ -24,6 +25,7 @@ function afficher(changes: Partial<PropsTableauDeBord> = {}) {
     onChargerExemples: vi.fn(async () => {}),
     onOuvrirModule: vi.fn(),
     onOuvrirFiche: vi.fn(),
+    onOuvrirProjet: vi.fn(),
     onCreerProjet: vi.fn(),
     onOuvrirAide: vi.fn(),
     ...changes,
@@ -105,5 +107,32 @@ describe('"À faire" block', () => {
     afficher({ aFaire: null, erreurAFaire: 'Lecture des échéances impossible : disque plein' });
     expect(screen.getByRole('alert').textContent).toBe('Lecture des échéances impossible : disque plein');
     expect(screen.queryByTestId('a-faire-vide')).toBeNull();
+  });
+});
+
+describe('projects under way', () => {
+  it('lists unfinished projects of the mode, nearest due date first, six then all, each opening its page', () => {
+    const projet = (id: string, date: string, extra = {}) => ({ id, nom_complet: `Projet ${id}`, code_projet: `PRJ-${id}`, statut: 'En cours', date_echeance: date, ...extra });
+    const projets = projetsEnCours(
+      [
+        projet('a', '01/03/2027'),
+        projet('b', '15/01/2027'),
+        projet('fini', '01/01/2027', { statut: 'Terminé' }),
+        projet('formation', '01/01/2027', { est_formation: true }),
+        projet('sans-date', ''),
+        ...['c', 'd', 'e', 'f', 'g'].map((id, i) => projet(id, `0${i + 1}/06/2027`)),
+      ],
+      false,
+    );
+    const p = afficher({ projets });
+    const bloc = screen.getByTestId('projets-accueil');
+    expect(within(bloc).getByRole('heading').textContent).toBe('Projets en cours (8)');
+    expect(within(bloc).getAllByRole('listitem').map((li) => li.textContent?.split(' PRJ')[0])).toEqual(
+      ['Projet b', 'Projet a', 'Projet c', 'Projet d', 'Projet e', 'Projet f'],
+    );
+    fireEvent.click(within(bloc).getByRole('button', { name: 'Afficher les 2 autres' }));
+    expect(within(bloc).getAllByRole('listitem').at(-1)?.textContent).toBe('Projet sans-date PRJ-sans-date · En cours ');
+    fireEvent.click(screen.getByTestId('projet-accueil-b'));
+    expect(p.onOuvrirProjet).toHaveBeenCalledWith('b');
   });
 });

@@ -4,8 +4,10 @@ import { libelleRole } from '../../model/roles';
 import { MODULES } from '../../model/definitions';
 import type { AFaire } from '../../core/echeances';
 import { Icone } from '../../core/Icone';
+import type { ProjetEnCours } from '../../core/projet';
 import { BlocAFaire } from './BlocAFaire';
-import { type TablesLues, useAFaire } from './lectureAFaire';
+import { BlocProjets } from './BlocProjets';
+import { type TablesLues, useAccueil } from './lectureAFaire';
 
 export interface PropsTableauDeBord {
   nomOrganisme: string;
@@ -22,9 +24,12 @@ export interface PropsTableauDeBord {
   /** Due lines of the records of the current mode; null while they are read. */
   aFaire: AFaire | null;
   erreurAFaire?: string | null;
+  /** Projects not finished, each opening its page; none while they are read. */
+  projets?: readonly ProjetEnCours[];
   onChargerExemples: () => Promise<void>;
   onOuvrirModule: (moduleId: string) => void;
   onOuvrirFiche: (moduleId: string, id: string) => void;
+  onOuvrirProjet: (id: string) => void;
   onCreerProjet: () => void;
   onOuvrirAide: () => void;
 }
@@ -133,6 +138,7 @@ export function TableauDeBord(p: PropsTableauDeBord) {
       {(total > 0 || p.erreurAFaire || (p.aFaire && nombreEcheances(p.aFaire) > 0)) && (
         <BlocAFaire aFaire={p.aFaire} erreur={p.erreurAFaire} telephone={p.telephone} onOuvrir={p.onOuvrirFiche} />
       )}
+      {p.projets && p.projets.length > 0 && <BlocProjets projets={p.projets} onOuvrir={p.onOuvrirProjet} />}
 
       <div class="mirelo-cartes-chiffres">
         <section class="mirelo-carte mirelo-carte-chiffre" data-testid="carte-total-enregistrements">
@@ -169,11 +175,15 @@ export function TableauDeBord(p: PropsTableauDeBord) {
   );
 }
 
-/** The dashboard with its due lines read from the records of the current mode. */
+/** The dashboard with its due lines and projects read from the records of the current mode. */
 export function Accueil(
-  p: Omit<PropsTableauDeBord, 'aFaire' | 'erreurAFaire'> & { formation: boolean; tablesExternes?: TablesLues },
+  p: Omit<PropsTableauDeBord, 'aFaire' | 'erreurAFaire' | 'projets'> & {
+    formation: boolean;
+    tablesExternes?: TablesLues;
+    /** Changes whenever records may have changed. */
+    versionDonnees: unknown;
+  },
 ) {
-  // Read again on every visit and whenever the counters are refreshed after a change.
-  const { aFaire, erreur } = useAFaire(p.formation, p.tablesExternes, p.compteurs);
-  return <TableauDeBord {...p} aFaire={aFaire} erreurAFaire={erreur} />;
+  const { accueil, erreur } = useAccueil(p.formation, p.tablesExternes, p.versionDonnees);
+  return <TableauDeBord {...p} aFaire={accueil?.aFaire ?? null} projets={accueil?.projets} erreurAFaire={erreur} />;
 }
