@@ -56,20 +56,13 @@ const MARGE_BADGE_REM = 1.1;
 // Width below which a column of free text is not squeezed (the table scrolls instead).
 const COLONNE_TEXTE_MIN_REM = 5;
 
-/**
- * Widths of the columns of whole values (null for free text) and the table's least width, as CSS.
- * Free-text columns share what is left equally, so the least width gives each of them room for the
- * longest word of any of their headers: a header never breaks inside a word.
- */
+/** Widths of the columns of whole values (null for free text) and the table's least width, as CSS. */
 function mesuresColonnes(colonnes: readonly ColonneBureau[], fiches: readonly FicheModule[], devise: string, peutEcrire: boolean) {
   let ch = 0;
   let rem = 2.5 + (peutEcrire ? 10.5 : 5.5); // selection and actions columns
-  let colonnesTexte = 0;
-  let motTexteCh = 0;
   const largeurs = colonnes.map((c) => {
     if (!c.champ || !c.entiere) {
-      colonnesTexte += 1;
-      motTexteCh = Math.max(motTexteCh, largeurColonneEntiere([], c.champ?.libelle ?? ''));
+      rem += COLONNE_TEXTE_MIN_REM;
       return null;
     }
     const champ = c.champ;
@@ -82,8 +75,7 @@ function mesuresColonnes(colonnes: readonly ColonneBureau[], fiches: readonly Fi
     rem += marge;
     return `calc(${n}ch + ${marge}rem)`;
   });
-  const texte = `max(${COLONNE_TEXTE_MIN_REM}rem, ${motTexteCh}ch + ${MARGE_COLONNE_REM}rem)`;
-  return { largeurs, largeurMin: `calc(${ch}ch + ${rem}rem + ${colonnesTexte} * ${texte})` };
+  return { largeurs, largeurMin: `calc(${ch}ch + ${rem}rem)` };
 }
 
 // Inline style of a cell, as one text: the engine parses it once instead of setting three properties.
