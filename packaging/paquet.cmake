@@ -10,7 +10,7 @@ set(MIRELO_PAQUET_GEN "${CMAKE_BINARY_DIR}/paquet")
 # The same program as build/mirelo, linked under its installed name so that the
 # install rules can strip it; built only for the package.
 add_executable(${MIRELO_PAQUET} EXCLUDE_FROM_ALL host/src/main.cpp)
-target_link_libraries(${MIRELO_PAQUET} PRIVATE mirelo_fenetre mirelo_actifs)
+target_link_libraries(${MIRELO_PAQUET} PRIVATE mirelo_fenetre mirelo_navigateur mirelo_actifs)
 add_dependencies(${MIRELO_PAQUET} mirelo-vue-web)
 
 # Texts that carry the version or the release date.
